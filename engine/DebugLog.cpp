@@ -1,0 +1,61 @@
+#include "engine/DebugLog.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "engine/StringHelpers.h"
+
+namespace {
+
+std::mutex logMutex;  // keeps entries whole when both threads write
+FILE* logFile = nullptr;
+unsigned logEntryCount = 0;
+
+template <typename Writer>
+void WriteEntry(Writer&& write) {
+    std::lock_guard lock(logMutex);
+    if (logFile == nullptr || logEntryCount >= kDebugLogMaxEntries) return;
+    write(logFile);
+    std::fflush(logFile);
+    ++logEntryCount;
+}
+
+}  // namespace
+
+void OpenDebugLogAt(const std::string& path) {
+    std::lock_guard lock(logMutex);
+    if (logFile != nullptr) std::fclose(logFile);
+    logEntryCount = 0;
+    logFile = std::fopen(path.c_str(), "w+");
+}
+
+void OpenDebugLog() { OpenDebugLogAt(GetExeDirectoryA() + "debugLog.txt"); }
+
+void CloseDebugLog() {
+    std::lock_guard lock(logMutex);
+    if (logFile != nullptr) std::fclose(logFile);
+    logFile = nullptr;
+}
+
+void LogText(std::string_view text) {
+    WriteEntry([&](FILE* f) { std::fprintf(f, "%.*s,\n", int(text.size()), text.data()); });
+}
+
+void LogText(std::wstring_view text) { LogText(WideToNarrow(std::wstring(text))); }
+
+void LogVector(std::string_view name, double x, double y, double z) {
+    WriteEntry([&](FILE* f) {
+        std::fprintf(f, "%.*s = (%4.3ff, %4.3ff, %4.3ff)\n", int(name.size()), name.data(), x, y,
+                     z);
+    });
+}
+
+void LogNumber(std::string_view name, double value) {
+    WriteEntry(
+        [&](FILE* f) { std::fprintf(f, "%.*s = %f\n", int(name.size()), name.data(), value); });
+}
+
+unsigned DebugLogEntryCount() {
+    std::lock_guard lock(logMutex);
+    return logEntryCount;
+}

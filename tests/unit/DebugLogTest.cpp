@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/DebugLog.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string LogPath() {
+    return ::testing::TempDir() + "glim-debugLog-" + std::to_string(getpid()) + ".txt";
+}
+
+TEST(DebugLog, EntryFormats) {
+    OpenDebugLogAt(LogPath());
+    LogText("Error loading sound: ");
+    LogVector("offset", 1, -2.5, 0);
+    LogVector("offset", 0, 0, -30);
+    LogNumber("mRotation", 0.25);
+    LogText(std::wstring(L"Zoë"));
+    CloseDebugLog();
+    EXPECT_EQ(ReadAll(LogPath()),
+              "Error loading sound: ,\n"
+              "offset = (1.000f, -2.500f, 0.000f)\n"
+              "offset = (0.000f, 0.000f, -30.000f)\n"
+              "mRotation = 0.250000\n"
+              "Zoë,\n");
+}
+
+TEST(DebugLog, OpeningEmptiesTheFileAndDropsEntriesPastTheLimit) {
+    OpenDebugLogAt(LogPath());
+    LogText("old");
+    OpenDebugLogAt(LogPath());
+    for (unsigned i = 0; i < kDebugLogMaxEntries; ++i) LogText("x");
+    LogText("the one too many");
+    CloseDebugLog();
+    std::string text = ReadAll(LogPath());
+    EXPECT_EQ(text.find("old"), std::string::npos);
+    EXPECT_EQ(text.find("too many"), std::string::npos);
+    EXPECT_EQ(text.size(), size_t(kDebugLogMaxEntries) * 3);
+}
+
+TEST(DebugLog, UnwritableFileDropsEntriesQuietly) {
+    OpenDebugLogAt("/nonexistent-folder/debugLog.txt");
+    LogText("dropped");
+    EXPECT_EQ(DebugLogEntryCount(), 0u);
+    CloseDebugLog();
+}
+
+TEST(DebugLog, TwoThreadsKeepEntriesWhole) {
+    OpenDebugLogAt(LogPath());
+    auto writer = [](const char* text) {
+        for (int i = 0; i < 2000; ++i) LogText(text);
+    };
+    std::thread a(writer, "aaaaaaaaaaaaaaaa"), b(writer, "bbbbbbbbbbbbbbbb");
+    a.join();
+    b.join();
+    CloseDebugLog();
+    std::istringstream lines(ReadAll(LogPath()));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_TRUE(line == "aaaaaaaaaaaaaaaa," || line == "bbbbbbbbbbbbbbbb,") << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 4000);
+}
+
+}  // namespace

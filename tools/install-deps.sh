@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the game and the tests need.
+# Does nothing when they are all present already.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake pkg-config clang-format git
+  # windows, drawing, pictures
+  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev libxcomposite-dev
+  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libglib2.0-dev
+  # rendering and models
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libassimp-dev
+  # sound
+  libopenal-dev libsndfile1-dev
+  # physics
+  libbullet-dev
+  # management window, XML, archives
+  libwxgtk3.2-dev libtinyxml-dev zlib1g-dev libminizip-dev
+  # tests
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb x11-utils xdotool xcompmgr trayer dunst dbus dbus-x11 libnotify-bin imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

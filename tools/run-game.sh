@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the game and runs it. Without $DISPLAY it runs on a private Xvfb with a compositor
+# and a tray, and writes screenshots to screenshots/ while it runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)" --target Glimmerons
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec build/bin/Glimmerons "$@"
+fi
+
+fd=$(mktemp)
+Xvfb -displayfd 9 -screen 0 1280x1024x24 +extension Composite 9>"$fd" 2>/dev/null &
+xvfb=$!
+trap 'kill $game $compositor $tray $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$fd" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$fd")"
+rm -f "$fd"
+export NO_AT_BRIDGE=1
+xcompmgr >/dev/null 2>&1 & compositor=$!
+trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & tray=$!
+mkdir -p screenshots
+build/bin/Glimmerons "$@" & game=$!
+seconds=${GLIM_RUN_SECONDS:-20}
+for i in $(seq 1 "$seconds"); do
+  sleep 1
+  kill -0 $game 2>/dev/null || break
+  if [ $((i % 5)) -eq 0 ]; then
+    import -window root "screenshots/screen-$(printf %03d "$i").png" 2>/dev/null || true
+  fi
+done
+echo "Screenshots are in $(pwd)/screenshots/"

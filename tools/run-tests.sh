@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test. With CI=true warnings are errors, the formatting is
+# checked, and the tests run a second time under AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+
+jobs=$(nproc)
+export NO_AT_BRIDGE=1
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+if [ "${CI:-}" = "true" ]; then
+  bash tools/check-format.sh
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIM_WERROR=$werror
+cmake --build build -j"$jobs"
+ctest --test-dir build -j"$jobs" --output-on-failure
+
+if [ "${CI:-}" = "true" ] || [ "${GLIM_SANITIZE:-}" = "1" ]; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLIM_WERROR=$werror -DGLIM_SANITIZE=ON
+  cmake --build build-asan -j"$jobs"
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan -j"$jobs" --output-on-failure
+fi
