@@ -313,6 +313,12 @@ std::unique_ptr<TrayIcon> TrayIcon::Create(const std::string& displayName,
     long info[2] = {0, kXEmbedMapped};  // protocol version 0; map me once embedded
     XChangeProperty(display, state->icon, state->xembedInfoAtom, state->xembedInfoAtom, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(info), 2);
+    // Trays size an embedded window from its size hints.
+    XSizeHints sizeHints{};
+    sizeHints.flags = PMinSize | PBaseSize;
+    sizeHints.min_width = sizeHints.min_height = kInitialSize;
+    sizeHints.base_width = sizeHints.base_height = kInitialSize;
+    XSetWMNormalHints(display, state->icon, &sizeHints);
     XClassHint classHint{const_cast<char*>("TrayIconClass"), const_cast<char*>("TrayIconClass")};
     XSetClassHint(display, state->icon, &classHint);
     XStoreName(display, state->icon, tooltip.c_str());
