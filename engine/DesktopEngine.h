@@ -44,11 +44,6 @@ enum DesktopMenuCommand : unsigned {
 // character switch waits without limit.
 inline constexpr int kStopWaitMilliseconds = 2500;
 
-// The engine's sound ids used here (the sound manager owns the id space).
-inline constexpr unsigned kSoundIntro = 10001;
-inline constexpr unsigned kSoundOutro = 10002;
-inline constexpr unsigned kSoundLogo = 10005;
-
 // DesktopEngine carries the fade fields and flags of FadeState (fadeSpeed, windowAlpha,
 // fadeProgress, fadeElapsed, exitRequest, restoring, fadingOut, minimisedKeepRunning, uiOnly,
 // keepAlpha) as its own.
