@@ -17,7 +17,6 @@ class OverlapLimit : public ::testing::Test {
         for (int i = 0; i < 2; ++i)
             set.AddVoice(device->LoadVoice(folder.path() + "hit.wav"), true);
     }
-    void TearDown() override { set = SoundSet(); }
 
     bool Starts(std::uint32_t nowMs) {
         set.Stop();
@@ -27,7 +26,7 @@ class OverlapLimit : public ::testing::Test {
 
     TempFolder folder;
     std::unique_ptr<platform::LoopbackAudioDevice> device;
-    SoundSet set;
+    SoundSet set;  // after the device: its voices go first
 };
 
 // The newest play time older than the window stays after pruning, so once the list has
