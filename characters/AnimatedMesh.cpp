@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <glm/geometric.hpp>
+
 #include "characters/Character.h"
 #include "characters/MeshHierarchy.h"
 #include "engine/DebugLog.h"
@@ -174,6 +176,47 @@ void AnimatedMesh::SetRootTranslation(float x, float y, float z) {
 
 const platform::Matrix4* AnimatedMesh::RootLocalMatrix() const {
     return rootFrame ? &rootFrame->localCopy : nullptr;
+}
+
+int AnimatedMesh::PickBone(int cursorX, int cursorY, platform::Vector3* direction,
+                           float* distance) {
+    const Renderer* renderer = Renderer::instance;
+    if (!firstContainer || !renderer) return -1;
+    platform::Matrix4 viewInverse;
+    if (!platform::Inverse(renderer->view, &viewInverse)) return -1;
+    const platform::Vector3 worldDirection =
+        platform::TransformNormal(renderer->CursorToViewPoint(cursorX, cursorY), viewInverse);
+    if (direction) *direction = worldDirection;
+    // The skinned copy is in world space; an unskinned mesh is placed by the root.
+    platform::Matrix4 toModel;
+    if (firstContainer->skinInfo) {
+        toModel = platform::Matrix4::Identity();
+    } else if (!platform::Inverse(rootFrame->localCopy, &toModel)) {
+        return -1;
+    }
+    const platform::Vector3 origin = platform::TransformCoord(renderer->cameraPosition, toModel);
+    const platform::Vector3 ray =
+        glm::normalize(platform::TransformNormal(worldDirection, toModel));
+    platform::RayHit hit;
+    if (!platform::Intersect(*firstContainer->DrawableMesh(), origin, ray, &hit)) return -1;
+    if (distance) *distance = hit.distance;
+    if (!firstContainer->skinInfo) return -1;
+    const std::uint32_t vertex = firstContainer->DrawableMesh()->indices[hit.face * 3];
+    const platform::SkinInfo& skin = *firstContainer->skinInfo;
+    int bestBone = -1;
+    float bestWeight = 0.0f;
+    for (std::size_t bone = 0; bone < skin.BoneCount(); ++bone) {
+        const float weight = skin.WeightOf(bone, vertex);
+        if (weight > bestWeight) {
+            bestWeight = weight;
+            bestBone = static_cast<int>(bone);
+        }
+    }
+    if (bestBone < 0) return -1;
+    for (MeshFrame* frame = FindFrame(skin.bones[bestBone].name); frame; frame = frame->parent) {
+        if (frame->physical) return frame->physicsBoneIndex;
+    }
+    return -1;
 }
 
 void AnimatedMesh::Draw() {

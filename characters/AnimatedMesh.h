@@ -33,6 +33,10 @@ class AnimatedMesh {
     void SetRootTranslation(float x, float y, float z);
     const platform::Matrix4* RootLocalMatrix() const;
 
+    // Physics bone index of the bone under the cursor pixel, or -1. Writes the world direction
+    // of the ray from the camera and the distance to the nearest face hit.
+    int PickBone(int cursorX, int cursorY, platform::Vector3* direction, float* distance);
+
     void Draw();
     void DrawFrames();
 

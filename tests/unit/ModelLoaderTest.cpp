@@ -5,6 +5,7 @@
 
 #include "characters/AnimatedMesh.h"
 #include "characters/MeshHierarchy.h"
+#include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "platform/model/XFileLoader.h"
 #include "tests/support/RenderFixtures.h"
@@ -269,6 +270,40 @@ TEST(AnimatedMeshLoad, AMissingModelLeavesAnEmptyMeshThatDoesNothing) {
     mesh.Advance(0.1);
     mesh.Draw();
     EXPECT_EQ(mesh.RootLocalMatrix(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Picking hits the skinned copy, takes the heaviest bone of the face's first vertex and
+// climbs to the nearest physical frame.
+TEST(AnimatedMeshPick, FindsThePhysicalFrameOfTheBoneUnderTheCursor) {
+    const std::string folder = MakeTempFolder("pick");
+    WriteFile(folder + "Fixture.x", FixtureModelText());
+    Renderer renderer;
+    renderer.SetScreenSize(1024, 768);
+    renderer.ComputeViewMatrix();
+    AnimatedMesh mesh;
+    ASSERT_TRUE(mesh.LoadMeshHierarchy(NarrowToWide(folder + "Fixture.x")));
+    const Vector3 onQuad = renderer.Project({-5, 9, 0});
+    const int x = static_cast<int>(onQuad.x), y = static_cast<int>(onQuad.y);
+    Vector3 direction;
+    float distance = 0;
+
+    EXPECT_EQ(mesh.PickBone(x, y, &direction, &distance), -1);  // no physical frame yet
+    EXPECT_NEAR(distance, 1000.0f, 1.0f);
+    EXPECT_GT(direction.z, 0.99f);
+
+    mesh.RootFrame()->physical = 1;
+    mesh.RootFrame()->physicsBoneIndex = 7;
+    EXPECT_EQ(mesh.PickBone(x, y, &direction, &distance), 7);  // Body's nearest physical parent
+    MeshFrame* body = mesh.FindFrame("Body");
+    body->physical = 1;
+    body->physicsBoneIndex = 3;
+    EXPECT_EQ(mesh.PickBone(x, y, &direction, &distance), 3);
+    EXPECT_EQ(mesh.PickBone(900, 100, &direction, &distance), -1);  // beside the quad
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
