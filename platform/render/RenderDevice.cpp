@@ -10,10 +10,9 @@
 namespace platform {
 namespace {
 
-// The surfaceless display is one per process and shared by every device: it is terminated
-// only when the last device goes.
+// The surfaceless display is one per process and shared by every device; it stays
+// initialised until the process ends (terminating it unloads the driver under other users).
 std::mutex displayMutex;
-int liveDevices = 0;
 
 EGLDisplay SurfacelessDisplay() {
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
@@ -44,7 +43,6 @@ std::unique_ptr<RenderDevice> RenderDevice::Create(std::string* error) {
     }
     auto fail = [&](const std::string& message) -> std::unique_ptr<RenderDevice> {
         if (error) *error = message;
-        if (liveDevices == 0) eglTerminate(display);
         return nullptr;
     };
     // The API binding belongs to the thread; the context keeps its API on other threads.
@@ -72,7 +70,6 @@ std::unique_ptr<RenderDevice> RenderDevice::Create(std::string* error) {
     std::unique_ptr<RenderDevice> device(new RenderDevice);
     device->display_ = display;
     device->context_ = context;
-    ++liveDevices;
     return device;
 }
 
@@ -82,10 +79,6 @@ RenderDevice::~RenderDevice() {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     eglDestroyContext(display_, context_);
-    if (--liveDevices == 0) {
-        eglTerminate(display_);
-        eglReleaseThread();
-    }
 }
 
 bool RenderDevice::MakeCurrent() {
