@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -185,7 +186,13 @@ HandoverResult WaitForAnswer(Display* display, Window own, Window receiver, Atom
 }  // namespace
 
 std::string AbsolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
+    if (path.empty()) return path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        std::string resolved = real;
+        std::free(real);
+        return resolved;
+    }
+    if (path[0] == '/') return path;
     std::string folder(4096, '\0');
     if (getcwd(folder.data(), folder.size()) == nullptr) return path;
     folder.resize(std::strlen(folder.c_str()));

@@ -41,8 +41,8 @@ enum class HandoverResult {
     kNoDisplay,
 };
 
-// Resolves path against the working directory when it is relative (lexically; the file need
-// not exist).
+// The file's absolute path: its real path when it exists, else the path resolved against the
+// working directory.
 std::string AbsolutePath(const std::string& path);
 
 // Sends the install-file request for path to the running instance on $DISPLAY and waits for
