@@ -60,7 +60,9 @@ bool ValidateReceivedPath(const std::string& path, std::string* problem);
 bool IsInstallFileRequest(_XDisplay* display, unsigned long messageType, const long data[5]);
 
 // Reads the path of a request from its sender, validates it and answers the sender. True with
-// the path when it was taken; false with the reason when it was refused or unreadable.
+// the path when it was taken; false with the reason when it was refused or unreadable. The
+// sender may be gone by now: the display's error handler must ignore errors (the window
+// layer's handler does for its connections).
 bool ReceiveInstallFileRequest(_XDisplay* display, const long data[5], std::string* path,
                                std::string* problem);
 

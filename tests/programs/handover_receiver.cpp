@@ -12,6 +12,7 @@
 
 #include "platform/desktop/FileHandover.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/XErrorTrap.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     if (platform::IsAnotherInstanceRunning()) return 3;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return 4;
+    platform::InstallXErrorTrap(display);  // a sender may be gone before it is answered
     Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
     XClassHint hint{const_cast<char*>(platform::kDesktopWindowClass),
                     const_cast<char*>(platform::kDesktopWindowClass)};
