@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         bool taken =
             platform::ReceiveInstallFileRequest(display, event.xclient.data.l, &path, &problem);
         WriteFileAtomically(output, taken ? "taken:" + path : "refused:" + problem);
+        XCloseDisplay(display);
         return 0;
     }
 }
