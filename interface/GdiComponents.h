@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Singleton.h"
+#include "interface/CollisionFade.h"
 
 namespace platform {
 class Window;
@@ -53,7 +54,7 @@ class GdiComponents : public Singleton<GdiComponents> {
     void AddToCharacterList(const std::string& text, bool enabled);
 
     void SetCollisionMode(int requested);
-    int GetCollisionMode() const { return collisionMode_; }
+    int GetCollisionMode() const { return collisionFade_.Mode(); }
     // One step of the collider fade; the first step of every tick.
     void StepCollisionFade(float seconds);
     // Forces a mode without the transition rules ("collisionObjectsToggle" on a non-toggle
@@ -94,9 +95,7 @@ class GdiComponents : public Singleton<GdiComponents> {
     std::vector<std::unique_ptr<GdiBase>> extraElements_;
     std::string interfaceFolder_;
     std::string mainInterfaceFolder_;
-    int collisionMode_ = kCollisionOff;
-    int collisionFadeIndex_ = 0;
-    float collisionFadeTimer_ = 0.0f;
+    CollisionFade collisionFade_;
     bool characterChosen_ = false;
 };
 
