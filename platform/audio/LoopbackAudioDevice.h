@@ -20,6 +20,7 @@ class LoopbackAudioDevice : public AudioDevice {
 
   protected:
     using AudioDevice::AudioDevice;
+    static bool OpenHandles(ALCdevice** device, ALCcontext** context, std::string* error);
 };
 
 }  // namespace platform
