@@ -27,7 +27,9 @@ GdiDragPoint& DragPoint() {
 }
 
 GdiBase::GdiBase(GdiBase* parent, int actionCode)
-    : parent_(parent), actionCode_(actionCode), className_(FormatClassName("GDI_%3.3d", actionCode)) {}
+    : parent_(parent),
+      actionCode_(actionCode),
+      className_(FormatClassName("GDI_%3.3d", actionCode)) {}
 
 GdiBase::GdiBase(GdiBase* parent) : parent_(parent), actionCode_(autoIdCounter++) {
     className_ = FormatClassName("GDI_AUTO_%3.3d", actionCode_);
@@ -94,14 +96,15 @@ void GdiBase::PlaceAndShow() {
 void GdiBase::MoveTo(int x, int y) {
     x_ = x;
     y_ = y;
-    if (window_ != nullptr) platform::SetWindowPos(window_, true, x_, y_, width_, height_, kQuietMoveFlags);
+    if (window_ != nullptr)
+        platform::SetWindowPos(window_, true, x_, y_, width_, height_, kQuietMoveFlags);
 }
 
 void GdiBase::SetTopmost(bool show) {
     if (window_ == nullptr) return;
-    platform::SetWindowPos(window_, true, x_, y_, width_, height_,
-                           show ? platform::SWP_NOSENDCHANGING | platform::SWP_SHOWWINDOW
-                                : kQuietMoveFlags);
+    platform::SetWindowPos(
+        window_, true, x_, y_, width_, height_,
+        show ? platform::SWP_NOSENDCHANGING | platform::SWP_SHOWWINDOW : kQuietMoveFlags);
 }
 
 GdiBase* GdiBase::FindByHandle(platform::WindowHandle) { return nullptr; }
@@ -138,7 +141,8 @@ void GdiBase::DragFollow() {
     y_ += dy;
     drag = {cursorX, cursorY};
     RepositionChildren();
-    if (window_ != nullptr) platform::SetWindowPos(window_, true, x_, y_, width_, height_, kQuietMoveFlags);
+    if (window_ != nullptr)
+        platform::SetWindowPos(window_, true, x_, y_, width_, height_, kQuietMoveFlags);
 }
 
 platform::LResult GdiWindowProc(platform::WindowHandle window, unsigned message,
@@ -174,9 +178,9 @@ platform::LResult GdiWindowProc(platform::WindowHandle window, unsigned message,
                 break;
             case platform::WM_CONTEXTMENU:
             case platform::WM_COMMAND:
-                answered = components != nullptr &&
-                           components->ForwardMessage(window, message,
-                                                      static_cast<std::intptr_t>(wParam));
+                answered =
+                    components != nullptr &&
+                    components->ForwardMessage(window, message, static_cast<std::intptr_t>(wParam));
                 break;
             case platform::WM_KEYDOWN:
                 if (components != nullptr)

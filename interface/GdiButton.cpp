@@ -66,8 +66,8 @@ void GdiButton::UpdatePosition() {
 void GdiButton::OnTick() {
     int cursorX = 0, cursorY = 0;
     platform::GetCursorPos(&cursorX, &cursorY);
-    const bool hover = cursorX >= x_ && cursorX <= x_ + width_ && cursorY >= y_ &&
-                       cursorY <= y_ + height_;
+    const bool hover =
+        cursorX >= x_ && cursorX <= x_ + width_ && cursorY >= y_ && cursorY <= y_ + height_;
     if (!toggle_ && HasSecondPicture() && hover != state_) SwapImages();
     if (hover && !hovered_ && actionCode_ != kActionGotoWeb &&
         actionCode_ != kActionGetMoreClusters && SoundManager::instance != nullptr) {

@@ -7,7 +7,8 @@ GdiCheckBox::GdiCheckBox(int actionCode, platform::ImgDecoder* decoder, int x, i
     : GdiButton(parent, actionCode, x, y) {
     toggle_ = true;
     BuildWindow(decoder, boxPath, boxSecondPath);
-    label_ = std::make_unique<GdiLabel>(decoder, labelPath, labelSecondPath, labelX, labelY, parent);
+    label_ =
+        std::make_unique<GdiLabel>(decoder, labelPath, labelSecondPath, labelX, labelY, parent);
 }
 
 GdiCheckBox::~GdiCheckBox() { label_.reset(); }

@@ -15,11 +15,12 @@
 #include "interface/CollisionFade.h"
 
 namespace platform {
-class Window;
-}
+struct WindowHandleTag;
+using WindowHandle = WindowHandleTag*;
+struct ImgDecoder;
+}  // namespace platform
 class GdiBase;
 class GdiWindow;
-class PictureDecoderHandle;
 
 // 0 off, 1 fading out, 2 fading in, 3 on.
 enum CollisionMode : int {
@@ -55,18 +56,22 @@ class GdiComponents : public Singleton<GdiComponents> {
 
     void SetCollisionMode(int requested);
     int GetCollisionMode() const { return collisionFade_.Mode(); }
-    // One step of the collider fade; the first step of every tick.
+    // One step of the collider fade by the frame's animation step; the first step of every
+    // tick.
     void StepCollisionFade(float seconds);
+    // The interface's share of the engine fade: alpha 0..255 for the main window (and the
+    // colliders while they are on).
+    void ApplyEngineFade(std::uint8_t alpha);
     // Forces a mode without the transition rules ("collisionObjectsToggle" on a non-toggle
     // element, "collisionObjectsOff").
-    void ForceCollisionMode(int mode);
+    void ForceCollisionMode(int mode) { collisionFade_.Force(mode); }
     // Syncs the collider button's state with the mode (on exactly in modes 2 and 3).
     void SyncCollisionButton();
 
-    GdiBase* FindByHandle(const platform::Window* window) const;
+    GdiBase* FindByHandle(platform::WindowHandle window) const;
     GdiBase* FindByAction(int code) const;
     // The element of the window answers the message; false when no element owns the window.
-    bool ForwardMessage(const platform::Window* window, unsigned message, std::intptr_t param);
+    bool ForwardMessage(platform::WindowHandle window, unsigned message, std::intptr_t param);
     // From the desktop window's WM_MOUSEWHEEL, parameters unchanged.
     void ForwardMouseWheel(std::uintptr_t wParam, std::intptr_t lParam);
 
@@ -77,7 +82,8 @@ class GdiComponents : public Singleton<GdiComponents> {
 
     void ShowMainWindow();
     void DeleteWindows();
-    void SetCharacterChosen() { characterChosen_ = true; }
+    // The "character" action: ignored while the character list has no enabled row selected.
+    void SetCharacterChosen();
     bool CharacterChosen() const { return characterChosen_; }
 
     GdiWindow* IntroWindow() const { return introWindow_.get(); }
@@ -85,10 +91,10 @@ class GdiComponents : public Singleton<GdiComponents> {
     GdiWindow* MainWindow() const { return mainWindow_.get(); }
     const std::string& InterfaceFolder() const { return interfaceFolder_; }
     const std::string& MainInterfaceFolder() const { return mainInterfaceFolder_; }
-    PictureDecoderHandle& Decoder() const { return *decoder_; }
+    platform::ImgDecoder* Decoder() const { return decoder_; }
 
   private:
-    std::unique_ptr<PictureDecoderHandle> decoder_;
+    platform::ImgDecoder* decoder_ = nullptr;
     std::unique_ptr<GdiWindow> introWindow_;
     std::unique_ptr<GdiWindow> selectWindow_;
     std::unique_ptr<GdiWindow> mainWindow_;

@@ -60,7 +60,8 @@ void GdiSlider::OnTick() {
     const int cursor = vertical_ ? cursorY : cursorX;
     const int centre = vertical_ ? y_ + height_ / 2 : x_ + width_ / 2;
     const int dragAxis = vertical_ ? drag.y : drag.x;
-    const auto offset = KnobDragOffset(cursor, centre, dragAxis, AxisOffset(), trackStart_, trackEnd_);
+    const auto offset =
+        KnobDragOffset(cursor, centre, dragAxis, AxisOffset(), trackStart_, trackEnd_);
     drag = {cursorX, cursorY};
     if (!offset) return;
     const float value = SliderValueAt(*offset, trackStart_, trackLength_);

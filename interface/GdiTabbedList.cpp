@@ -78,7 +78,8 @@ void GdiTabbedList::SelectTab(GdiTab* tab) {
     if (tab == current_ || tab == nullptr) return;
     current_ = tab;
     dirty_ = true;
-    const float value = current_->view.HasSelection() ? current_->view.SliderValueForSelection() : -1;
+    const float value =
+        current_->view.HasSelection() ? current_->view.SliderValueForSelection() : -1;
     if (value >= 0.0f && slider_) {
         slider_->SetValue(value);
         followedSliderValue_ = slider_->Value();
@@ -144,7 +145,8 @@ void GdiTabbedList::Show() {
 }
 
 bool GdiTabbedList::InRowArea(int x, int y) const {
-    return x >= area_.x && x <= area_.x + area_.width && y >= area_.y && y <= area_.y + area_.height;
+    return x >= area_.x && x <= area_.x + area_.width && y >= area_.y &&
+           y <= area_.y + area_.height;
 }
 
 void GdiTabbedList::OnTick() {
@@ -159,7 +161,8 @@ void GdiTabbedList::OnTick() {
             followedSliderValue_ = slider_->Value();
             const int n = current_->view.Count();
             if (n > 0) {
-                const int row = static_cast<int>(static_cast<float>(n - 1) * slider_->Value() + 0.5f);
+                const int row =
+                    static_cast<int>(static_cast<float>(n - 1) * slider_->Value() + 0.5f);
                 if (current_->view.FollowRow(row, visibleRows_)) dirty_ = true;
             }
         }

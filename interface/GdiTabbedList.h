@@ -18,7 +18,7 @@ enum TabbedListCommand : unsigned {
 
 struct GdiTab {
     ListView view;
-    std::string key;  // e.g. "clusters", "colliders"
+    std::string key;                          // e.g. "clusters", "colliders"
     int x = 0, y = 0, width = 0, height = 0;  // click rectangle within the list
     GdiPicture picture;
 };

@@ -50,8 +50,8 @@ void GdiWindow::LoadElements(platform::ImgDecoder* decoder, const std::string& f
 }
 
 std::unique_ptr<GdiBase> GdiWindow::MakeElement(platform::ImgDecoder* decoder,
-                                                const std::string& folder,
-                                                const ElementSpec& spec, GdiBase* parent) {
+                                                const std::string& folder, const ElementSpec& spec,
+                                                GdiBase* parent) {
     auto path = [&folder](const std::string& name) {
         return name.empty() ? std::string() : folder + name;
     };
@@ -69,9 +69,9 @@ std::unique_ptr<GdiBase> GdiWindow::MakeElement(platform::ImgDecoder* decoder,
                 path(spec.labelChecked), path(spec.label), spec.labelX, spec.labelY, parent);
         case ElementType::Slider: {
             if (spec.image.empty()) break;
-            auto slider = std::make_unique<GdiSlider>(decoder, path(spec.image),
-                                                      path(spec.imageDown), spec.x, spec.y,
-                                                      spec.length, parent, spec.action);
+            auto slider =
+                std::make_unique<GdiSlider>(decoder, path(spec.image), path(spec.imageDown), spec.x,
+                                            spec.y, spec.length, parent, spec.action);
             if (spec.value) slider->SetValue(*spec.value);
             return slider;
         }
