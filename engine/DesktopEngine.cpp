@@ -5,7 +5,7 @@
 #include "engine/FramePacing.h"
 #include "engine/StringHelpers.h"
 
-DesktopEngine::DesktopEngine(const LauncherResources* instance) : instance(instance) {}
+DesktopEngine::DesktopEngine(const LauncherResources* instance) : launcherResources(instance) {}
 
 DesktopEngine::~DesktopEngine() {}
 

@@ -23,6 +23,7 @@ class Renderer;
 class GdiComponents;
 class Character;
 class EngineThread;
+class DesktopWindow;
 namespace platform {
 struct WindowHandleTag;
 using WindowHandle = WindowHandleTag*;
@@ -100,11 +101,11 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     GdiComponents* gdi = nullptr;
     Character* character = nullptr;
     std::unique_ptr<EngineThread> thread;  // made at the first start, lives until shutdown
-    const LauncherResources* instance = nullptr;
-    platform::WindowHandle window = nullptr;    // the desktop window, during a run
-    std::shared_ptr<platform::Menu> popupMenu;  // the desktop window's context menu
-    float appliedAlpha = -1.0f;                 // the alpha last given to the window
-    double animationStep = 0.0;                 // seconds, of the current frame
+    const LauncherResources* launcherResources = nullptr;  // the launcher's resource table
+    platform::WindowHandle window = nullptr;               // the desktop window, during a run
+    std::shared_ptr<platform::Menu> popupMenu;             // the desktop window's context menu
+    float appliedAlpha = -1.0f;                            // the alpha last given to the window
+    double animationStep = 0.0;                            // seconds, of the current frame
     bool physicsSkinning = false;
     bool quitRequest = false;  // the main loop ends the program
     bool running = false;      // an engine run has finished its start-up

@@ -40,7 +40,8 @@ class SoundManager : public Singleton<SoundManager> {
     ~SoundManager();
 
     // Opens the output, then loads the built-in sounds and the queued loads (ids ascending,
-    // paths in queue order, not overlap-limited). Started even when no output opens.
+    // paths in queue order, not overlap-limited). Started even when no output opens; does
+    // nothing when already started. Needs no window: the output is not tied to one.
     void Init();
     // Frees every set and the output; the queue stays.
     void Release();

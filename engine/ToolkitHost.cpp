@@ -63,7 +63,14 @@ bool IsStarted() { return state == HostState::Started; }
 
 bool Pump() { return g_main_context_iteration(nullptr, FALSE); }
 
-void RequestEndModals() { g_main_context_invoke(nullptr, EndModalsOnEngineThread, nullptr); }
+void RequestEndModals() {
+    // An idle source, not g_main_context_invoke: that would run the call on this thread
+    // whenever the engine thread is between two iterations.
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(source, EndModalsOnEngineThread, nullptr, nullptr);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
+}
 
 void CleanUp() {
     if (state != HostState::Started) return;

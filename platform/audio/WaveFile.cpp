@@ -69,8 +69,11 @@ bool ReadWaveFile(const std::string& path, WaveSound* sound, std::string* error)
     // The header's frame count is not trusted: read until the data ends, within the limit.
     WaveSound read;
     read.sampleRate = info.samplerate;
+    // A hostile header may claim any length; a file holds at least one byte per frame
+    // whenever it is not compressed.
     if (info.frames > 0)
-        read.samples.reserve(2 * std::min<std::size_t>(std::size_t(info.frames), kMaxWaveFrames));
+        read.samples.reserve(
+            2 * std::min({std::size_t(info.frames), std::size_t(status.st_size), kMaxWaveFrames}));
     // Read as floats with full scale at 1.0 whatever the encoding: libsndfile's own float to
     // integer conversion does not scale (0.5 would become 0).
     std::array<float, 2 * 4096> chunk{};

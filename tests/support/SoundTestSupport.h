@@ -31,10 +31,11 @@ std::string ConstantWave(double left, double right, std::size_t frames, int chan
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileText(const std::string& path);
 
-// Mean level of each channel over frames [skip, frames) of a freshly rendered block.
+// Mean level of each channel over frames [skip, frames) of a freshly rendered block. OpenAL
+// moves a voice to a new gain over one mixing block (up to 2048 frames): skip that.
 struct Levels {
     double left = 0;
     double right = 0;
 };
 Levels RenderLevels(platform::LoopbackAudioDevice& device, std::size_t frames,
-                    std::size_t skip = 512);
+                    std::size_t skip = 2048);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "platform/audio/WaveFile.h"
 #include "tests/support/SoundTestSupport.h"
@@ -128,6 +129,39 @@ TEST(WaveFile, RefusesBrokenAndHostileFilesWithoutLeaking) {
     WaveSound lying;
     ASSERT_TRUE(ReadWaveFile(folder.path() + "lying.wav", &lying));
     EXPECT_EQ(lying.Frames(), 16u);
+}
+
+// Damaged copies of good files (bytes overwritten, cut short, both) either fail or give a
+// sound no longer than their bytes could encode (no WAVE codec packs 8 frames in a byte); run
+// under the sanitizers this also shows that nothing reads out of bounds.
+TEST(WaveFile, SurvivesDamagedFiles) {
+    TempFolder folder;
+    const std::string originals[] = {
+        ConstantWave(0.25, -0.25, 200),
+        ConstantWave(0.5, 0, 300, 1, 22050),
+        WaveBytes(1, 8000, 8, 1, std::string(100, '\x40')),
+        WaveBytes(2, 48000, 32, 3, FloatSamples({0.1f, 0.2f, 0.3f, 0.4f})),
+    };
+    std::mt19937 random(1234);
+    int accepted = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = originals[round % 4];
+        int damage = int(random() % 3);
+        if (damage != 1)
+            for (int i = 0, n = 1 + int(random() % 8); i < n; ++i)
+                bytes[random() % bytes.size()] = char(random());
+        if (damage != 0) bytes.resize(random() % bytes.size());
+        std::string path = folder.path() + "damaged.wav";
+        WriteFileBytes(path, bytes);
+        WaveSound sound;
+        if (!ReadWaveFile(path, &sound)) continue;
+        ++accepted;
+        EXPECT_GE(sound.sampleRate, platform::kMinWaveSampleRate);
+        EXPECT_LE(sound.sampleRate, platform::kMaxWaveSampleRate);
+        EXPECT_GT(sound.Frames(), 0u);
+        EXPECT_LE(sound.Frames(), 8 * bytes.size()) << "round " << round;
+    }
+    EXPECT_GT(accepted, 0);
 }
 
 TEST(WaveFile, RefusesWhatIsNotARegularFile) {
