@@ -72,22 +72,22 @@ void GdiListBox::Redraw(std::uint8_t alpha, int sourceX, int sourceY) {
     if (window_ != nullptr && pixels_ && width_ > 0 && height_ > 0)
         platform::UpdateLayeredWindow(window_, x_, y_, width_, height_, *pixels_, sourceX, sourceY,
                                       alpha);
-    slider_->Redraw(alpha, sourceX, sourceY);
+    if (slider_) slider_->Redraw(alpha, sourceX, sourceY);
 }
 
 void GdiListBox::UpdatePosition() {
     MoveTo((parent_ ? parent_->X() : 0) + offsetX_, (parent_ ? parent_->Y() : 0) + offsetY_);
-    slider_->UpdatePosition();
+    if (slider_) slider_->UpdatePosition();
 }
 
 void GdiListBox::Hide() {
     GdiBase::Hide();
-    slider_->Hide();
+    if (slider_) slider_->Hide();
 }
 
 void GdiListBox::Show() {
     GdiBase::Show();
-    slider_->Show();
+    if (slider_) slider_->Show();
 }
 
 void GdiListBox::OnTick() {

@@ -148,7 +148,10 @@ void GdiWindow::Show() {
 }
 
 void GdiWindow::RepositionChildren() {
-    for (const auto& child : children_) child->UpdatePosition();
+    // Nested elements precede their enclosing element in the list; walking it backwards
+    // moves every element before the ones placed relative to it.
+    for (auto child = children_.rbegin(); child != children_.rend(); ++child)
+        (*child)->UpdatePosition();
 }
 
 void GdiWindow::OnTick() {

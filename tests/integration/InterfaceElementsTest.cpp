@@ -30,6 +30,11 @@ class InterfaceElements : public ::testing::Test {
         folder.Png("main.png", 400, 300, 0xFF808080);
         folder.Png("knob.png", 10, 10, 0xFF2020CC);
     }
+    // The windows and this thread's connection go before the server does.
+    void TearDown() override {
+        components.reset();
+        platform::ShutdownWindowThread();
+    }
 
     // Pumps and ticks like the engine does, for the given time.
     void RunFor(int milliseconds, GdiWindow* ticked = nullptr) {

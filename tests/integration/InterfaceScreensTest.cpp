@@ -61,6 +61,8 @@ void WriteScreens(const FixtureFolder& folder) {
 class InterfaceScreens : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(display.ok()) << "Xvfb or xcompmgr did not start"; }
+    // This thread's connection goes before the server does.
+    void TearDown() override { platform::ShutdownWindowThread(); }
     CompositedDisplay display;
     FixtureFolder folder;
 };
