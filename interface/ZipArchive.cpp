@@ -121,23 +121,21 @@ class EntryDecoder {
         return true;
     }
 
-    // After the last raw byte: whether the data is complete and matches its CRC.
+    // After the last raw byte: whether the data is complete and matches its record.
     bool Finish() {
-        if (cipher_ && headerRead_ < header_.size())
-            problem_ = "encryption header cut short";
-        else if (!stored_ && !streamEnded_)
-            problem_ = "compressed data cut short";
-        else if (produced_ != info_.uncompressed_size)
-            problem_ = "size differs from the record";
-        else if (crc_ != info_.crc)
-            problem_ = "CRC mismatch";
-        else
-            return true;
-        return false;
+        problem_ = FinalProblem();
+        return problem_ == nullptr;
     }
     const char* Problem() const { return problem_; }
 
   private:
+    const char* FinalProblem() const {
+        if (cipher_ && headerRead_ < header_.size()) return "encryption header cut short";
+        if (!stored_ && !streamEnded_) return "compressed data cut short";
+        if (produced_ != info_.uncompressed_size) return "size differs from the record";
+        if (crc_ != info_.crc) return "CRC mismatch";
+        return nullptr;
+    }
     std::uint8_t ExpectedCheckByte() const {
         // With a data descriptor the writer knew no CRC yet and used its DOS time instead.
         return static_cast<std::uint8_t>((info_.flag & kFlagDataDescriptor) ? info_.dosDate >> 8
@@ -168,7 +166,7 @@ class EntryDecoder {
     bool streamEnded_ = false;
     std::uint64_t produced_ = 0;
     std::uint32_t crc_ = crc32(0, nullptr, 0);
-    const char* problem_ = "";
+    const char* problem_ = nullptr;
 };
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
