@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 
 #include "engine/StringHelpers.h"
 #include "interface/PkwareCipher.h"
+#include "interface/ZipArchive.h"
 #include "interface/ZipWriter.h"
 #include "tests/support/ZipTestSupport.h"
 
@@ -259,6 +262,45 @@ TEST_F(ZipWriterTest, ArchiveIsReplacedOnlyByACompleteClose) {
     EXPECT_EQ(ListTree(folder.path()), (std::vector<std::string>{"a.txt", "out.zcp"}));
 
     EXPECT_EQ(ZipWriter::Create(W(folder.path() + "no/such/folder.zcp"), kPassword), nullptr);
+}
+
+// Files may grow to at most limit bytes while it lives (writes beyond fail with EFBIG).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previousHandler_);
+    }
+
+  private:
+    rlimit saved_{};
+    sighandler_t previousHandler_;
+};
+
+TEST_F(ZipWriterTest, OutputFailureKeepsTheOldArchive) {
+    WriteBytes(folder.path() + "out.zcp", "old archive");
+    const std::string big = Source("big.bin", RandomBytes(100000, 12));
+    const std::string small = Source("small.txt", "small");
+    {
+        FileSizeLimit limit(20000);
+        auto writer = ZipWriter::Create(ArchivePath(), kPassword);
+        ASSERT_NE(writer, nullptr);
+        EXPECT_EQ(writer->AddFile(L"big.bin", W(big)), ZipResult::WriteFailed);
+        EXPECT_EQ(writer->AddFile(L"small.txt", W(small)), ZipResult::PreviousError);
+        EXPECT_EQ(writer->Close(), ZipResult::PreviousError);
+        EXPECT_FALSE(
+            CreateZipFromFiles(ArchivePath(), {"big.bin", "small.txt"}, folder.path(), kPassword));
+    }
+    EXPECT_EQ(ArchiveBytes(), "old archive");
+    EXPECT_EQ(ListTree(folder.path()),
+              (std::vector<std::string>{"big.bin", "out.zcp", "small.txt"}));
 }
 
 }  // namespace
