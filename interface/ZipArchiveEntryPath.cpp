@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <string_view>
 
 #include "engine/StringHelpers.h"
 
@@ -13,10 +14,11 @@ bool IsSafeEntryName(const std::string& name) {
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
         return false;
     }
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = name.find('/', start);
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = name.find('/', start);
+        const std::string_view component = std::string_view(name).substr(
+            start, end == std::string::npos ? std::string_view::npos : end - start);
+        if (component == "..") return false;
         if (end == std::string::npos) return true;
         start = end + 1;
     }

@@ -241,6 +241,8 @@ TEST_F(ZipArchiveTest, HostileEntryNamesWriteNothingOutside) {
     const std::string absolute = root.path() + "absolute.txt";
     Pack({{"../escape.txt", "x"},
           {"sub/../../escape.txt", "x"},
+          {"..", "x"},
+          {"good/..", "x"},
           {absolute, "x"},
           {"a|b.txt", "x"},  // the writer turns "\" into "/": the byte is put back below
           {"C:drive.txt", "x"},
