@@ -191,7 +191,7 @@ struct ZipWriter::State {
     std::optional<std::string> password;
     std::optional<PkwareCipher> cipher;  // keys of the entry being written
     std::array<std::uint8_t, kBlockSize> input{};
-    std::array<std::uint8_t, kBlockSize> output_buffer{};
+    std::array<std::uint8_t, kBlockSize> encoded{};
     z_stream deflater{};
     bool deflaterReady = false;
     std::vector<EntryRecord> entries;
@@ -219,6 +219,7 @@ struct ZipWriter::State {
         if (cipher) cipher->Encrypt(data, size);
         return WriteRaw(data, size);
     }
+    // The encoder is made at the first deflated entry and reset for every later one.
     bool EnsureDeflater() {
         if (deflaterReady) return deflateReset(&deflater) == Z_OK;
         deflaterReady = deflateInit2(&deflater, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8,
@@ -334,12 +335,12 @@ ZipResult ZipWriter::AddFileUnchecked(const std::wstring& entryName,
         s.deflater.avail_in = static_cast<uInt>(n);
         int status = Z_OK;
         do {  // drain the encoder; at the end until it has written the final block
-            s.deflater.next_out = s.output_buffer.data();
-            s.deflater.avail_out = static_cast<uInt>(s.output_buffer.size());
+            s.deflater.next_out = s.encoded.data();
+            s.deflater.avail_out = static_cast<uInt>(s.encoded.size());
             status = deflate(&s.deflater, atEnd ? Z_FINISH : Z_NO_FLUSH);
             if (status == Z_STREAM_ERROR) return outputFailure(ZipResult::WriteFailed);
-            const std::size_t produced = s.output_buffer.size() - s.deflater.avail_out;
-            if (!s.WriteData(s.output_buffer.data(), produced)) {
+            const std::size_t produced = s.encoded.size() - s.deflater.avail_out;
+            if (!s.WriteData(s.encoded.data(), produced)) {
                 return outputFailure(ZipResult::WriteFailed);
             }
         } while (atEnd ? status != Z_STREAM_END : s.deflater.avail_out == 0);
