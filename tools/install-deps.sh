@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake pkg-config clang-format git
+  build-essential cmake pkg-config clang-format git tzdata locales
   # windows, drawing, pictures
   libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev libxcomposite-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libglib2.0-dev

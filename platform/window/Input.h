@@ -1,0 +1,29 @@
+#pragma once
+// Pointer, keyboard focus and key state.
+#include "platform/window/Window.h"
+
+namespace platform {
+
+// All mouse input goes to the window (client coordinates relative to it) until released.
+// Returns the previous capture window of this thread.
+WindowHandle SetCapture(WindowHandle window);
+bool ReleaseCapture();
+WindowHandle GetCapture();
+
+// Keyboard focus: key messages go to the focused window of this process.
+WindowHandle SetFocus(WindowHandle window);
+WindowHandle GetFocus();
+// The window holding the X input focus when it is one of ours, else null.
+WindowHandle GetForegroundWindow();
+bool SetForegroundWindow(WindowHandle window);
+
+bool GetCursorPos(int* x, int* y);
+// The topmost visible window of this process under the screen point (input shape honoured),
+// null when none.
+WindowHandle WindowFromPoint(int x, int y);
+
+// Current state of a virtual key, read from the server: high bit (0x8000) set while the key
+// is down. Held keys stay down through auto-repeat.
+short GetKeyState(unsigned virtualKey);
+
+}  // namespace platform
