@@ -111,14 +111,17 @@ class Choreographer {
         std::vector<Key> k;
         Channels n = Neutral();
         k.push_back({0.0, n});
+        // Right hand up beside the head (not behind it), the forearm swinging side to side.
         Channels up = n;
-        Arm(up, -1, 150, 10, 35);
+        Arm(up, -1, 118, 18, 0);
+        up.euler["LowerArm_R"] = {8, 0, -40};
         Set(up, "Head", 0, -10, 8);
         Set(up, "Spine", 0, -6, 4);
+        Set(up, "Chest", 0, 0, 5);
         k.push_back({0.45, up});
         for (int i = 0; i < 4; ++i) {
             Channels w = up;
-            w.euler["LowerArm_R"] = {20, 0, (i % 2 == 0 ? -28.0 : 26.0)};
+            w.euler["LowerArm_R"] = {8, 0, i % 2 == 0 ? -66.0 : -16.0};
             w.euler["Head"] = {0, -10, i % 2 == 0 ? 4.0 : 11.0};
             k.push_back({0.75 + i * 0.3, w});
         }

@@ -93,7 +93,8 @@ class FigureBuilder {
         return Weights::Mix(B("Chest"), B("Neck"), 0.5 * SmoothStep(neck - 0.6, neck + 0.8, y));
     }
 
-    void Torso(const std::vector<std::pair<double, double>>& profile, UvRect uv) {
+    void Torso(const std::vector<std::pair<double, double>>& profile, UvRect uv,
+               int material = kSkin) {
         std::vector<TubeNode> nodes;
         for (auto [y, r] : profile) nodes.push_back({{0, y, 0}, r, BodyWeights(y)});
         TubeShape shape;
@@ -101,7 +102,7 @@ class FigureBuilder {
         shape.stepsPerSegment = 5;
         shape.capRings = 7;
         shape.scaleDepth = c_.body.bodyDepth;
-        build_.Tube(nodes, kSkin, uv, shape);
+        build_.Tube(nodes, material, uv, shape);
     }
 
     void Belly(Vec3 centre, Vec3 radii, int material = kBelly) {
@@ -201,7 +202,7 @@ class FigureBuilder {
         }
     }
 
-    void Legs(double radius, Vec3 footRadii, int footMaterial) {
+    void Legs(double radius, Vec3 footRadii, int footMaterial, int legMaterial = kSkin) {
         for (const char* sfx : {"_L", "_R"}) {
             std::string s = sfx;
             int hips = B("Hips"), upper = B("UpperLeg" + s), lower = B("LowerLeg" + s),
@@ -219,7 +220,7 @@ class FigureBuilder {
             shape.sectors = 16;
             shape.stepsPerSegment = 4;
             shape.capRings = 4;
-            build_.Tube(nodes, kSkin, {0.5, 0.75, 0.75, 1}, shape);
+            build_.Tube(nodes, legMaterial, {0.5, 0.75, 0.75, 1}, shape);
             Vec3 footCentre = ankle + Vec3{0, -footRadii.y * 0.35, -footRadii.z * 0.45};
             build_.Ellipsoid(
                 footCentre, footRadii, Quat{}, footMaterial, {0.75, 0.75, 1, 1},
@@ -277,9 +278,9 @@ Character BuildPip() {
     p.bodyDepth = 0.9;
     p.headRadii = {4.9, 4.3, 4.3};
     p.headCentreY = 9.0;
-    p.upperArm = 1.5;
-    p.lowerArm = 1.3;
-    p.armRadius = 0.62;
+    p.upperArm = 1.7;
+    p.lowerArm = 1.45;
+    p.armRadius = 0.7;
     p.upperLeg = 1.25;
     p.lowerLeg = 1.2;
     p.legRadius = 0.78;
@@ -311,15 +312,15 @@ Character BuildPip() {
     s.Add("Tail2", "Tail1", {0, 1.9, 1.3});
 
     f.Torso({{-0.9, 2.3}, {0.4, 3.0}, {1.8, 3.1}, {3.4, 2.6}, {4.8, 1.9}}, {0, 0, 0.5, 0.5});
-    f.Belly({0, 1.5, -1.45}, {2.0, 2.4, 1.35});
+    f.Belly({0, 1.5, -1.75}, {2.05, 2.5, 1.4});
     f.Head();
     // Cream muzzle and a button nose.
     f.Blob(f.FacePoint(0, -0.38, -1.2), {2.2, 1.45, 1.45}, Quat{}, kBelly, "Head", 14, 20);
     f.Blob(f.FacePoint(0, -0.2, 0.05), {0.55, 0.4, 0.4}, Quat{}, kNose, "Head");
-    f.Eyes(1.05, 0.08);
+    f.Eyes(1.2, 0.08);
     f.Smile(0.17, -0.5, 0.07, 0.13);
     f.Cheeks(0.58, -0.22, {0.75, 0.5, 0.3});
-    f.Arms(p.armRadius, {0.72, 0.8, 0.62}, kExtra);
+    f.Arms(p.armRadius, {0.8, 0.88, 0.68}, kExtra);
     f.Legs(p.legRadius, {0.85, 0.5, 1.25}, kExtra);
     // Tall ears with a pink inner face.
     for (int side : {1, -1}) {
@@ -396,7 +397,7 @@ Character BuildBramble() {
     f.Head();
     f.Blob(f.FacePoint(0, -0.4, -1.4), {2.7, 1.8, 1.7}, Quat{}, kBelly, "Head", 14, 20);
     f.Blob(f.FacePoint(0, -0.22, 0.15), {0.9, 0.6, 0.55}, Quat{}, kNose, "Head");
-    f.Eyes(1.05, 0.1);
+    f.Eyes(1.3, 0.1);
     f.Smile(0.15, -0.52, 0.06, 0.16);
     f.Cheeks(0.56, -0.24, {0.9, 0.6, 0.35});
     f.Arms(p.armRadius, {1.25, 1.25, 1.05}, kSkin);
@@ -467,17 +468,18 @@ Character BuildNova() {
     s.Add("Ponytail2", "Ponytail1", {0, -1.6, 1.6});
 
     // Body suit: the torso in the suit colour, skin shows on head and hands.
-    f.Torso({{-1.2, 2.2}, {0.4, 2.6}, {2.4, 2.45}, {4.4, 2.5}, {6.2, 1.8}}, {0, 0, 0.5, 0.5});
+    f.Torso({{-1.2, 2.2}, {0.4, 2.6}, {2.4, 2.45}, {4.4, 2.5}, {6.2, 1.8}}, {0, 0, 0.5, 0.5},
+            kBelly);
     f.Head();
     // Hair cap over the back and top of the head, with a fringe.
     f.Blob({0, p.headCentreY + 0.5, 0.35},
            {p.headRadii.x * 1.04, p.headRadii.y * 0.98, p.headRadii.z * 0.98},
            EulerDegrees(-28, 0, 0), kAccent, "Head", 22, 30);
-    f.Eyes(1.0, 0.08);
+    f.Eyes(1.2, 0.08);
     f.Smile(0.13, -0.45, 0.06, 0.12);
     f.Cheeks(0.56, -0.2, {0.7, 0.45, 0.28});
     f.Arms(p.armRadius, {0.62, 0.72, 0.55}, kSkin);
-    f.Legs(p.legRadius, {0.9, 0.62, 1.35}, kExtra);
+    f.Legs(p.legRadius, {0.9, 0.62, 1.35}, kExtra, kBelly);
     // Star emblem on the chest.
     f.Blob({0, 3.9, -2.1}, {0.9, 0.9, 0.3}, Quat{}, kNose, "Chest", 10, 5);
     // Antenna with a glowing star ball.

@@ -312,9 +312,9 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
                             Sparkle(cr, 150, 52, 9, kTeal, 0.9);
                             Sparkle(cr, 60, 168, 6, kTeal, 0.8);
                             Sparkle(cr, 430, 40, 7, kAmber, 0.8);
-                            Text(cr, "Glimmerons", 160, 62, 46, kText);
-                            Text(cr, "friends for your desktop", 164, 124, 17, kMuted, false);
-                            Text(cr, "ZelmoWorks", 164, 160, 13, kAmber);
+                            Text(cr, "Glimmerons", 164, 56, 40, kText);
+                            Text(cr, "friends for your desktop", 166, 114, 17, kMuted, false);
+                            Text(cr, "ZelmoWorks", 166, 152, 13, kAmber);
                         }});
 
     // Select screen: panel with a list well, a scroll track and a choose button.
@@ -349,7 +349,7 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
     }
 
     // Main panel.
-    const int mainW = 280, mainH = 520;
+    const int mainW = 280, mainH = 532;
     struct Action {
         const char* keyword;
         const char* caption;
@@ -362,9 +362,9 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
         {"gotoWeb", "Website", GlyphWeb},           {"getMoreClusters", "More", GlyphMore}};
     auto buttonX = [](int i) { return 20 + (i % 4) * 62; };
     auto buttonY = [](int i) { return 56 + (i / 4) * 70; };
-    const int sliderY[] = {206, 254, 302};
+    const int sliderY[] = {222, 268, 314};
     const char* sliderNames[] = {"Volume", "Gravity", "Antigravity"};
-    const int tabsX = 20, tabsY = 384;
+    const int tabsX = 20, tabsY = 396;
     pictures.push_back({"main_panel.png", mainW, mainH, [&](cairo_t* cr) {
                             Panel(cr, mainW, mainH, 22);
                             Logo(cr, 32, 28, 14);
@@ -377,7 +377,7 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
                                 Text(cr, sliderNames[i], 22, sliderY[i] - 20, 12, kText);
                                 Track(cr, 30, 250, sliderY[i] + 10);
                             }
-                            Text(cr, "Colliders", 92, 352, 12, kText);
+                            Text(cr, "Colliders", 92, 364, 12, kText);
                         }});
     for (const Action& a : actions) {
         for (bool hover : {false, true}) {
@@ -517,7 +517,7 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
         x.Empty("element", {{"type", "togglebutton"},
                             {"action", "collisionObjectsToggle"},
                             {"x", "22"},
-                            {"y", "344"},
+                            {"y", "356"},
                             {"image", "main_colliders_off.png"},
                             {"imageDown", "main_colliders_on.png"}});
         x.Empty("element", {{"type", "tabbedlist"},

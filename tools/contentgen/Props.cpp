@@ -82,7 +82,8 @@ Prop StarWand(const Character& c) {
     p.bone = "Hand_R";
     double a = Radians(c.body.armDownDegrees);
     p.position = Vec3{-std::sin(a), -std::cos(a), 0} * 0.55 + Vec3{0, 0, -0.2};
-    p.rotationDegrees = {-70, 0, 0};
+    // The stick continues the forearm, so a raised hand holds the wand up.
+    p.rotationDegrees = {-15, 0, 150};
     p.materials = {Plain("WandStick", 0.96, 0.96, 1.0, 40, 0.6),
                    Plain("WandStar", 1.0, 0.86, 0.28, 40, 0.6, 0.5)};
     MeshBuilder b(p.mesh);
