@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/BuildSettings.h"
 #include "engine/StringHelpers.h"
@@ -18,6 +19,7 @@ int RunPacktool(std::vector<std::string> args) {
 
 // Packs made by the tool are the game's packs, and the tool extracts what the game packs.
 TEST(Packtool, MakesAndExtractsGamePacks) {
+    ASSERT_EQ(access((GetExeDirectoryA() + "packtool").c_str(), X_OK), 0) << "build packtool first";
     ScratchFolder root;
     const std::string pack = root.path() + "made.zcp";
     WriteBytes(root.path() + "src/Skins/red.dds", RandomBytes(9000, 13));
