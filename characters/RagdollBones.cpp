@@ -82,6 +82,16 @@ Matrix4 RotationZ(float radians) {
     return m;
 }
 
+Vector4 Conjugate(const Vector4& q) { return {-q.x, -q.y, -q.z, q.w}; }
+
+Matrix4 TransposedRotation(const Matrix4& matrix) {
+    Matrix4 result = matrix;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) result.m[r][c] = matrix.m[c][r];
+    }
+    return result;
+}
+
 const Matrix4* ParentPhysicsPose(const MeshFrame* frame) {
     return frame->parent ? &frame->parent->physicsCombined : nullptr;
 }
@@ -169,13 +179,16 @@ void PhysBone::Update(float w, const Vector3& a, const Vector3& b, const Vector3
     const Matrix4 simulated = body->WorldTransform();
     const Matrix4 m = inverseBind * animated;
 
-    body->SetRotation(Slerp(MatrixRotation(m), MatrixRotation(simulated), w));
+    // The simulator's rotations are the transposes of the frames' (its matrices are read the
+    // other way round), so a turn crosses over as the conjugate quaternion.
+    const Vector4 simulatedTurn = Conjugate(MatrixRotation(simulated));
+    body->SetRotation(Conjugate(Slerp(MatrixRotation(m), simulatedTurn, w)));
 
     const Vector3 target = animated.Translation() + platform::TransformNormal(offset, m) - b;
     const Vector3 held = simulated.Translation() - a;
     body->SetPosition(target + w * (held - target) + c);
 
-    shapeMatrix = body->WorldTransform();
+    shapeMatrix = TransposedRotation(body->WorldTransform());
     const Matrix4* parent = ParentPhysicsPose(frame);
     current = (bindMatrix * shapeMatrix) * (parent ? InverseOrIdentity(*parent) : Matrix4());
     current.SetTranslation(frame->transformation.Translation());
