@@ -164,6 +164,7 @@ platform::PhysicsShape PhysBone::BodyShape() const {
 
 void PhysBone::Init() {
     bindMatrix = frame->combined;
+    inverseLoad = InverseOrIdentity(bindMatrix);
     // Row-vector order: the turn about z comes first.
     if (zRotation != 0.0f) bindMatrix = RotationZ(zRotation) * bindMatrix;
     shapeMatrix = Matrix4::Identity();
@@ -184,7 +185,11 @@ void PhysBone::Update(float w, const Vector3& a, const Vector3& b, const Vector3
     const Vector4 simulatedTurn = Conjugate(MatrixRotation(simulated));
     body->SetRotation(Conjugate(Slerp(MatrixRotation(m), simulatedTurn, w)));
 
-    const Vector3 target = animated.Translation() + platform::TransformNormal(offset, m) - b;
+    // The offset is measured in the load pose: it turns with the frame's motion since then,
+    // not with the body's own turn about z, or bodies with a z turn would leave the places
+    // their joints were made in.
+    const Vector3 target =
+        animated.Translation() + platform::TransformNormal(offset, inverseLoad * animated) - b;
     const Vector3 held = simulated.Translation() - a;
     body->SetPosition(target + w * (held - target) + c);
 

@@ -80,6 +80,9 @@ class PhysBone final : public Bone {
     float mass = 1.0f;
     platform::Vector3 offset{0.0f, 0.0f, 0.0f};  // body centre minus frame origin at load
     platform::RigidBody* body = nullptr;
+    // Inverse of the frame's combined matrix at Init, without the z turn.
+    platform::Matrix4 inverseLoad;
+    // The body's world transform as the frames read it (its rotation transposed).
     platform::Matrix4 shapeMatrix;
     // The bone's shape for picking and debug drawing: a sphere of radius `size` x (twice the
     // body) or a box of `size`.

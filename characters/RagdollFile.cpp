@@ -132,10 +132,8 @@ int FindBoneByName(const std::vector<PhysBone>& bones, const std::string& name) 
 }
 
 void Ragdoll::ReadRagdollXml(MeshFrame* root, const std::string& path) {
-    for (PhysBone& bone : physBones) {
-        bone.frame->physical = 0;
-        bone.frame->physicsBoneIndex = 0;
-    }
+    // Marks left by an earlier description of the same model go too.
+    ClearMarks(root);
     physBones.clear();
     nonPhysBones.clear();
     joints.clear();
