@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake pkg-config clang-format git
+  build-essential cmake pkg-config clang-format git tzdata locales
   # windows, drawing, pictures
   libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev libxcomposite-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libglib2.0-dev
@@ -17,6 +17,8 @@ packages=(
   libbullet-dev
   # management window, XML, archives
   libwxgtk3.2-dev libtinyxml-dev zlib1g-dev libminizip-dev
+  # independent archive reader and writer for the archive tests
+  unzip zip
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils xdotool xcompmgr trayer dunst dbus dbus-x11 libnotify-bin imagemagick

@@ -1,0 +1,124 @@
+#pragma once
+// The engine object. It lives in VnStart's frame on the main thread and owns the sound
+// manager, the renderer, the interface and the character; keeps the character list and the
+// selected character; knows the data folder; holds the desktop window, the fade and minimise
+// state and the frame time. Its engine thread (EngineThread.h) runs one engine run per start.
+//
+// Threads: Init, ToggleThread, SwitchCharacter and Shutdown run on the main thread;
+// ThreadStartup, Frame, the desktop window and DestroyWindow on the engine thread. Every
+// field below is guarded by EngineLock.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CharacterInfo.h"
+#include "engine/Fades.h"
+#include "engine/LauncherResources.h"
+#include "engine/Singleton.h"
+#include "engine/StartRecord.h"
+
+class SoundManager;
+class Renderer;
+class GdiComponents;
+class Character;
+class EngineThread;
+class DesktopWindow;
+namespace platform {
+struct WindowHandleTag;
+using WindowHandle = WindowHandleTag*;
+class Menu;
+}  // namespace platform
+
+// Class of the desktop window; the file hand-over finds the running game's window by it.
+inline constexpr char kDesktopWindowClassName[] = "ZelmoObjectWindow";
+
+// Commands of the desktop window's popup menu.
+enum DesktopMenuCommand : unsigned {
+    kDesktopMenuMinimizeAll = 34000,
+    kDesktopMenuExit = 34001,
+    kDesktopMenuDefault = 34002,
+    kDesktopMenuFirstPlaylist = 34003,  // + playlist index
+};
+
+// How long a stop waits for the engine run to end (tray "Min/Max All" and shutdown); a
+// character switch waits without limit.
+inline constexpr int kStopWaitMilliseconds = 2500;
+
+// DesktopEngine carries the fade fields and flags of FadeState (fadeSpeed, windowAlpha,
+// fadeProgress, fadeElapsed, exitRequest, restoring, fadingOut, minimisedKeepRunning, uiOnly,
+// keepAlpha) as its own.
+class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
+  public:
+    // instance: the launcher's resource table.
+    explicit DesktopEngine(const LauncherResources* instance);
+    // ReleaseAll, then ends the engine thread.
+    ~DesktopEngine();
+    DesktopEngine(const DesktopEngine&) = delete;
+    DesktopEngine& operator=(const DesktopEngine&) = delete;
+
+    // Main thread: intro, character select, sounds, render size, device, character, camera.
+    // True when a character was made.
+    bool Init(const VnParameters& params);
+
+    // The selected character's folder: data folder + selected name + "/".
+    std::string DataPathA() const;
+    std::wstring DataPathW() const;
+
+    // Tray commands (main thread).
+    void ToggleThread();              // "Min/Max All": stop the running engine, else start it
+    void SwitchCharacter(int index);  // character submenu
+    void Shutdown();                  // VnStart's shutdown: stop, then end the engine thread
+
+    // Fade requests; the fades run in the frame.
+    void RequestRestore();
+    void RequestMinimize();
+    void ToggleMinimize();  // "Min/Max UI"
+    void Minimize(bool uiOnly);
+
+    // First and last steps of an engine run (engine thread, under EngineLock).
+    void ThreadStartup();
+    void DestroyWindow();
+
+    // Reads the character's "XML/Sounds.xml" into the sound manager (with the sound code).
+    void LoadSoundsXml();
+
+    // Deletes the interface, the character, the renderer and the sound manager, in that order.
+    void ReleaseAll();
+
+    // The desktop window and the frame (engine thread).
+    void CreateDesktopWindow();
+    bool Frame();      // false when the pacing gate skipped the pass
+    bool PaceFrame();  // the gate, the time steps and the fade step
+    void FadeStep();
+    void ApplyWindowAlpha(platform::WindowHandle target);
+    // The popup menu at screen point (x, y); false when the point is outside the window.
+    bool ShowContextMenu(platform::WindowHandle target, int x, int y);
+
+    // Owned.
+    SoundManager* sound = nullptr;
+    Renderer* renderer = nullptr;
+    GdiComponents* gdi = nullptr;
+    Character* character = nullptr;
+    std::unique_ptr<EngineThread> thread;  // made at the first start, lives until shutdown
+    const LauncherResources* launcherResources = nullptr;  // the launcher's resource table
+    platform::WindowHandle window = nullptr;               // the desktop window, during a run
+    std::shared_ptr<platform::Menu> popupMenu;             // the desktop window's context menu
+    float appliedAlpha = -1.0f;                            // the alpha last given to the window
+    double animationStep = 0.0;                            // seconds, of the current frame
+    bool physicsSkinning = false;
+    bool quitRequest = false;  // the main loop ends the program
+    bool running = false;      // an engine run has finished its start-up
+    std::vector<CharacterInfo> characterInfos;
+    std::string selectedName;
+    std::wstring dataFolderPath;  // executable folder + the start record's data folder
+
+  private:
+    void StartEngineThread();
+    // Asks a running engine to fade out and waits for its run to end (no timeout: without
+    // limit). True when no run is left.
+    bool StopEngineThread(int timeoutMs);
+    void MakeCharacter(const CharacterInfo& info);
+
+    bool threadAbandoned_ = false;  // a run did not end at shutdown: its objects are kept
+};

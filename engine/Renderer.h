@@ -1,0 +1,137 @@
+#pragma once
+// The renderer: owns the OpenGL device (made on the main thread, current on the engine thread
+// while a run lasts), draws the one desktop character into an off-screen target of the render
+// size, reads it back every frame and copies it into the desktop window at its paint. It also
+// holds the camera and the conversions between world points and screen pixels.
+//
+// Coordinate model (W = screen width): one square full-screen picture W x W pixels, seen by a
+// camera at (0, 0, -(250 * 0.5 * W / 128)) looking at the origin with +y up; the world origin
+// is the pixel (W/2, W/2). The window's projection is the render-size square of that picture
+// around the character.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Singleton.h"
+#include "platform/render/Matrix.h"
+
+namespace platform {
+class RenderDevice;
+class RenderTarget;
+class Effect;
+class CubeTexture;
+class Texture;
+class FixedFunctionProgram;
+}  // namespace platform
+struct MeshFrame;
+struct MeshContainer;
+
+// What the renderer needs of the desktop window. The desktop window adapts itself to it.
+class RendererWindow {
+  public:
+    virtual ~RendererWindow() = default;
+    // Give the window the render size, shown at the top of the stacking order, without moving
+    // or redrawing it.
+    virtual void ShowAtSize(int width, int height) = 0;
+    // Move the window without resizing, restacking or redrawing it, and without letting the
+    // move take the keyboard focus from whichever window has it.
+    virtual void MoveTo(int x, int y) = 0;
+    // Copy a BGRA picture (top row first, stride in bytes) into the window; pure white is its
+    // colour key.
+    virtual void Present(const std::uint8_t* bgra, int width, int height, int stride) = 0;
+};
+
+class Renderer : public Singleton<Renderer> {
+  public:
+    // The screen size comes from the primary screen (1024 x 768 when none can be read).
+    Renderer();
+    ~Renderer();
+
+    // Creates the device on the calling thread and leaves it current there, then the device
+    // objects (effect, environment map) and the render targets. False when no device could
+    // be made; the renderer then draws nothing.
+    bool InitDirect3D();
+    // The device follows the thread that draws: the engine thread binds it at the start of a
+    // run and releases it at the end, the main thread binds it again for a character switch
+    // and for shutdown.
+    bool BindToCurrentThread();
+    void ReleaseFromCurrentThread();
+
+    void SetWindow(RendererWindow* window);
+    void SetRenderScale(float scale);
+    void SetScreenSize(int width, int height);
+    void SetScreenSizeFromSystem();
+    // Centres the window's projection on a point given in normalised screen units.
+    void SetProjection(float x, float y);
+    // View matrix, then the current character's screen position.
+    void UpdateView();
+    void ComputeViewMatrix();
+    // View, window projection, window move: once per frame before RenderFrame.
+    void UpdateCamera();
+    // Draws the frame into the target and reads it back (DrawFrame, then ReadBack).
+    void RenderFrame();
+    void DrawFrame();
+    void ReadBack();
+    // At the desktop window's paint: the read-back picture into the window.
+    void BlitToWindow();
+
+    void DrawCharacterMesh(MeshContainer* container);
+    void DrawFrames(MeshFrame* frame);
+    void DrawMeshContainer(MeshFrame* frame, MeshContainer* container);
+
+    // World point -> screen pixel (x, y) and depth z in [0, 1], on the W x W picture.
+    platform::Vector3 Project(const platform::Vector3& point) const;
+    platform::Vector3 Unproject(const platform::Vector3& screenPoint) const;
+    // Unit direction from the camera through the cursor pixel, in view space.
+    platform::Vector3 CursorToViewPoint(int cursorX, int cursorY) const;
+
+    // Empty name: only drops the current skin texture.
+    bool LoadCharacterColorTexture(const std::wstring& fileName);
+
+    bool CreateRenderTargets();
+    void ReleaseRenderTargets();
+    bool CreateDeviceObjects();
+    void ReleaseDeviceObjects();
+    void SelectTechnique(bool textured);
+
+    // The last read-back picture: render width x render height BGRA pixels, top row first.
+    const std::vector<std::uint8_t>& Picture() const { return picture; }
+    bool HasDevice() const { return device != nullptr; }
+
+    // Read by the mesh code and the rest of the engine.
+    std::shared_ptr<platform::Effect> effect;
+    std::shared_ptr<platform::CubeTexture> environmentMap;
+    std::string techniqueRenderScene = "RenderScene";
+    std::string techniqueNoTexture = "RenderSceneNoTex";
+    std::string techniqueCharacterColor = "RenderSceneCharColor";
+    RendererWindow* window = nullptr;
+    bool effectsEnabled = true;
+    std::uint32_t effectFlags = 0x1800;
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    int renderWidth = 320;
+    int renderHeight = 320;
+    int windowX = -10000;
+    int windowY = -10000;
+    float halfWidth = 0.0f;
+    float halfHeight = 0.0f;
+    float nearPlane = 20.0f;
+    float farPlane = 999999.0f;
+    platform::Vector3 cameraPosition{0.0f, 0.0f, -1000.0f};
+    platform::Matrix4 world;
+    platform::Matrix4 view;
+    platform::Matrix4 projection;
+    platform::Matrix4 viewProjection;
+    std::shared_ptr<platform::Texture> characterColorTexture;
+
+  private:
+    void SetFixedRenderStates();
+    void DrawSubsets(MeshContainer* container, const platform::Matrix4& worldMatrix,
+                     bool useEffect);
+
+    std::unique_ptr<platform::RenderDevice> device;
+    std::unique_ptr<platform::RenderTarget> target;
+    std::unique_ptr<platform::FixedFunctionProgram> fixedFunction;
+    std::vector<std::uint8_t> picture;
+};

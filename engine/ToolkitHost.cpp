@@ -1,0 +1,85 @@
+#include "engine/ToolkitHost.h"
+
+#include <glib.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdio>
+
+#include "engine/DebugLog.h"
+
+namespace {
+
+enum class HostState { NotStarted, Started, Failed, CleanedUp };
+HostState state = HostState::NotStarted;
+wxGUIEventLoop* activeLoop = nullptr;
+
+void LogToolkitAssert(const wxString& file, int line, const wxString& function,
+                      const wxString& condition, const wxString& message) {
+    std::string text = "Toolkit assert: " + std::string(file.utf8_str()) + ":" +
+                       std::to_string(line) + " " + std::string(function.utf8_str()) + ": " +
+                       std::string(condition.utf8_str()) + " " + std::string(message.utf8_str());
+    LogText(text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+gboolean EndModalsOnEngineThread(gpointer) {
+    if (state != HostState::Started) return G_SOURCE_REMOVE;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+namespace ToolkitHost {
+
+bool Start() {
+    if (state != HostState::NotStarted) return state == HostState::Started;
+    wxApp::SetInstance(new wxApp);
+    int argc = 0;
+    wxChar* argv[] = {nullptr};
+    if (!wxEntryStart(argc, argv)) {
+        LogText("The widget toolkit could not be started");
+        state = HostState::Failed;
+        return false;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler(LogToolkitAssert);
+    // The management window comes and goes with each run; its end is not the program's.
+    wxTheApp->SetExitOnFrameDelete(false);
+    activeLoop = new wxGUIEventLoop;
+    wxEventLoopBase::SetActive(activeLoop);
+    state = HostState::Started;
+    return true;
+}
+
+bool IsStarted() { return state == HostState::Started; }
+
+bool Pump() { return g_main_context_iteration(nullptr, FALSE); }
+
+void RequestEndModals() {
+    // An idle source, not g_main_context_invoke: that would run the call on this thread
+    // whenever the engine thread is between two iterations.
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(source, EndModalsOnEngineThread, nullptr, nullptr);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
+}
+
+void CleanUp() {
+    if (state != HostState::Started) return;
+    state = HostState::CleanedUp;
+    wxTheApp->OnExit();
+    wxEventLoopBase::SetActive(nullptr);
+    delete activeLoop;
+    activeLoop = nullptr;
+    wxEntryCleanup();
+}
+
+}  // namespace ToolkitHost

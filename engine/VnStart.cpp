@@ -1,0 +1,50 @@
+#include "engine/VnStart.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/DebugLog.h"
+#include "platform/desktop/FileHandover.h"
+#include "platform/desktop/SingleInstance.h"
+#include "platform/system/ProcessInfo.h"
+
+namespace {
+
+// A second start that names a file gives it to the running instance and ends.
+void HandFileToRunningInstance(const std::string& path) {
+    std::string problem;
+    switch (platform::SendInstallFileRequest(path, platform::kHandoverAnswerTimeoutMs, &problem)) {
+        case platform::HandoverResult::kDelivered:
+            LogText("File handed to the running instance");
+            break;
+        case platform::HandoverResult::kNoReceiver:
+            LogText("The running instance has no desktop window; the file is dropped");
+            break;
+        case platform::HandoverResult::kPathRejected:
+            LogText("The file cannot be handed over: " + problem);
+            break;
+        case platform::HandoverResult::kRefused:
+            LogText("The running instance refused the file");
+            break;
+        case platform::HandoverResult::kNoAnswer:
+            LogText("The running instance did not answer");
+            break;
+        case platform::HandoverResult::kNoDisplay:
+            LogText("No display to reach the running instance");
+            break;
+    }
+}
+
+}  // namespace
+
+int VnStart(const LauncherResources* instance, VnParameters params) {
+    OpenDebugLog();
+    const bool running = platform::IsAnotherInstanceRunning();
+    const std::vector<std::string> arguments = platform::ProcessArguments();
+    if (arguments.size() >= 2) {
+        if (running) HandFileToRunningInstance(arguments[1]);
+        return 0;
+    }
+    if (running) return 0;
+    return 0;
+}

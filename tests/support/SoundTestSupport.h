@@ -1,0 +1,41 @@
+#pragma once
+// Synthesised WAVE files and level measurement of what a loopback output mixed.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/audio/LoopbackAudioDevice.h"
+
+// A unique, empty folder under the test temp folder, removed with the object.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    // Ends with "/".
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// RIFF WAVE bytes: a "fmt " chunk for PCM (format 1) or float (3) and a "data" chunk.
+std::string WaveBytes(int channels, int sampleRate, int bitsPerSample, int formatTag,
+                      const std::string& data);
+// 16-bit PCM holding the same value in every frame: left and right levels as fractions of
+// full scale (mono uses left only).
+std::string ConstantWave(double left, double right, std::size_t frames, int channels = 2,
+                         int sampleRate = 44100);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileText(const std::string& path);
+
+// Mean level of each channel over frames [skip, frames) of a freshly rendered block. OpenAL
+// moves a voice to a new gain over one mixing block (up to 2048 frames): skip that.
+struct Levels {
+    double left = 0;
+    double right = 0;
+};
+Levels RenderLevels(platform::LoopbackAudioDevice& device, std::size_t frames,
+                    std::size_t skip = 2048);
