@@ -161,6 +161,8 @@ void ApplyWindowContent(WindowRecord& record) {
                                     static_cast<int>(runs.size()), ShapeSet, YXBanded);
         }
     }
+    // WindowFromPoint reads the mask from any thread.
+    std::lock_guard lock(GetRegistry().mutex);
     record.maskWidth = composed.allVisible ? 0 : width;
     record.maskHeight = composed.allVisible ? 0 : height;
     record.inputMask =
