@@ -93,6 +93,49 @@ TEST_F(WindowPlacementTest, AnotherProcessFindsTheUntitledWindowOfAClass) {
     EXPECT_EQ(FindTopLevelWindow(driver_->display(), "OtherClass"), 0u);
 }
 
+TEST_F(WindowPlacementTest, FiltersSeeClientMessagesAndEventsOfWindowsThatAreNotOurs) {
+    TestWindowData data;
+    WindowThread thread;
+    std::atomic<int> clientMessages = 0, foreignExposes = 0;
+    const XWindowId ours = thread.Call([&] {
+        WindowCreateParams params{"ZelmoObjectWindow", "", WindowKind::Popup};
+        params.userData = &data;
+        WindowHandle window = CreateWindow(params);
+        const XWindowId id = NativeWindow(window);
+        AddXEventFilter([&, id](XEvent& event) {
+            if (event.type == ClientMessage && event.xclient.window == id) {
+                ++clientMessages;
+                return true;
+            }
+            return false;
+        });
+        // A window of the thread's own connection that the window layer does not know.
+        Display* display = ThreadDisplay();
+        ::Window foreign =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 20, 20, 0, 0, 0);
+        XSelectInput(display, foreign, ExposureMask);
+        XMapWindow(display, foreign);
+        AddXEventFilter([&, foreign](XEvent& event) {
+            if (event.type == Expose && event.xexpose.window == foreign) ++foreignExposes;
+            return false;
+        });
+        return id;
+    });
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = ours;
+    event.xclient.message_type = XInternAtom(driver_->display(), "GLIM_TEST", False);
+    event.xclient.format = 32;
+    XSendEvent(driver_->display(), ours, False, NoEventMask, &event);
+    XSync(driver_->display(), False);
+    for (int i = 0; i < 500 && (clientMessages == 0 || foreignExposes == 0); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(clientMessages, 1);
+    EXPECT_GE(foreignExposes, 1);
+    thread.Stop();
+}
+
 int foreignErrors = 0;
 int CountForeignError(Display*, XErrorEvent*) {
     ++foreignErrors;
