@@ -72,9 +72,13 @@ TEST_F(ContentGenerator, TwoRunsGiveIdenticalBytes) {
     char pattern[] = "/tmp/contentgen-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     fs::path root(pattern);
+    // A committed file, to be copied to the same relative path.
+    fs::create_directories(root / "committed/Resources/Sub");
+    std::ofstream(root / "committed/Resources/Sub/Effect.fx") << "technique RenderScene {}\n";
     std::map<std::string, std::string> first, second;
     for (auto [run, files] : {std::pair{"first", &first}, std::pair{"second", &second}}) {
-        ChildProcess child({(ExecutableFolder() / "contentgen").string(), (root / run).string()},
+        ChildProcess child({(ExecutableFolder() / "contentgen").string(), (root / run).string(),
+                            (root / "committed").string()},
                            {});
         ASSERT_TRUE(child.started());
         ASSERT_EQ(child.Wait(300000), 0) << "contentgen failed";
@@ -93,6 +97,7 @@ TEST_F(ContentGenerator, TwoRunsGiveIdenticalBytes) {
     for (const char* name : kCharacters) {
         EXPECT_EQ(first[std::string("Glimmerons/") + name + "/Clusters"], "<folder>") << name;
     }
+    EXPECT_EQ(first["Resources/Sub/Effect.fx"], "technique RenderScene {}\n");
 }
 
 TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {

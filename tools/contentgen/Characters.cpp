@@ -259,6 +259,27 @@ class FigureBuilder {
             [b](Vec3) { return Weights::One(b); }, rings, sectors);
     }
 
+    // A flat five-pointed star facing -z (a badge on the figure).
+    void Star(Vec3 centre, double size, int material, const std::string& bone) {
+        int b = B(bone);
+        auto rigid = [b](Vec3) { return Weights::One(b); };
+        build_.Ellipsoid(centre, {size * 0.42, size * 0.42, size * 0.2}, Quat{}, material,
+                         {0.75, 0.5, 1, 0.75}, rigid, 8, 14);
+        for (int i = 0; i < 5; ++i) {
+            double a = kPi / 2 + 2 * kPi * i / 5;
+            Vec3 dir{std::cos(a), std::sin(a), 0};
+            std::vector<TubeNode> ray = {
+                {centre + dir * (size * 0.15), size * 0.26, Weights::One(b)},
+                {centre + dir * size, size * 0.03, Weights::One(b)}};
+            TubeShape shape;
+            shape.sectors = 8;
+            shape.scaleAcross = 0.55;
+            shape.reference = {0, 0, 1};
+            shape.capRings = 2;
+            build_.Tube(ray, material, {0.75, 0.5, 1, 0.75}, shape);
+        }
+    }
+
     Character& c_;
     contentgen::Skeleton& s_;
     Mesh& mesh_;
@@ -481,7 +502,7 @@ Character BuildNova() {
     f.Arms(p.armRadius, {0.62, 0.72, 0.55}, kSkin);
     f.Legs(p.legRadius, {0.9, 0.62, 1.35}, kExtra, kBelly);
     // Star emblem on the chest.
-    f.Blob({0, 3.9, -2.1}, {0.9, 0.9, 0.3}, Quat{}, kNose, "Chest", 10, 5);
+    f.Star({0, 3.9, -2.05}, 1.15, kNose, "Chest");
     // Antenna with a glowing star ball.
     {
         TubeShape shape;

@@ -1,6 +1,7 @@
 #include "tools/contentgen/InterfaceFiles.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
@@ -448,6 +449,10 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
     for (const Picture& p : pictures) {
         out.WriteBytes(folder + p.file, Png(p.width, p.height, p.draw));
     }
+    // Give back the font caches, so that a leak-checking build sees a clean exit.
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
 
     // Screens.
     {
@@ -479,8 +484,8 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
     }
     {
         XmlText x;
-        x.Open("window",
-               {{"image", "main_panel.png"}, {"x", "300"}, {"alignx", "right"}, {"y", "60"}});
+        // Top left: the character stands at the bottom right of the screen.
+        x.Open("window", {{"image", "main_panel.png"}, {"x", "24"}, {"y", "60"}});
         x.Empty("element", {{"type", "button"},
                             {"action", "minimizeUi"},
                             {"x", "206"},
