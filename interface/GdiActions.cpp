@@ -1,0 +1,67 @@
+// The action dispatcher: the one place where an interface element acts on the engine, the
+// sound and the colliders.
+#include "engine/DesktopEngine.h"
+#include "engine/SoundManager.h"
+#include "interface/GdiAction.h"
+#include "interface/GdiButton.h"
+#include "interface/GdiComponents.h"
+#include "interface/GdiSlider.h"
+
+namespace {
+
+void SyncSlider(GdiComponents& components, int code) {
+    if (auto* slider = dynamic_cast<GdiSlider*>(components.FindByAction(code)))
+        slider->SyncFromState();
+}
+
+void ToggleColliders(GdiComponents& components, GdiBase& element) {
+    auto* button = dynamic_cast<GdiButton*>(&element);
+    if (button != nullptr && button->IsToggle()) {
+        button->Toggle();
+        components.SetCollisionMode(button->State() ? kCollisionFadingIn : kCollisionFadingOut);
+        return;
+    }
+    components.ForceCollisionMode(
+        components.GetCollisionMode() != kCollisionOff ? kCollisionFadingOut : kCollisionFadingIn);
+}
+
+}  // namespace
+
+void ExecuteAction(GdiBase* element) {
+    if (element == nullptr || !IsDispatchedAction(element->ActionCode())) return;
+    GdiComponents* components = GdiComponents::instance;
+    DesktopEngine* engine = Singleton<DesktopEngine>::instance;
+    switch (element->ActionCode()) {
+        case kActionClose:
+            if (engine != nullptr) engine->quitRequest = true;
+            break;
+        case kActionMinimizeUi:
+            if (engine != nullptr) engine->RequestMinimize();
+            break;
+        case kActionMaximizeAll:
+            if (engine != nullptr) engine->RequestRestore();
+            break;
+        case kActionCollisionObjectsOn:
+            if (components != nullptr) components->SetCollisionMode(kCollisionFadingIn);
+            break;
+        case kActionCollisionObjectsOff:
+            if (components == nullptr) break;
+            if (components->GetCollisionMode() == kCollisionOn)
+                components->ForceCollisionMode(kCollisionFadingOut);
+            components->SyncCollisionButton();
+            break;
+        case kActionCollisionObjectsToggle:
+            if (components != nullptr) ToggleColliders(*components, *element);
+            break;
+        case kActionToggleMute:
+            if (SoundManager::instance != nullptr) SoundManager::instance->ToggleMute();
+            if (components != nullptr) SyncSlider(*components, kActionSound);
+            break;
+        case kActionCharacter:
+            if (components != nullptr) components->SetCharacterChosen();
+            break;
+        default:
+            // Sliders act while dragged; lists and tabs have no click action.
+            break;
+    }
+}

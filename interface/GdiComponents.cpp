@@ -1,0 +1,153 @@
+#include "interface/GdiComponents.h"
+
+#include "engine/DesktopEngine.h"
+#include "engine/SoundManager.h"
+#include "interface/GdiAction.h"
+#include "interface/GdiButton.h"
+#include "interface/GdiListBox.h"
+#include "interface/GdiWindow.h"
+#include "platform/graphics/ImageDecoder.h"
+#include "platform/window/Input.h"
+
+GdiComponents::GdiComponents(const std::string& interfaceFolder)
+    : interfaceFolder_(interfaceFolder) {
+    platform::ImgNewDecoder(&decoder_);
+    introWindow_ = std::make_unique<GdiWindow>(kActionIntroWindow);
+    selectWindow_ = std::make_unique<GdiWindow>(kActionSelectWindow);
+    introWindow_->LoadFromXml(interfaceFolder_, "Intro.xml", decoder_);
+    selectWindow_->LoadFromXml(interfaceFolder_, "Select.xml", decoder_);
+}
+
+GdiComponents::~GdiComponents() {
+    DeleteWindows();
+    ClearExtraElements();
+    platform::ImgDeleteDecoder(decoder_);
+}
+
+void GdiComponents::CreateUi() {
+    mainWindow_ = std::make_unique<GdiWindow>();
+    LoadScreens(interfaceFolder_, false);
+}
+
+void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
+    if (intro) {
+        introWindow_->LoadFromXml(folder, "Intro.xml", decoder_);
+        selectWindow_->LoadFromXml(folder, "Select.xml", decoder_);
+        return;
+    }
+    mainInterfaceFolder_ = folder;
+    if (!mainWindow_) return;
+    mainWindow_->LoadFromXml(folder, "Main.xml", decoder_);
+    mainWindow_->LoadCollisionXml(folder + "MainCollision.xml");
+}
+
+void GdiComponents::Shutdown() {
+    mainWindow_.reset();
+    ClearExtraElements();
+}
+
+void GdiComponents::DeleteWindows() {
+    introWindow_.reset();
+    selectWindow_.reset();
+    mainWindow_.reset();
+}
+
+void GdiComponents::ShowMainWindow() {
+    if (mainWindow_) mainWindow_->Show();
+}
+
+void GdiComponents::SetCharacterChosen() {
+    if (selectWindow_) {
+        const GdiListBox* list = selectWindow_->FindCharacterList();
+        if (list != nullptr && !list->View().HasSelection()) return;
+    }
+    characterChosen_ = true;
+}
+
+void GdiComponents::AddExtraElement(std::unique_ptr<GdiBase> element) {
+    if (element) extraElements_.push_back(std::move(element));
+}
+
+void GdiComponents::ClearExtraElements() {
+    extraElements_.clear();
+    collisionFade_.Restart();
+}
+
+void GdiComponents::SetCollisionMode(int requested) {
+    collisionFade_.Request(requested);
+    SyncCollisionButton();
+}
+
+void GdiComponents::SyncCollisionButton() {
+    auto* button = dynamic_cast<GdiButton*>(FindByAction(kActionCollisionObjectsToggle));
+    if (button == nullptr) return;
+    const int mode = collisionFade_.Mode();
+    const bool off = mode == kCollisionOff || mode == kCollisionFadingOut;
+    if (button->State() == off) button->Toggle();
+}
+
+void GdiComponents::StepCollisionFade(float seconds) {
+    const auto step = collisionFade_.Advance(seconds, extraElements_.size());
+    if (step.index < 0) return;
+    if (SoundManager::instance != nullptr) SoundManager::instance->Play(kSoundCollidersOn, 100.0f);
+    extraElements_[step.index]->Redraw(step.alpha, 0, 0);
+}
+
+void GdiComponents::ApplyEngineFade(std::uint8_t alpha) {
+    if (mainWindow_) mainWindow_->Redraw(alpha, 0, 0);
+    if (collisionFade_.Mode() == kCollisionOn) {
+        for (const auto& element : extraElements_) element->Redraw(alpha, 0, 0);
+    }
+}
+
+void GdiComponents::OnTick() {
+    const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
+    StepCollisionFade(engine ? static_cast<float>(engine->animationStep) : 0.0f);
+    if (engine != nullptr && (engine->restoring || engine->fadingOut)) {
+        ApplyEngineFade(static_cast<std::uint8_t>(static_cast<int>(engine->fadeProgress * 255.0f)));
+    }
+    if (mainWindow_) mainWindow_->OnTick();
+    for (const auto& element : extraElements_) element->OnTick();
+}
+
+GdiBase* GdiComponents::FindByHandle(platform::WindowHandle window) const {
+    if (window == nullptr) return nullptr;
+    for (const auto& element : extraElements_) {
+        if (element->Window() == window) return element.get();
+    }
+    if (selectWindow_) {
+        if (GdiBase* found = selectWindow_->FindByHandle(window)) return found;
+    }
+    if (mainWindow_) return mainWindow_->FindByHandle(window);
+    return nullptr;
+}
+
+GdiBase* GdiComponents::FindByAction(int code) const {
+    for (const auto& element : extraElements_) {
+        if (element->ActionCode() == code) return element.get();
+    }
+    if (selectWindow_) {
+        if (GdiBase* found = selectWindow_->FindByAction(code)) return found;
+    }
+    if (mainWindow_) return mainWindow_->FindByAction(code);
+    return nullptr;
+}
+
+bool GdiComponents::ForwardMessage(platform::WindowHandle window, unsigned message,
+                                   std::intptr_t param) {
+    GdiBase* element = FindByHandle(window);
+    return element != nullptr && element->HandleMessage(message, param);
+}
+
+void GdiComponents::ForwardMouseWheel(std::uintptr_t wParam, std::intptr_t lParam) {
+    const int x = platform::XFromLParam(lParam);
+    const int y = platform::YFromLParam(lParam);
+    GdiBase* element = FindByHandle(platform::WindowFromPoint(x, y));
+    if (element != nullptr)
+        element->HandleMessage(platform::WM_MOUSEWHEEL, platform::WheelDeltaFromWParam(wParam));
+}
+
+void GdiComponents::AddToCharacterList(const std::string& text, bool enabled) {
+    if (!selectWindow_) return;
+    if (GdiListBox* list = selectWindow_->FindCharacterList()) list->AddRow(text, enabled);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The in-game interface object: owns the picture decoder, the intro, select and main
+// interface windows and the collider picture windows; runs the start-up screens, the
+// per-frame tick with the interface fades and the collision mode.
+//
+// Threads: construction, PlayIntro, RunCharacterSelect and destruction on the main thread;
+// CreateUi, OnTick, ForwardMouseWheel, Shutdown and every action on the engine thread, inside
+// the engine lock.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Singleton.h"
+#include "interface/CollisionFade.h"
+
+namespace platform {
+struct WindowHandleTag;
+using WindowHandle = WindowHandleTag*;
+struct ImgDecoder;
+}  // namespace platform
+class GdiBase;
+class GdiWindow;
+
+// 0 off, 1 fading out, 2 fading in, 3 on.
+enum CollisionMode : int {
+    kCollisionOff = 0,
+    kCollisionFadingOut = 1,
+    kCollisionFadingIn = 2,
+    kCollisionOn = 3,
+};
+
+class GdiComponents : public Singleton<GdiComponents> {
+  public:
+    // interfaceFolder: data folder + interface folder, ending in "/". Reads "Intro.xml" and
+    // "Select.xml" into the intro (20021) and select (20022) windows.
+    explicit GdiComponents(const std::string& interfaceFolder);
+    virtual ~GdiComponents();
+
+    // Engine-thread run start: main window from "Main.xml" and its "MainCollision.xml" regions.
+    void CreateUi();
+    // Engine-thread run end: main window and collider windows go; intro and select stay.
+    void Shutdown();
+    // folder ends in "/". intro = false reads the main window, true the intro and select ones.
+    void LoadScreens(const std::string& folder, bool intro);
+
+    // Once per frame (engine thread, under the lock).
+    void OnTick();
+
+    // Start-up screens (main thread). PlayIntro: logo sound, fade in 500 ms, hold 1500 ms,
+    // fade out 500 ms. RunCharacterSelect blocks until the "character" element is released
+    // with an enabled row selected and returns that row's text ("" without a character list).
+    void PlayIntro();
+    std::string RunCharacterSelect();
+    void AddToCharacterList(const std::string& text, bool enabled);
+
+    void SetCollisionMode(int requested);
+    int GetCollisionMode() const { return collisionFade_.Mode(); }
+    // One step of the collider fade by the frame's animation step; the first step of every
+    // tick.
+    void StepCollisionFade(float seconds);
+    // The interface's share of the engine fade: alpha 0..255 for the main window (and the
+    // colliders while they are on).
+    void ApplyEngineFade(std::uint8_t alpha);
+    // Forces a mode without the transition rules ("collisionObjectsToggle" on a non-toggle
+    // element, "collisionObjectsOff").
+    void ForceCollisionMode(int mode) { collisionFade_.Force(mode); }
+    // Syncs the collider button's state with the mode (on exactly in modes 2 and 3).
+    void SyncCollisionButton();
+
+    GdiBase* FindByHandle(platform::WindowHandle window) const;
+    GdiBase* FindByAction(int code) const;
+    // The element of the window answers the message; false when no element owns the window.
+    bool ForwardMessage(platform::WindowHandle window, unsigned message, std::intptr_t param);
+    // From the desktop window's WM_MOUSEWHEEL, parameters unchanged.
+    void ForwardMouseWheel(std::uintptr_t wParam, std::intptr_t lParam);
+
+    // Collider picture windows (owned, ticked and faded with the collision mode).
+    void AddExtraElement(std::unique_ptr<GdiBase> element);
+    void ClearExtraElements();
+    std::size_t ExtraElementCount() const { return extraElements_.size(); }
+
+    void ShowMainWindow();
+    void DeleteWindows();
+    // The "character" action: ignored while the character list has no enabled row selected.
+    void SetCharacterChosen();
+    bool CharacterChosen() const { return characterChosen_; }
+
+    GdiWindow* IntroWindow() const { return introWindow_.get(); }
+    GdiWindow* SelectWindow() const { return selectWindow_.get(); }
+    GdiWindow* MainWindow() const { return mainWindow_.get(); }
+    const std::string& InterfaceFolder() const { return interfaceFolder_; }
+    const std::string& MainInterfaceFolder() const { return mainInterfaceFolder_; }
+    platform::ImgDecoder* Decoder() const { return decoder_; }
+
+  private:
+    platform::ImgDecoder* decoder_ = nullptr;
+    std::unique_ptr<GdiWindow> introWindow_;
+    std::unique_ptr<GdiWindow> selectWindow_;
+    std::unique_ptr<GdiWindow> mainWindow_;
+    std::vector<std::unique_ptr<GdiBase>> extraElements_;
+    std::string interfaceFolder_;
+    std::string mainInterfaceFolder_;
+    CollisionFade collisionFade_;
+    bool characterChosen_ = false;
+};
+
+// Blocking helpers of the start-up screens: they pump the calling thread's messages.
+void WaitPumpingMessages();
+void FadeInElement(GdiBase& element);
+void FadeOutElement(GdiBase& element);

@@ -1,0 +1,80 @@
+// The blocking start-up screens: intro fades and the character select loop. They run on the
+// main thread before any frame and pump its messages so the windows keep answering.
+#include <chrono>
+#include <thread>
+
+#include "engine/SoundManager.h"
+#include "interface/GdiComponents.h"
+#include "interface/GdiListBox.h"
+#include "interface/GdiWindow.h"
+#include "platform/system/MonotonicClock.h"
+#include "platform/window/MessageLoop.h"
+
+namespace {
+
+constexpr double kFadeMilliseconds = 500.0;
+constexpr double kHoldMilliseconds = 1500.0;
+
+double ElapsedMilliseconds(double start) { return (platform::MonotonicSeconds() - start) * 1000.0; }
+
+bool PumpOneMessage() {
+    platform::Message message;
+    if (!platform::PeekMessage(&message)) return false;
+    platform::DispatchMessage(message);
+    return true;
+}
+
+void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+template <typename AlphaOf>
+void FadeElement(GdiBase& element, AlphaOf alphaOf) {
+    const double start = platform::MonotonicSeconds();
+    for (double elapsed = 0.0; elapsed < kFadeMilliseconds; elapsed = ElapsedMilliseconds(start)) {
+        if (!PumpOneMessage()) element.Redraw(alphaOf(elapsed), 0, 0);
+        SleepOneMillisecond();
+    }
+}
+
+}  // namespace
+
+void WaitPumpingMessages() {
+    const double start = platform::MonotonicSeconds();
+    while (ElapsedMilliseconds(start) < kHoldMilliseconds) {
+        PumpOneMessage();
+        SleepOneMillisecond();
+    }
+}
+
+void FadeInElement(GdiBase& element) {
+    FadeElement(element, [](double elapsed) {
+        return static_cast<std::uint8_t>(static_cast<int>(0.51 * elapsed) & 0xFF);
+    });
+    element.Redraw(255, 0, 0);
+}
+
+void FadeOutElement(GdiBase& element) {
+    FadeElement(element, [](double elapsed) {
+        return static_cast<std::uint8_t>(static_cast<int>(255.0 - 0.51 * elapsed) & 0xFF);
+    });
+    element.Redraw(0, 0, 0);
+}
+
+void GdiComponents::PlayIntro() {
+    if (SoundManager::instance != nullptr) SoundManager::instance->Play(kSoundLogo, 100.0f);
+    FadeInElement(*introWindow_);
+    WaitPumpingMessages();
+    FadeOutElement(*introWindow_);
+}
+
+std::string GdiComponents::RunCharacterSelect() {
+    selectWindow_->OnTick();
+    FadeInElement(*selectWindow_);
+    while (!characterChosen_) {
+        if (!PumpOneMessage()) selectWindow_->OnTick();
+        SleepOneMillisecond();
+    }
+    FadeOutElement(*selectWindow_);
+    characterChosen_ = false;
+    const GdiListBox* list = selectWindow_->FindCharacterList();
+    return list ? list->GetSelectedText() : std::string();
+}

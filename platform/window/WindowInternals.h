@@ -1,0 +1,161 @@
+#pragma once
+// Shared state of the window layer (not for use outside platform/window).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <glib.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/window/MessageLoop.h"
+#include "platform/window/Window.h"
+
+namespace platform::detail {
+
+// A message sent from another thread, answered by the window's thread.
+struct SendRequest {
+    Message message;
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    bool abandoned = false;  // the sender gave up; skip it if not started
+    LResult result = 0;
+};
+
+// The part of a thread's queue that other threads touch.
+struct ThreadQueue {
+    std::mutex mutex;
+    std::deque<Message> posted;
+    std::deque<std::shared_ptr<SendRequest>> sends;
+    std::deque<WindowHandle> paintPending;  // one entry per invalidated window
+    int wakeFd = -1;  // eventfd, readable while something was queued from outside
+    std::thread::id owner;
+
+    ThreadQueue();
+    ~ThreadQueue();
+    void Wake();
+    void DrainWake();
+};
+
+struct WindowRecord;
+
+// The calling thread's window state; only its own thread touches it.
+struct ThreadContext {
+    std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
+    Display* display = nullptr;
+    bool displayTried = false;
+    bool quitPending = false;
+    int quitCode = 0;
+    std::vector<std::pair<int, std::function<bool(XEvent&)>>> filters;
+    int nextFilterId = 1;
+    WindowHandle capture = nullptr;
+    GSource* source = nullptr;
+    // Double-click detection.
+    unsigned lastButton = 0;
+    Time lastPressTime = 0;
+    int lastPressX = 0, lastPressY = 0;
+    WindowHandle lastPressWindow = nullptr;
+    // Keys currently down, for the repeat bit of WM_KEYDOWN.
+    std::vector<unsigned> keysDown;
+
+    ~ThreadContext();
+    // The connection, opened on first use (null when no display can be opened).
+    Display* EnsureDisplay();
+};
+
+ThreadContext& CurrentThread();
+// True when the calling thread already has a context (does not create one).
+bool HasCurrentThread();
+// Destroys the calling thread's windows and its context.
+void ResetCurrentThread();
+
+struct WindowRecord {
+    WindowHandle handle = nullptr;
+    std::string className;
+    WindowProcedure procedure = nullptr;
+    bool doubleClicks = false;
+    std::shared_ptr<ThreadQueue> queue;
+    std::thread::id ownerThread;
+    WindowKind kind = WindowKind::Popup;
+    LayeredKind layered = LayeredKind::Opaque;
+    bool topmost = false;
+    WindowHandle owner = nullptr;
+    void* userData = nullptr;
+    bool destroying = false;
+
+    // X side (null / 0 for message-only windows).
+    Display* display = nullptr;
+    ::Window xwindow = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap colormap = 0;
+    bool argb = false;  // 32-bit visual shown by a compositor
+
+    // Guarded by the registry mutex: read from any thread.
+    Rect rect;
+    bool visible = false;
+
+    // Content: a pixmap kept as the window background so exposure needs no repaint.
+    Pixmap content = 0;
+    int contentWidth = 0, contentHeight = 0;
+    // The last picture presented, for re-applying colour key and alpha.
+    std::vector<std::uint8_t> lastPixels;
+    int lastWidth = 0, lastHeight = 0;
+    std::uint32_t colourKey = 0xFFFFFF;
+    std::uint8_t layeredAlpha = 255;
+    bool hasKeyAttributes = false;
+    // Which pixels take input (row-major, width x height of the rect); empty: all of them.
+    std::vector<bool> inputMask;
+    int maskWidth = 0, maskHeight = 0;
+};
+
+// Process-wide registry of classes and windows.
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<std::string, WindowClass> classes;
+    std::unordered_map<WindowHandle, std::shared_ptr<WindowRecord>> windows;
+    std::unordered_map<::Window, WindowHandle> byXWindow;
+    std::uintptr_t nextHandle = 0x100;
+};
+Registry& GetRegistry();
+
+std::shared_ptr<WindowRecord> FindRecord(WindowHandle window);
+WindowHandle FindByXWindow(::Window xwindow);
+// Windows owned by the calling thread, in creation order.
+std::vector<std::shared_ptr<WindowRecord>> ThreadWindows();
+
+// Turns one X event of the calling thread's connection into queued messages.
+void TranslateXEvent(ThreadContext& thread, XEvent& event);
+// Runs the calling thread's event filters; true when one consumed the event.
+bool RunEventFilters(ThreadContext& thread, XEvent& event);
+// Reads every pending X event of the calling thread into its queue.
+void PumpXEvents(ThreadContext& thread);
+// Handles the messages other threads sent to this thread.
+void HandleIncomingSends(ThreadContext& thread);
+// Appends a message to the calling thread's own queue (input, internal posts).
+void QueueOwn(ThreadContext& thread, const Message& message);
+
+// X window helpers shared by the window, layered and menu code.
+void ApplyWindowContent(WindowRecord& record);
+void RestackOwned(WindowRecord& record);
+bool CompositorRunningOn(Display* display);
+
+// Virtual-key translation.
+unsigned VirtualKeyFromKeysym(KeySym keysym);
+KeySym KeysymFromVirtualKey(unsigned virtualKey);
+
+// Registered at process start: the X connections of the window layer.
+void RegisterOwnDisplay(Display* display);
+void UnregisterOwnDisplay(Display* display);
+// Opens a connection with XInitThreads done first and our error handler in place.
+Display* OpenOwnDisplay();
+
+}  // namespace platform::detail

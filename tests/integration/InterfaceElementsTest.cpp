@@ -1,0 +1,217 @@
+// Interface elements under Xvfb with a compositor, driven with xdotool: button hover picture
+// and sound, the volume knob, and a scrolling list with a disabled row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/EngineLock.h"
+#include "engine/SoundManager.h"
+#include "engine/StringHelpers.h"
+#include "interface/GdiComponents.h"
+#include "interface/GdiListBox.h"
+#include "interface/GdiSlider.h"
+#include "interface/GdiWindow.h"
+#include "platform/window/Input.h"
+#include "platform/window/MessageLoop.h"
+#include "platform/window/NativeX11.h"
+#include "tests/support/InterfaceTestSupport.h"
+#include "tests/support/SoundTestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class InterfaceElements : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(display.ok()) << "Xvfb or xcompmgr did not start";
+        folder.Png("main.png", 400, 300, 0xFF808080);
+        folder.Png("knob.png", 10, 10, 0xFF2020CC);
+    }
+    // The windows and this thread's connection go before the server does.
+    void TearDown() override {
+        components.reset();
+        platform::ShutdownWindowThread();
+    }
+
+    // Pumps and ticks like the engine does, for the given time.
+    void RunFor(int milliseconds, GdiWindow* ticked = nullptr) {
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < end) {
+            platform::Message message;
+            if (platform::PeekMessage(&message)) {
+                platform::DispatchMessage(message);
+                continue;
+            }
+            {
+                EngineLockGuard lock(EngineLock());
+                if (ticked != nullptr)
+                    ticked->OnTick();
+                else
+                    components->OnTick();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    void User(const std::vector<std::string>& args, int settleMs = 250,
+              GdiWindow* ticked = nullptr) {
+        Xdotool(display.name(), args);
+        RunFor(settleMs, ticked);
+    }
+
+    // The main window from Main.xml at (100, 100), made visible as the engine's fade does.
+    GdiWindow* LoadMain(const std::string& elements) {
+        folder.Write("Main.xml",
+                     "<window image=\"main.png\" x=\"100\" y=\"100\">" + elements + "</window>");
+        components = std::make_unique<GdiComponents>(folder.path());
+        components->CreateUi();
+        components->MainWindow()->Redraw(255, 0, 0);
+        return components->MainWindow();
+    }
+
+    std::uint32_t Pixel(GdiBase* element, int x, int y) {
+        return WindowPixel(display.display(), platform::NativeWindow(element->Window()), x, y);
+    }
+
+    CompositedDisplay display;
+    FixtureFolder folder;
+    std::unique_ptr<GdiComponents> components;
+};
+
+TEST_F(InterfaceElements, HoverSwapsThePictureAndPlaysTheMouseOverSoundOnce) {
+    TempFolder soundFolder;
+    WriteFileBytes(soundFolder.path() + "mouseover.wav", ConstantWave(0.5, 0.5, 2205));
+    platform::LoopbackAudioDevice* output = nullptr;
+    SoundManager sound(
+        [&output]() -> std::unique_ptr<platform::AudioDevice> {
+            auto device = platform::LoopbackAudioDevice::Open();
+            output = device.get();
+            return device;
+        },
+        NarrowToWide(soundFolder.path()));
+    sound.Init();
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(sound.VoiceCount(kSoundMouseOver), 1u);
+
+    folder.Png("up.png", 40, 20, 0xFF2020CC);
+    folder.Png("over.png", 40, 20, 0xFFEEEE20);
+    GdiWindow* main = LoadMain(
+        R"(<element type="button" action="resetCharacter" image="up.png" imageDown="over.png" x="20" y="20"/>
+           <element type="button" action="gotoWeb" image="up.png" imageDown="over.png" x="100" y="20"/>)");
+    GdiBase* button = main->FindByAction(20019);
+    GdiBase* web = main->FindByAction(20007);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(web, nullptr);
+    auto level = [&] { return RenderLevels(*output, 8192, 0).left; };
+
+    User({"mousemove", "50", "50"});
+    level();  // nothing has played yet; clears what the loopback holds
+    EXPECT_EQ(Pixel(button, 20, 10), 0xFF2020CCu);
+
+    User({"mousemove", "140", "130"});
+    EXPECT_EQ(Pixel(button, 20, 10), 0xFFEEEE20u);
+    EXPECT_GT(level(), 0.003);
+    User({"mousemove", "145", "132"});  // still over it: no second sound
+    EXPECT_LT(level(), 1e-5);
+
+    User({"mousemove", "50", "50"});  // leaving restores the picture silently
+    EXPECT_EQ(Pixel(button, 20, 10), 0xFF2020CCu);
+    EXPECT_LT(level(), 1e-5);
+
+    User({"mousemove", "220", "130"});  // the web button swaps but never sounds
+    EXPECT_EQ(Pixel(web, 20, 10), 0xFFEEEE20u);
+    EXPECT_LT(level(), 1e-5);
+}
+
+TEST_F(InterfaceElements, DraggingTheVolumeKnobSetsTheMasterVolume) {
+    SoundManager sound([]() -> std::unique_ptr<platform::AudioDevice> { return nullptr; },
+                       NarrowToWide(folder.path()));
+    GdiWindow* main = LoadMain(
+        R"(<element type="slider" action="sound" image="knob.png" x="50" y="100" length="100"/>)");
+    auto* knob = dynamic_cast<GdiSlider*>(main->FindByAction(20011));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->X(), 150);
+    sound.SetMuted(true);
+
+    User({"mousemove", "155", "205", "mousedown", "1"});
+    User({"mousemove", "205", "205"});
+    EXPECT_FLOAT_EQ(knob->Value(), 0.5f);
+    EXPECT_EQ(sound.MasterVolume(), -1382);
+    EXPECT_FALSE(sound.IsMuted());
+    EXPECT_EQ(knob->X(), 200);
+
+    User({"mousemove", "0", "205"});  // past the track start
+    EXPECT_EQ(knob->Value(), 0.0f);
+    EXPECT_EQ(sound.MasterVolume(), -13815);
+
+    User({"mousemove", "400", "205"});  // past the track end
+    EXPECT_EQ(knob->Value(), 1.0f);
+    EXPECT_EQ(sound.MasterVolume(), 1);
+    EXPECT_EQ(knob->X(), 250);
+    User({"mouseup", "1"});
+
+    // Moving the cursor with the button up leaves the knob alone.
+    User({"mousemove", "160", "205"});
+    EXPECT_EQ(knob->Value(), 1.0f);
+}
+
+TEST_F(InterfaceElements, ListScrollsByWheelAndKeysAndSkipsDisabledRows) {
+    folder.Png("select.png", 240, 140, 0xFF606060);
+    folder.Write("Select.xml", R"(<window image="select.png">
+  <element type="listbox" action="characterlist" x="20" y="20" width="160" height="64"
+           scroll="knob.png" scrollx="190" scrolly="20" scrolllength="50"/>
+</window>)");
+    components = std::make_unique<GdiComponents>(folder.path());
+    for (int i = 0; i < 10; ++i) components->AddToCharacterList("Row " + std::to_string(i), i != 7);
+    GdiWindow* select = components->SelectWindow();
+    GdiListBox* list = select->FindCharacterList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->VisibleRows(), 4);
+    select->Redraw(255, 0, 0);
+    RunFor(200, select);
+    const ListView& view = list->View();
+    const std::string x = std::to_string(list->X() + 40);
+    auto bandY = [&](int band) { return std::to_string(list->Y() + band * 16 + 8); };
+    auto background = [&](int band) { return Pixel(list, 150, band * 16 + 8) & 0xFFFFFFu; };
+    constexpr std::uint32_t kSelected = 0xC5E7F6, kWhite = 0xFFFFFF;
+
+    User({"mousemove", x, bandY(1)}, 100, select);
+    for (int i = 0; i < 5; ++i) User({"click", "5"}, 80, select);  // wheel down
+    EXPECT_EQ(view.selected, 4);
+    EXPECT_EQ(view.firstVisible, 1);
+    EXPECT_EQ(background(3), kSelected);
+    EXPECT_EQ(background(0), kWhite);
+    User({"click", "4"}, 80, select);
+    User({"click", "4"}, 80, select);  // wheel up twice
+    EXPECT_EQ(view.selected, 2);
+    EXPECT_EQ(view.firstVisible, 1);
+
+    platform::SetFocus(list->Window());
+    User({"key", "Up", "Up"}, 200, select);
+    EXPECT_EQ(view.selected, 0);
+    EXPECT_EQ(view.firstVisible, 0);
+    User({"key", "Down", "Down", "Down", "Down", "Down", "Down"}, 300, select);
+    EXPECT_EQ(view.selected, 6);
+    EXPECT_EQ(view.firstVisible, 3);
+    // Row 7 is disabled: it scrolls into view but is not chosen.
+    User({"key", "Down"}, 200, select);
+    EXPECT_EQ(view.selected, 6);
+    EXPECT_EQ(view.firstVisible, 4);
+    EXPECT_EQ(background(2), kSelected);  // row 6
+    EXPECT_EQ(background(3), kWhite);     // row 7, grey text on white
+    int darkest = 255;
+    for (int y = 3 * 16; y < 4 * 16; ++y)
+        for (int px = 0; px < 80; ++px) darkest = std::min<int>(darkest, Pixel(list, px, y) & 0xFF);
+    EXPECT_GE(darkest, 100);
+    EXPECT_LT(darkest, 200);
+    User({"mousemove", x, bandY(3), "click", "1"}, 200, select);  // clicking it changes nothing
+    EXPECT_EQ(view.selected, 6);
+    User({"mousemove", x, bandY(1), "click", "1"}, 200, select);
+    EXPECT_EQ(view.selected, 5);
+    EXPECT_EQ(list->GetSelectedText(), "Row 5");
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "platform/graphics/Surface.h"
+#include "platform/window/LayeredWindow.h"
+#include "platform/window/NativeX11.h"
+#include "tests/integration/WindowTestSupport.h"
+
+namespace {
+
+using namespace platform;
+using namespace windowtest;
+
+constexpr unsigned long kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00;
+
+class LayeredWindowTest : public XvfbTest {
+  protected:
+    static void SetUpTestSuite() { RegisterWindowClass({"LayeredTest", RecordingProc, false}); }
+
+    void StartCompositor() {
+        compositor_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"xcompmgr", "-d", xvfb_.display()},
+            std::vector<std::string>{});
+        ASSERT_TRUE(compositor_->started());
+        Atom selection = XInternAtom(driver_->display(), "_NET_WM_CM_S0", False);
+        for (int i = 0; i < 500 && XGetSelectionOwner(driver_->display(), selection) == 0; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_NE(XGetSelectionOwner(driver_->display(), selection), 0u) << "no compositor";
+    }
+
+    // An opaque blue window under everything at (100, 100), 300 x 200.
+    WindowHandle MakeBackground(WindowThread& thread, TestWindowData* data) {
+        return thread.Call([data] {
+            WindowCreateParams params{"LayeredTest", "", WindowKind::Popup};
+            params.x = 100, params.y = 100, params.width = 300, params.height = 200;
+            params.userData = data;
+            WindowHandle window = CreateWindow(params);
+            std::vector<uint32_t> blue(300 * 200, 0xFF0000FF);
+            ShowWindow(window, true);
+            PresentPixels(window, reinterpret_cast<unsigned char*>(blue.data()), 300, 200, 300 * 4);
+            return window;
+        });
+    }
+
+    WindowHandle MakeLayered(WindowThread& thread, TestWindowData* data, LayeredKind kind) {
+        return thread.Call([data, kind] {
+            WindowCreateParams params{"LayeredTest", "", WindowKind::Popup, kind, true};
+            params.x = 150, params.y = 150, params.width = 100, params.height = 50;
+            params.userData = data;
+            WindowHandle window = CreateWindow(params);
+            ShowWindow(window, true);
+            return window;
+        });
+    }
+
+    std::unique_ptr<ChildProcess> compositor_;
+};
+
+// 100 x 50, premultiplied BGRA: x < 40 opaque red, 40 <= x < 70 red at alpha 128, the rest
+// fully transparent.
+std::unique_ptr<Surface> ThreeBands() {
+    auto surface = Surface::Create(100, 50);
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            uint8_t* p = surface->Row(y) + x * 4;
+            const uint8_t alpha = x < 40 ? 255 : x < 70 ? 128 : 0;
+            p[0] = 0, p[1] = 0, p[2] = alpha, p[3] = alpha;
+        }
+    }
+    return surface;
+}
+
+// 100 x 50 BGRA for the colour-key window: x < 50 green, the rest white (the key).
+std::vector<uint32_t> GreenAndWhite() {
+    std::vector<uint32_t> pixels(100 * 50);
+    for (int i = 0; i < 100 * 50; ++i) pixels[i] = (i % 100) < 50 ? 0xFF00FF00 : 0xFFFFFFFF;
+    return pixels;
+}
+
+TEST_F(LayeredWindowTest, PerPixelAlphaWithoutCompositorCutsAtHalfAndPassesClicksThrough) {
+    WindowThread thread;
+    TestWindowData below, layered;
+    MakeBackground(thread, &below);
+    WindowHandle window = MakeLayered(thread, &layered, LayeredKind::PerPixel);
+    auto picture = ThreeBands();
+    ASSERT_TRUE(thread.Call([&] {
+        return !CompositorRunning() &&
+               UpdateLayeredWindow(window, 160, 150, 100, 50, *picture, 0, 0, 255);
+    }));
+    EXPECT_TRUE(driver_->WaitForPixel(170, 160, kRed));   // opaque band
+    EXPECT_TRUE(driver_->WaitForPixel(210, 160, kRed));   // alpha 128 is kept
+    EXPECT_TRUE(driver_->WaitForPixel(240, 160, kBlue));  // transparent band shows what is below
+    EXPECT_TRUE(driver_->WaitForPixel(155, 160, kBlue));  // the window moved to x = 160
+
+    driver_->Click(240, 160);
+    EXPECT_TRUE(below.recorder.WaitForMessage(WM_LBUTTONUP));
+    EXPECT_TRUE(layered.recorder.Only({WM_LBUTTONDOWN}).empty());
+    driver_->Click(170, 160);
+    EXPECT_TRUE(layered.recorder.WaitForMessage(WM_LBUTTONUP));
+    EXPECT_EQ(thread.Call([] { return WindowFromPoint(240, 160); }),
+              thread.Call([] { return WindowFromPoint(120, 120); }));
+
+    // A constant alpha below one half hides the whole window.
+    thread.Call(
+        [&] { return UpdateLayeredWindow(window, 160, 150, 100, 50, *picture, 0, 0, 100); });
+    EXPECT_TRUE(driver_->WaitForPixel(170, 160, kBlue));
+}
+
+TEST_F(LayeredWindowTest, PerPixelAlphaWithCompositorBlendsOverWhatIsBelow) {
+    StartCompositor();
+    WindowThread thread;
+    TestWindowData below, layered;
+    MakeBackground(thread, &below);
+    WindowHandle window = MakeLayered(thread, &layered, LayeredKind::PerPixel);
+    auto picture = ThreeBands();
+    ASSERT_TRUE(thread.Call([&] {
+        return CompositorRunning() &&
+               UpdateLayeredWindow(window, 150, 150, 100, 50, *picture, 0, 0, 255);
+    }));
+    EXPECT_TRUE(driver_->WaitForPixel(160, 160, kRed, 2));
+    EXPECT_TRUE(driver_->WaitForPixel(210, 160, 0x80007F, 3));  // half red over blue
+    EXPECT_TRUE(driver_->WaitForPixel(240, 160, kBlue, 2));
+
+    driver_->Click(240, 160);  // transparent pixel: the click goes below
+    EXPECT_TRUE(below.recorder.WaitForMessage(WM_LBUTTONUP));
+    driver_->Click(210, 160);  // half-transparent pixel: the window takes it
+    EXPECT_TRUE(layered.recorder.WaitForMessage(WM_LBUTTONUP));
+
+    // The constant alpha scales every pixel.
+    thread.Call(
+        [&] { return UpdateLayeredWindow(window, 150, 150, 100, 50, *picture, 0, 0, 128); });
+    EXPECT_TRUE(driver_->WaitForPixel(160, 160, 0x80007F, 3));
+}
+
+TEST_F(LayeredWindowTest, ColourKeyWindowShowsKeyAsHoleAndOneAlpha) {
+    for (bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with compositor" : "without compositor");
+        if (composited) StartCompositor();
+        WindowThread thread;
+        TestWindowData below, keyed;
+        MakeBackground(thread, &below);
+        WindowHandle window = MakeLayered(thread, &keyed, LayeredKind::ColourKey);
+        std::vector<uint32_t> pixels = GreenAndWhite();
+        thread.Call([&] {
+            SetLayeredAttributes(window, 0xFFFFFF, 0);
+            return PresentPixels(window, reinterpret_cast<unsigned char*>(pixels.data()), 100, 50,
+                                 400);
+        });
+        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(driver_->WaitForPixel(160, 160, kBlue, 2));  // alpha 0: invisible
+        driver_->Click(160, 160);
+        EXPECT_TRUE(below.recorder.WaitForMessage(WM_LBUTTONUP));
+
+        thread.Call([&] { return SetLayeredAttributes(window, 0xFFFFFF, 255); });
+        EXPECT_TRUE(driver_->WaitForPixel(160, 160, kGreen, 2));
+        EXPECT_TRUE(driver_->WaitForPixel(220, 160, kBlue, 2));  // white is the key
+        driver_->Click(160, 160);
+        EXPECT_TRUE(keyed.recorder.WaitForMessage(WM_LBUTTONUP));
+        below.recorder.Clear();
+        driver_->Click(220, 160);
+        EXPECT_TRUE(below.recorder.WaitForMessage(WM_LBUTTONUP));
+
+        if (composited) {
+            thread.Call([&] { return SetLayeredAttributes(window, 0xFFFFFF, 128); });
+            EXPECT_TRUE(driver_->WaitForPixel(160, 160, 0x00807F, 3));
+        }
+        thread.Stop();
+    }
+}
+
+}  // namespace
