@@ -330,7 +330,7 @@ Character BuildPip() {
         s.Add("Ear" + sfx, "Head", Vec3{side * 2.2, headTop - 1.0, 0.4} - f.P("Head"));
     }
     s.Add("Tail1", "Hips", {0, 0.2, 2.3});
-    s.Add("Tail2", "Tail1", {0, 1.9, 1.3});
+    s.Add("Tail2", "Tail1", {1.0, 1.9, 1.1});
 
     f.Torso({{-0.9, 2.3}, {0.4, 3.0}, {1.8, 3.1}, {3.4, 2.6}, {4.8, 1.9}}, {0, 0, 0.5, 0.5});
     f.Belly({0, 1.5, -1.75}, {2.05, 2.5, 1.4});
@@ -361,9 +361,9 @@ Character BuildPip() {
     {
         TubeShape shape;
         shape.sectors = 16;
-        Vec3 tip = f.P("Tail2") + Vec3{0, 2.2, 0.4};
+        Vec3 tip = f.P("Tail2") + Vec3{1.1, 2.0, 0.2};
         f.Chain({{"Tail1", 0.7}, {"Tail2", 1.45}}, tip, 1.0, kSkin, shape, {0.75, 0.25, 1, 0.5});
-        f.Blob(tip + Vec3{0, 0.3, 0.05}, {1.05, 1.1, 1.05}, Quat{}, kBelly, "Tail2", 12, 16);
+        f.Blob(tip + Vec3{0.25, 0.3, 0.05}, {1.05, 1.1, 1.05}, Quat{}, kBelly, "Tail2", 12, 16);
     }
     return c;
 }
@@ -496,6 +496,13 @@ Character BuildNova() {
     f.Blob({0, p.headCentreY + 0.5, 0.35},
            {p.headRadii.x * 1.04, p.headRadii.y * 0.98, p.headRadii.z * 0.98},
            EulerDegrees(-28, 0, 0), kAccent, "Head", 22, 30);
+    for (int i = -1; i <= 1; ++i) {
+        Vec3 n;
+        Vec3 at = f.FacePoint(0.3 * i, 0.64 - 0.07 * std::abs(i), -0.2, &n);
+        f.Blob(at, {1.3, 0.6, 0.4},
+               RotationBetween({0, 0, -1}, n) * AxisAngle({0, 0, 1}, -0.35 * i), kAccent, "Head",
+               10, 14);
+    }
     f.Eyes(1.2, 0.08);
     f.Smile(0.13, -0.45, 0.06, 0.12);
     f.Cheeks(0.56, -0.2, {0.7, 0.45, 0.28});
