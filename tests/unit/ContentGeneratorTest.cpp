@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "interface/CollisionFile.h"
+#include "interface/InterfaceFile.h"
+#include "platform/model/XFileLoader.h"
 #include "tests/support/XvfbSession.h"
 
 namespace fs = std::filesystem;
@@ -437,6 +440,66 @@ TEST_F(ContentGenerator, CubeMapIsUncompressedWithSixFaces) {
     EXPECT_EQ(u32(104), 0xFF000000u);        // alpha mask
     EXPECT_EQ(u32(112) & 0xFE00u, 0xFE00u);  // cube map with all six faces
     EXPECT_EQ(dds.size(), 128u + 6u * width * height * 4u);
+}
+
+// Frames and containers as the loader describes them, nothing more.
+class PlainAllocator : public platform::FrameAllocator {
+  public:
+    platform::Frame* CreateFrame(const std::string& name) override {
+        auto* frame = new platform::Frame;
+        frame->name = name;
+        return frame;
+    }
+    platform::MeshContainerBase* CreateMeshContainer(platform::MeshDescription d) override {
+        auto* container = new platform::MeshContainerBase;
+        container->name = d.name;
+        container->mesh = d.mesh;
+        container->skinInfo = d.skinInfo;
+        return container;
+    }
+    void DestroyFrame(platform::Frame* frame) override { delete frame; }
+    void DestroyMeshContainer(platform::MeshContainerBase* c) override { delete c; }
+};
+
+TEST_F(ContentGenerator, GameReadersAcceptTheFiles) {
+    for (const char* screen : {"Intro.xml", "Select.xml", "Main.xml"}) {
+        auto window = ReadInterfaceFile((Ui() / screen).string());
+        ASSERT_TRUE(window.has_value()) << screen;
+        for (const ElementSpec& e : window->elements) {
+            if (e.type == ElementType::TabbedList) {
+                ASSERT_EQ(e.tabs.size(), 2u);
+                EXPECT_EQ(e.tabs[0].key, "clusters");
+                EXPECT_EQ(e.tabs[1].key, "colliders");
+                for (const TabSpec& t : e.tabs) EXPECT_GT(t.width * t.height, 0);
+            } else {
+                EXPECT_GE(e.action, 20000) << screen;
+                EXPECT_LE(e.action, 20020) << screen;
+            }
+            if (e.type == ElementType::Slider) {
+                EXPECT_TRUE(e.value.has_value());
+            }
+        }
+    }
+    EXPECT_EQ(ReadCollisionFile((Ui() / "MainCollision.xml").string()).size(), 6u);
+
+    for (const char* name : kCharacters) {
+        SCOPED_TRACE(name);
+        PlainAllocator allocator;
+        platform::Frame* root = nullptr;
+        std::vector<platform::AnimationSet> sets;
+        std::string error;
+        ASSERT_TRUE(platform::LoadHierarchyFromX(
+            (Character(name) / "Model" / (std::string(name) + ".x")).string(), allocator, &root,
+            &sets, &error))
+            << error;
+        platform::Frame* hips = platform::FindFrame(root, "Hips");
+        ASSERT_NE(hips, nullptr);
+        EXPECT_NE(platform::FindFrame(root, "Head"), nullptr);
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_GE(sets[0].channels.size(), 15u);
+        EXPECT_GT(sets[0].durationTicks / sets[0].ticksPerSecond, 20.0);
+        platform::DestroyHierarchy(root, allocator);
+    }
 }
 
 }  // namespace
