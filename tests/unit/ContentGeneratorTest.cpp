@@ -147,6 +147,65 @@ TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
             lastEnd = std::max(lastEnd, std::atof(ChildText(s, "end_time").c_str()));
         }
         EXPECT_NEAR(seconds, lastEnd, 1.0 / 30 + 1e-6);
+
+        // Looping segments are seamless: the pose where the segment counts as finished (its
+        // end less the blend) is the pose it starts with, so a replay blends like with like.
+        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+             s = s->NextSiblingElement("segment")) {
+            std::string type = ChildText(s, "segment_type");
+            if (type != "idle" && type != "run") continue;
+            double start = std::atof(ChildText(s, "start_time").c_str());
+            double finish = std::atof(ChildText(s, "end_time").c_str()) -
+                            std::atof(ChildText(s, "transition_out_time").c_str());
+            auto keyAt = [&](const aiNodeAnim* ch, double secondsAt) -> const aiQuatKey* {
+                double tick = secondsAt * anim->mTicksPerSecond;
+                for (unsigned k = 0; k < ch->mNumRotationKeys; ++k) {
+                    if (std::fabs(ch->mRotationKeys[k].mTime - tick) < 1.0)
+                        return &ch->mRotationKeys[k];
+                }
+                return nullptr;
+            };
+            int compared = 0;
+            for (unsigned c = 0; c < anim->mNumChannels; ++c) {
+                const aiNodeAnim* ch = anim->mChannels[c];
+                const aiQuatKey* a = keyAt(ch, start);
+                const aiQuatKey* b = keyAt(ch, finish);
+                if (!a || !b) continue;
+                double dot = a->mValue.w * b->mValue.w + a->mValue.x * b->mValue.x +
+                             a->mValue.y * b->mValue.y + a->mValue.z * b->mValue.z;
+                EXPECT_GT(std::fabs(dot), 0.9999)
+                    << ChildText(s, "segment_name") << " " << ch->mNodeName.C_Str();
+                ++compared;
+            }
+            EXPECT_GT(compared, 5) << ChildText(s, "segment_name");
+        }
+
+        // No pops: within a segment no bone turns further than a fast motion would in one
+        // frame. (The loader rebuilds each key's quaternion from its matrix, so the sign of
+        // neighbouring keys is its own; only the turn between them is compared.)
+        std::vector<std::pair<double, double>> ranges;
+        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+             s = s->NextSiblingElement("segment")) {
+            ranges.push_back({std::atof(ChildText(s, "start_time").c_str()) * anim->mTicksPerSecond,
+                              std::atof(ChildText(s, "end_time").c_str()) * anim->mTicksPerSecond});
+        }
+        double largest = 0;
+        for (unsigned c = 0; c < anim->mNumChannels; ++c) {
+            const aiNodeAnim* ch = anim->mChannels[c];
+            for (unsigned k = 1; k < ch->mNumRotationKeys; ++k) {
+                const aiQuatKey& a = ch->mRotationKeys[k - 1];
+                const aiQuatKey& b = ch->mRotationKeys[k];
+                bool inside = false;
+                for (auto [from, to] : ranges) {
+                    inside |= a.mTime >= from - 1 && b.mTime <= to + 1;
+                }
+                if (!inside) continue;
+                double dot = std::fabs(a.mValue.w * b.mValue.w + a.mValue.x * b.mValue.x +
+                                       a.mValue.y * b.mValue.y + a.mValue.z * b.mValue.z);
+                largest = std::max(largest, 2 * std::acos(std::min(1.0, dot)) * 180 / M_PI);
+            }
+        }
+        EXPECT_LT(largest, 30.0) << "degrees in one frame";
     }
 }
 
