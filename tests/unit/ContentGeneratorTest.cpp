@@ -21,7 +21,9 @@
 
 #include "interface/CollisionFile.h"
 #include "interface/InterfaceFile.h"
+#include "platform/audio/WaveFile.h"
 #include "platform/model/XFileLoader.h"
+#include "platform/render/DdsImage.h"
 #include "tests/support/XvfbSession.h"
 
 namespace fs = std::filesystem;
@@ -480,6 +482,10 @@ TEST_F(ContentGenerator, SoundsArePcmWavesThatDoNotClip) {
         EXPECT_LT(peak, 32000) << "clips";
         EXPECT_GT(peak, 3000) << "too quiet";
         EXPECT_LT(info.frames, 44100 * 5) << "too long";
+        platform::WaveSound sound;
+        std::string error;
+        EXPECT_TRUE(platform::ReadWaveFile(path.string(), &sound, &error)) << error;
+        EXPECT_EQ(sound.Frames(), static_cast<std::size_t>(info.frames));
     }
 }
 
@@ -499,6 +505,13 @@ TEST_F(ContentGenerator, CubeMapIsUncompressedWithSixFaces) {
     EXPECT_EQ(u32(104), 0xFF000000u);        // alpha mask
     EXPECT_EQ(u32(112) & 0xFE00u, 0xFE00u);  // cube map with all six faces
     EXPECT_EQ(dds.size(), 128u + 6u * width * height * 4u);
+
+    platform::DdsImage image;
+    std::string error;
+    ASSERT_TRUE(platform::ReadDdsFile((Out() / "Resources/LobbyCube.dds").string(), &image, &error))
+        << error;
+    EXPECT_TRUE(image.isCubeMap);
+    EXPECT_EQ(image.faces.size(), 6u);
 }
 
 // Frames and containers as the loader describes them, nothing more.
