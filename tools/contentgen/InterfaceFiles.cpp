@@ -308,55 +308,62 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder,
     std::vector<Picture> pictures;
 
     // Intro screen.
-    pictures.push_back({"intro_logo.png", 480, 220, [](cairo_t* cr) {
-                            Panel(cr, 480, 220, 28);
-                            Logo(cr, 92, 104, 54);
-                            Sparkle(cr, 150, 52, 9, kTeal, 0.9);
-                            Sparkle(cr, 60, 168, 6, kTeal, 0.8);
-                            Sparkle(cr, 430, 40, 7, kAmber, 0.8);
-                            Text(cr, "Glimmerons", 164, 56, 40, kText);
-                            Text(cr, "friends for your desktop", 166, 114, 17, kMuted, false);
-                            Text(cr, "ZelmoWorks", 166, 152, 13, kAmber);
+    // Draws a character's face, round at the bottom and open at the top for its hat.
+    auto face = [](cairo_t* cr, const PortraitPicture& f, double cx, double cy) {
+        cairo_pattern_t* disc = cairo_pattern_create_radial(cx, cy - 10, 4, cx, cy, 50);
+        cairo_pattern_add_color_stop_rgba(disc, 0, 0.55, 0.60, 0.98, 0.55);
+        cairo_pattern_add_color_stop_rgba(disc, 1, 0.30, 0.33, 0.70, 0.25);
+        cairo_arc(cr, cx, cy, 48, 0, 2 * kPi);
+        cairo_set_source(cr, disc);
+        cairo_fill(cr);
+        cairo_pattern_destroy(disc);
+        cairo_surface_t* picture = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(f.pixels.data())),
+            CAIRO_FORMAT_ARGB32, f.size, f.size, f.size * 4);
+        cairo_save(cr);
+        cairo_arc(cr, cx, cy, 48, 0, kPi);
+        cairo_line_to(cr, cx - 48, cy - 64);
+        cairo_line_to(cr, cx + 48, cy - 64);
+        cairo_close_path(cr);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, picture, cx - f.size / 2.0, cy - f.size / 2.0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(picture);
+    };
+
+    // Intro: the name, the three friends, the maker.
+    const int introW = 520, introH = 270;
+    pictures.push_back({"intro_logo.png", introW, introH, [&](cairo_t* cr) {
+                            Panel(cr, introW, introH, 28);
+                            Logo(cr, 92, 52, 34);
+                            Sparkle(cr, 430, 36, 8, kAmber, 0.85);
+                            Sparkle(cr, 470, 70, 5, kTeal, 0.85);
+                            Sparkle(cr, 40, 200, 6, kTeal, 0.8);
+                            Text(cr, "Glimmerons", 136, 20, 42, kText);
+                            Text(cr, "friends for your desktop", 140, 76, 16, kMuted, false);
+                            for (std::size_t i = 0; i < portraits.size() && i < 3; ++i) {
+                                face(cr, portraits[i], 150 + 110.0 * static_cast<double>(i), 168);
+                            }
+                            Text(cr, "ZelmoWorks", 0, 234, 13, kAmber, true, introW);
                         }});
 
     // Select screen: the characters' faces, a list well, a scroll track and a choose button.
     const int selW = 360, selH = 424, listX = 40, listY = 196, listW = 256, listH = 112;
-    pictures.push_back(
-        {"select_panel.png", selW, selH, [&](cairo_t* cr) {
-             Panel(cr, selW, selH, 24);
-             Logo(cr, 46, 40, 22);
-             Text(cr, "Choose your Glimmeron", 76, 26, 20, kText);
-             for (std::size_t i = 0; i < portraits.size() && i < 3; ++i) {
-                 const PortraitPicture& face = portraits[i];
-                 double cx = 72 + 108.0 * static_cast<double>(i), cy = 112;
-                 cairo_pattern_t* disc = cairo_pattern_create_radial(cx, cy - 10, 4, cx, cy, 50);
-                 cairo_pattern_add_color_stop_rgba(disc, 0, 0.55, 0.60, 0.98, 0.55);
-                 cairo_pattern_add_color_stop_rgba(disc, 1, 0.30, 0.33, 0.70, 0.25);
-                 cairo_arc(cr, cx, cy, 48, 0, 2 * kPi);
-                 cairo_set_source(cr, disc);
-                 cairo_fill(cr);
-                 cairo_pattern_destroy(disc);
-                 cairo_surface_t* picture = cairo_image_surface_create_for_data(
-                     reinterpret_cast<unsigned char*>(
-                         const_cast<std::uint32_t*>(face.pixels.data())),
-                     CAIRO_FORMAT_ARGB32, face.size, face.size, face.size * 4);
-                 // Round at the bottom, open at the top so that hats may rise above the disc.
-                 cairo_save(cr);
-                 cairo_arc(cr, cx, cy, 48, 0, kPi);
-                 cairo_line_to(cr, cx - 48, cy - 64);
-                 cairo_line_to(cr, cx + 48, cy - 64);
-                 cairo_close_path(cr);
-                 cairo_clip(cr);
-                 cairo_set_source_surface(cr, picture, cx - face.size / 2.0, cy - face.size / 2.0);
-                 cairo_paint(cr);
-                 cairo_restore(cr);
-                 cairo_surface_destroy(picture);
-                 Text(cr, face.name, cx - 54, 164, 13, kAmber, true, 108);
-             }
-             ListWell(cr, listX, listY, listW, listH);
-             VerticalTrack(cr, listX + listW + 18, listY + 6, listY + listH - 6);
-             Text(cr, "Pick a friend, then press Choose.", 0, 322, 12, kMuted, false, selW);
-         }});
+    pictures.push_back({"select_panel.png", selW, selH, [&](cairo_t* cr) {
+                            Panel(cr, selW, selH, 24);
+                            Logo(cr, 46, 40, 22);
+                            Text(cr, "Choose your Glimmeron", 76, 26, 20, kText);
+                            for (std::size_t i = 0; i < portraits.size() && i < 3; ++i) {
+                                double cx = 72 + 108.0 * static_cast<double>(i), cy = 112;
+                                face(cr, portraits[i], cx, cy);
+                                Text(cr, portraits[i].name, cx - 54, 164, 13, kAmber, true, 108);
+                            }
+                            ListWell(cr, listX, listY, listW, listH);
+                            VerticalTrack(cr, listX + listW + 18, listY + 6, listY + listH - 6);
+                            Text(cr, "Pick a friend, then press Choose.", 0, 322, 12, kMuted, false,
+                                 selW);
+                        }});
     pictures.push_back({"select_knob.png", 14, 26, [](cairo_t* cr) { Knob(cr, 14, 26, false); }});
     for (bool hover : {false, true}) {
         pictures.push_back(
