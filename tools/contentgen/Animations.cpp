@@ -408,16 +408,18 @@ class Choreographer {
     // Procedural loops.
     Channels Idle(double u, double period) const {
         Channels c = Neutral();
+        double b = c_.bounce;
         double breath = Cycle(u, period / 2);
         c.euler["Chest"] = {-1.6 * breath, 0, 0};
-        c.euler["Spine"] = {0, 2.5 * Cycle(u, period, 0.5), 1.8 * Cycle(u, period)};
+        c.euler["Spine"] = {0, 2.5 * b * Cycle(u, period, 0.5), 1.8 * b * Cycle(u, period)};
+        c.euler["Hips"] = {0, 0, 1.5 * (b - 0.7) * Cycle(u, period / 2, 0.4)};
         c.euler["Head"] = {2.5 * Cycle(u, period, 1.2), 7 * Cycle(u, period, 2.0),
-                           5 * Cycle(u, period, 0.3)};
+                           5 * b * Cycle(u, period, 0.3)};
         double rest = p_.armDownDegrees - 10;
-        Arm(c, 1, rest + 3 * breath, 6 + 3 * Cycle(u, period, 0.7), 12 + 4 * breath);
-        Arm(c, -1, rest + 3 * breath, 6 + 3 * Cycle(u, period, 2.7), 12 + 4 * breath);
-        c.hips.y = -0.025 * size_ * (1 + breath);
-        c.blink = Bump(u, 1.3, 0.22) + Bump(u, 3.25, 0.22);
+        Arm(c, 1, rest + 3 * breath, 6 + 3 * b * Cycle(u, period, 0.7), 12 + 4 * breath);
+        Arm(c, -1, rest + 3 * breath, 6 + 3 * b * Cycle(u, period, 2.7), 12 + 4 * breath);
+        c.hips.y = -0.025 * b * size_ * (1 + breath);
+        c.blink = Bump(u, 1.3, 0.22) + Bump(u, period - 0.75, 0.22);
         return c;
     }
 
@@ -472,8 +474,10 @@ Timeline BuildTimeline(const Character& character) {
     const std::string& n = character.figure.name;
     bool hat = character.attachment == "Hat";
     std::vector<Plan> plans;
-    plans.push_back({seg("idle", "idle", 4.0, 0.5, 'I', "", false, true),
-                     [&ch](double u) { return ch.Idle(u, 4.0); }, true, 0.3});
+    double idle = character.idleSeconds;
+    plans.push_back({seg("idle", "idle", idle, 0.5, 'I', "", false, true),
+                     [&ch, idle](double u) { return ch.Idle(u, idle); }, true,
+                     0.3 * character.bounce});
     plans.push_back({seg("run", "run", 0.8, 0.2, 0, "", false, hat),
                      [&ch](double u) { return ch.Run(u, 0.8); }, true, 1.0});
     plans.push_back({seg("getup", "recovery", 2.5, 0.4, 0, n + "_Getup.wav", false, hat),

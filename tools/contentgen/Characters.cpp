@@ -311,6 +311,8 @@ Character BuildPip() {
     c.attachment = "Hat";
     c.hatBone = "Head";
     c.swayBones = {"Ear_L", "Ear_R", "Tail1", "Tail2"};
+    c.idleSeconds = 3.6;  // a quick, bouncy little one
+    c.bounce = 1.6;
 
     Palette pal{Mat("PipFur", 0.98, 0.56, 0.22),
                 Mat("PipCream", 1.0, 0.93, 0.80),
@@ -391,6 +393,8 @@ Character BuildBramble() {
     c.attachment = "Hat";
     c.hatBone = "Head";
     c.swayBones = {"Sprout1", "Sprout2", "Ear_L", "Ear_R"};
+    c.idleSeconds = 4.8;  // big and calm
+    c.bounce = 0.7;
 
     Palette pal{Mat("BrambleMoss", 0.42, 0.63, 0.36),
                 Mat("BrambleTan", 0.90, 0.82, 0.62),

@@ -29,6 +29,8 @@ struct Character {
     std::string hatBone;                 // bone the attachment hangs on
     std::string attachment;              // attachment name ("Hat", "Wand", ...)
     std::vector<std::string> swayBones;  // extra bones (ears, tail, antenna) that follow motion
+    double idleSeconds = 4.0;            // length of one idle loop: quick or calm
+    double bounce = 1.0;                 // how lively the idle sways and bobs
 };
 
 Character BuildPip();
