@@ -315,6 +315,36 @@ class Choreographer {
         return k;
     }
 
+    // Sits down on the spot, swings its legs, and stands up again.
+    std::vector<Key> Sit() const {
+        std::vector<Key> k;
+        Channels n = Neutral();
+        k.push_back({0.0, n});
+        Channels low = n;
+        Crouch(low, 0.7);
+        Arm(low, 1, 35, 30, 20);
+        Arm(low, -1, 35, 30, 20);
+        k.push_back({0.45, low});
+        for (int i = 0; i < 4; ++i) {
+            Channels sit = n;
+            sit.hips = {0, -SittingDrop(), 0};
+            int s = i % 2 == 0 ? 1 : -1;
+            Leg(sit, s, 95, 25, 10);
+            Leg(sit, -s, 80, 55, 10);
+            Arm(sit, 1, 30, -25, 10);
+            Arm(sit, -1, 30, -25, 10);
+            Set(sit, "Spine", -4, 0, 0);
+            Set(sit, "Head", 10, s * 12, s * 6);
+            k.push_back({0.9 + i * 0.45, sit});
+        }
+        Channels kneel = n;
+        Crouch(kneel, 0.8);
+        Set(kneel, "Spine", -14, 0, 0);
+        k.push_back({3.0, kneel});
+        k.push_back({3.6, n});
+        return k;
+    }
+
     // Getting up after a fall that left the character on its back.
     std::vector<Key> GetUpFromBack() const {
         std::vector<Key> k;
@@ -500,6 +530,8 @@ Timeline BuildTimeline(const Character& character) {
                      keyed(ch.Spin()), false, 1.0});
     plans.push_back({seg("cheer", "action", 1.9, 0.4, 'C', n + "_Hello.wav", false, true),
                      keyed(ch.Cheer()), false, 1.0});
+    plans.push_back(
+        {seg("sit", "action", 3.2, 0.4, 'T', "", false, hat), keyed(ch.Sit()), false, 0.6});
 
     const Skeleton& skeleton = character.figure.skeleton;
     Timeline line;
