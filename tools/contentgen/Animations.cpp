@@ -435,6 +435,48 @@ class Choreographer {
         return k;
     }
 
+    // Getting up after landing on its side: roll to sitting, a dizzy head circle, stand.
+    std::vector<Key> GetUpFromSide() const {
+        std::vector<Key> k;
+        Channels lying = Neutral();
+        Set(lying, "Hips", 0, 0, 85);
+        lying.hips = {0, -LyingBackDrop() * 0.9, 0};
+        Arm(lying, 1, 150, 10, 30);
+        Arm(lying, -1, 40, 20, 40);
+        Leg(lying, 1, 20, 40, 5);
+        Leg(lying, -1, 35, 60, 5);
+        lying.blink = 1;
+        k.push_back({0.0, lying});
+        Channels sit = Neutral();
+        sit.hips = {0, -SittingDrop(), 0};
+        Leg(sit, 1, 85, 20, 18);
+        Leg(sit, -1, 80, 30, 18);
+        Arm(sit, 1, 35, -30, 10);
+        Arm(sit, -1, 35, -30, 10);
+        k.push_back({0.8, sit});
+        for (int i = 0; i < 4; ++i) {
+            Channels dizzy = sit;
+            double a = kPi / 2 * i;
+            Set(dizzy, "Head", 12 * std::sin(a), 0, 12 * std::cos(a));
+            Set(dizzy, "Spine", 4 * std::sin(a), 0, 5 * std::cos(a));
+            k.push_back({1.1 + i * 0.22, dizzy});
+        }
+        Channels kneel = Neutral();
+        Crouch(kneel, 0.9);
+        Set(kneel, "Spine", -16, 0, 0);
+        Arm(kneel, 1, 30, 40, 30);
+        Arm(kneel, -1, 30, 40, 30);
+        k.push_back({2.2, kneel});
+        Channels shake = Neutral();
+        Set(shake, "Head", 0, 14, 0);
+        k.push_back({2.7, shake});
+        Channels shake2 = Neutral();
+        Set(shake2, "Head", 0, -14, 0);
+        k.push_back({2.95, shake2});
+        k.push_back({3.3, Neutral()});
+        return k;
+    }
+
     // Procedural loops.
     Channels Idle(double u, double period) const {
         Channels c = Neutral();
@@ -514,6 +556,8 @@ Timeline BuildTimeline(const Character& character) {
                      keyed(ch.GetUpFromBack()), false, 0.6});
     plans.push_back({seg("pushup", "recovery", 2.9, 0.4, 0, n + "_Getup.wav", false, hat),
                      keyed(ch.GetUpFromFront()), false, 0.6});
+    plans.push_back({seg("rollup", "recovery", 2.9, 0.4, 0, n + "_Getup.wav", false, hat),
+                     keyed(ch.GetUpFromSide()), false, 0.6});
     plans.push_back({seg("wave", "action", 2.2, 0.4, 'W', n + "_Hello.wav", false, true),
                      keyed(ch.Wave()), false, 0.6});
     plans.push_back({seg("jump", "action", 1.5, 0.3, 'J', n + "_Jump.wav", false, hat),
