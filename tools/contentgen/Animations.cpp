@@ -544,7 +544,7 @@ Timeline BuildTimeline(const Character& character) {
         return s;
     };
     const std::string& n = character.figure.name;
-    bool hat = character.attachment == "Hat";
+    bool hat = character.wearsProp;
     std::vector<Plan> plans;
     double idle = character.idleSeconds;
     plans.push_back({seg("idle", "idle", idle, 0.5, 'I', "", false, true),

@@ -33,7 +33,7 @@ Material Mat(const std::string& name, double r, double g, double b, double power
 class FigureBuilder {
   public:
     FigureBuilder(Character& c, const Palette& palette)
-        : c_(c), s_(c.figure.skeleton), mesh_(c.figure.mesh), build_(c.figure.mesh) {
+        : c_(c), s_(c.figure.skeleton), build_(c.figure.mesh) {
         c.figure.materials = {palette.skin,  palette.belly,  palette.eyeWhite,
                               palette.pupil, palette.mouth,  palette.cheek,
                               palette.nose,  palette.accent, palette.extra};
@@ -122,12 +122,11 @@ class FigureBuilder {
             26, 36);
     }
 
-    void Eyes(double size, double height) {
+    void Eyes(double size) {
         for (int side : {1, -1}) {
             int eye = B(side > 0 ? "Eye_L" : "Eye_R");
             Vec3 n;
             Vec3 centre = FacePoint(side * 0.36, 0.08, -0.35, &n);
-            (void)height;
             Quat facing = RotationBetween({0, 0, -1}, n);
             auto rigid = [eye](Vec3) { return Weights::One(eye); };
             build_.Ellipsoid(centre, {size * 0.92, size * 1.12, size * 0.55}, facing, kEyeWhite,
@@ -282,7 +281,6 @@ class FigureBuilder {
 
     Character& c_;
     contentgen::Skeleton& s_;
-    Mesh& mesh_;
     MeshBuilder build_;
 };
 
@@ -308,8 +306,7 @@ Character BuildPip() {
     p.shoulderY = 4.1;
     p.shoulderX = 2.3;
     p.legLength = 0.3 + p.upperLeg + p.lowerLeg + 0.45;
-    c.attachment = "Hat";
-    c.hatBone = "Head";
+    c.wearsProp = true;
     c.swayBones = {"Ear_L", "Ear_R", "Tail1", "Tail2"};
     c.idleSeconds = 3.6;  // a quick, bouncy little one
     c.bounce = 1.6;
@@ -340,7 +337,7 @@ Character BuildPip() {
     // Cream muzzle and a button nose.
     f.Blob(f.FacePoint(0, -0.38, -1.2), {2.2, 1.45, 1.45}, Quat{}, kBelly, "Head", 14, 20);
     f.Blob(f.FacePoint(0, -0.2, 0.05), {0.55, 0.4, 0.4}, Quat{}, kNose, "Head");
-    f.Eyes(1.2, 0.08);
+    f.Eyes(1.2);
     f.Smile(0.17, -0.5, 0.07, 0.13);
     f.Cheeks(0.58, -0.22, {0.75, 0.5, 0.3});
     f.Arms(p.armRadius, {0.8, 0.88, 0.68}, kExtra);
@@ -390,8 +387,7 @@ Character BuildBramble() {
     p.shoulderX = 4.3;
     p.armDownDegrees = 28;
     p.legLength = 0.3 + p.upperLeg + p.lowerLeg + 0.7;
-    c.attachment = "Hat";
-    c.hatBone = "Head";
+    c.wearsProp = true;
     c.swayBones = {"Sprout1", "Sprout2", "Ear_L", "Ear_R"};
     c.idleSeconds = 4.8;  // big and calm
     c.bounce = 0.7;
@@ -422,7 +418,7 @@ Character BuildBramble() {
     f.Head();
     f.Blob(f.FacePoint(0, -0.4, -1.4), {2.7, 1.8, 1.7}, Quat{}, kBelly, "Head", 14, 20);
     f.Blob(f.FacePoint(0, -0.22, 0.15), {0.9, 0.6, 0.55}, Quat{}, kNose, "Head");
-    f.Eyes(1.3, 0.1);
+    f.Eyes(1.3);
     f.Smile(0.15, -0.52, 0.06, 0.16);
     f.Cheeks(0.56, -0.24, {0.9, 0.6, 0.35});
     f.Arms(p.armRadius, {1.25, 1.25, 1.05}, kSkin);
@@ -470,8 +466,7 @@ Character BuildNova() {
     p.shoulderX = 2.2;
     p.armDownDegrees = 30;
     p.legLength = 0.3 + p.upperLeg + p.lowerLeg + 0.5;
-    c.attachment = "Wand";
-    c.hatBone = "Hand_R";
+    c.wearsProp = false;
     c.swayBones = {"Antenna1", "Antenna2", "Ponytail1", "Ponytail2"};
 
     Palette pal{Mat("NovaSkin", 0.80, 0.76, 1.0),
@@ -507,7 +502,7 @@ Character BuildNova() {
                RotationBetween({0, 0, -1}, n) * AxisAngle({0, 0, 1}, -0.35 * i), kAccent, "Head",
                10, 14);
     }
-    f.Eyes(1.2, 0.08);
+    f.Eyes(1.2);
     f.Smile(0.13, -0.45, 0.06, 0.12);
     f.Cheeks(0.56, -0.2, {0.7, 0.45, 0.28});
     f.Arms(p.armRadius, {0.62, 0.72, 0.55}, kSkin);
