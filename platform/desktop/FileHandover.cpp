@@ -1,8 +1,6 @@
 #include "platform/desktop/FileHandover.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <cstring>
 
 #include "platform/desktop/XErrorTrap.h"
+#include "platform/window/NativeX11.h"
 
 namespace platform {
 namespace {
@@ -81,50 +80,6 @@ bool CheckPathText(const std::string& path, std::string* problem) {
     return true;
 }
 
-std::string TextProperty(Display* display, Window window, Atom property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type,
-                           &format, &count, &remaining, &data) != Success) {
-        return {};
-    }
-    std::string text =
-        data != nullptr && format == 8 ? std::string(reinterpret_cast<char*>(data), count) : "";
-    if (data != nullptr) XFree(data);
-    return text;
-}
-
-bool IsDesktopWindow(Display* display, Window window, Atom netWmName) {
-    XClassHint hint{};
-    if (XGetClassHint(display, window, &hint) == 0) return false;
-    bool classMatches =
-        (hint.res_class != nullptr && std::strcmp(hint.res_class, kDesktopWindowClass) == 0) ||
-        (hint.res_name != nullptr && std::strcmp(hint.res_name, kDesktopWindowClass) == 0);
-    if (hint.res_class != nullptr) XFree(hint.res_class);
-    if (hint.res_name != nullptr) XFree(hint.res_name);
-    return classMatches && TextProperty(display, window, XA_WM_NAME).empty() &&
-           TextProperty(display, window, netWmName).empty();
-}
-
-// Top-level windows and, under a window manager, the clients inside its frames.
-Window FindDesktopWindow(Display* display, Window parent, Atom netWmName, int depth) {
-    Window root = None, parentOfParent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0) return None;
-    Window found = None;
-    for (unsigned i = 0; i < count && found == None; ++i) {
-        if (IsDesktopWindow(display, children[i], netWmName)) found = children[i];
-    }
-    for (unsigned i = 0; i < count && found == None && depth > 0; ++i) {
-        found = FindDesktopWindow(display, children[i], netWmName, depth - 1);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
-
 HandoverResult WaitForAnswer(Display* display, Window own, Window receiver, Atom ackType,
                              int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -173,8 +128,7 @@ HandoverResult SendInstallFileRequest(const std::string& path, int answerTimeout
     SenderConnection connection;
     Display* d = connection.display;
     if (d == nullptr) return HandoverResult::kNoDisplay;
-    Atom netWmName = XInternAtom(d, "_NET_WM_NAME", False);
-    Window receiver = FindDesktopWindow(d, DefaultRootWindow(d), netWmName, 2);
+    Window receiver = FindTopLevelWindow(d, kDesktopWindowClass);
     if (receiver == None) return HandoverResult::kNoReceiver;
 
     Window own = XCreateSimpleWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, 0);
