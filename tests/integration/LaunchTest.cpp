@@ -94,7 +94,7 @@ class LaunchTest : public testing::Test {
 };
 
 TEST_F(LaunchTest, SecondLaunchWithoutAFileEndsWithZeroWhileTheFirstRuns) {
-    ChildProcess first({Program("Glimmerons")}, Env());
+    ChildProcess first({Program("glimmerons")}, Env());
     ASSERT_TRUE(WaitForRunningInstance(60000));
     EXPECT_EQ(Launch({}), 0);
     EXPECT_TRUE(first.Running());
