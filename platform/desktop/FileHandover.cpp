@@ -30,15 +30,16 @@ struct SenderConnection {
     Display* display;
 };
 
-// Counts the UTF-16 units of UTF-8 text; -1 when it is not valid UTF-8 or holds a zero byte.
-long Utf16Units(const std::string& text) {
+}  // namespace
+
+bool Utf8ToUtf16(const std::string& text, std::u16string* out) {
     static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    long units = 0;
+    out->clear();
     size_t i = 0;
     while (i < text.size()) {
         unsigned char lead = static_cast<unsigned char>(text[i]);
         int extra = 0;
-        if (lead == 0) return -1;
+        if (lead == 0) return false;
         if (lead < 0x80) {
             extra = 0;
         } else if ((lead & 0xE0) == 0xC0) {
@@ -48,31 +49,38 @@ long Utf16Units(const std::string& text) {
         } else if ((lead & 0xF8) == 0xF0) {
             extra = 3;
         } else {
-            return -1;
+            return false;
         }
-        if (i + size_t(extra) >= text.size()) return -1;
+        if (i + size_t(extra) >= text.size()) return false;
         char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
         for (int k = 1; k <= extra; ++k) {
             unsigned char next = static_cast<unsigned char>(text[i + size_t(k)]);
-            if ((next & 0xC0) != 0x80) return -1;
+            if ((next & 0xC0) != 0x80) return false;
             code = (code << 6) | (next & 0x3F);
         }
         if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return -1;
+            return false;
         }
-        units += code >= 0x10000 ? 2 : 1;
+        if (code >= 0x10000) {
+            out->push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
+            out->push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            out->push_back(char16_t(code));
+        }
         i += size_t(extra) + 1;
     }
-    return units;
+    return true;
 }
 
+namespace {
+
 bool CheckPathText(const std::string& path, std::string* problem) {
-    long units = Utf16Units(path);
-    if (units < 0) {
+    std::u16string units;
+    if (!Utf8ToUtf16(path, &units)) {
         *problem = "The file name is not valid UTF-8 text.";
         return false;
     }
-    if (units > kMaxHandoverPathUnits) {
+    if (units.size() > size_t(kMaxHandoverPathUnits)) {
         *problem = "The path of the file is longer than " + std::to_string(kMaxHandoverPathUnits) +
                    " characters.";
         return false;

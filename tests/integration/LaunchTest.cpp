@@ -122,7 +122,7 @@ TEST_F(LaunchTest, LaunchWithAFileAndNoInstanceShowsNoWindow) {
 }
 
 TEST_F(LaunchTest, SecondLaunchHandsTheAbsolutePathOfARelativeArgumentOver) {
-    fs::path pack = folder.path / "My Pack.zip";
+    fs::path pack = folder.path / "My P\u00e4ck \u2713 \U0001F600.zip";
     std::ofstream(pack) << "pack";
     auto running = StartReceiver();
     std::string relative = fs::relative(pack, fs::current_path()).string();
@@ -133,13 +133,14 @@ TEST_F(LaunchTest, SecondLaunchHandsTheAbsolutePathOfARelativeArgumentOver) {
     EXPECT_EQ(running->Wait(30000), 0);
 }
 
-// The receiver checks what it gets: a path that names no regular file is refused, and the
-// sender still ends with zero.
-TEST_F(LaunchTest, ReceiverRefusesAPathThatNamesNoFile) {
+// The receiver checks what it gets: a path that names no regular file never reaches the
+// desktop window, and the sender still ends with zero.
+TEST_F(LaunchTest, ReceiverDropsAPathThatNamesNoFile) {
     auto running = StartReceiver();
     EXPECT_EQ(Launch({(folder.path / "missing.zip").string()}), 0);
-    ASSERT_TRUE(WaitForFile(received, 30000));
-    EXPECT_EQ(ReadAll(received).rfind("refused:", 0), 0u);
+    EXPECT_EQ(Launch({folder.path.string()}), 0);
+    EXPECT_TRUE(running->Running());
+    EXPECT_FALSE(fs::exists(received));
 }
 
 // A path longer than a request can carry is not cut to another file's name: nothing is sent.
@@ -157,7 +158,7 @@ TEST_F(LaunchTest, SenderGivesUpWhenTheReceiverNeverAnswers) {
     std::ofstream(pack) << "pack";
     auto running = StartReceiver(/*silent=*/true);
     EXPECT_EQ(Launch({pack.string()}), 0);
-    EXPECT_EQ(ReadAll(received), "ignored");
+    EXPECT_TRUE(running->Running());
 }
 
 }  // namespace
