@@ -93,7 +93,10 @@ class EntryDecoder {
     // Feeds raw bytes; write receives plain data. False when the entry proves bad.
     bool Feed(std::uint8_t* data, std::size_t size,
               const std::function<bool(const std::uint8_t*, std::size_t)>& write) {
-        if (!stored_ && !inflaterReady_) return false;
+        if (!stored_ && !inflaterReady_) {
+            problem_ = "no decoder";
+            return false;
+        }
         if (cipher_) cipher_->Decrypt(data, size);
         while (headerRead_ < header_.size() && cipher_ && size > 0) {
             header_[headerRead_++] = *data++;
@@ -106,7 +109,8 @@ class EntryDecoder {
         if (stored_) return Emit(data, size, write);
         inflater_.next_in = data;
         inflater_.avail_in = static_cast<uInt>(size);
-        while (inflater_.avail_in > 0 && !streamEnded_) {
+        // Until the input is used up and the decoder holds no more output for us.
+        do {
             std::array<std::uint8_t, kBlockSize> plain;
             inflater_.next_out = plain.data();
             inflater_.avail_out = plain.size();
@@ -117,7 +121,7 @@ class EntryDecoder {
             }
             streamEnded_ = status == Z_STREAM_END;
             if (!Emit(plain.data(), plain.size() - inflater_.avail_out, write)) return false;
-        }
+        } while (!streamEnded_ && (inflater_.avail_in > 0 || inflater_.avail_out == 0));
         return true;
     }
 

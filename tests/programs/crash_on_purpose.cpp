@@ -24,7 +24,9 @@ namespace {
 void Crash(const char* how) {
     if (std::strcmp(how, "segv") == 0) {
         // Not null: the sanitizers would report a null store before it faults.
-        volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t(16));
+        // The address is read at run time so the optimiser cannot reason about it.
+        volatile std::uintptr_t address = 16;
+        volatile int* nowhere = reinterpret_cast<volatile int*>(address);
         *nowhere = 1;
     } else if (std::strcmp(how, "overflow") == 0) {
         Recurse(0);

@@ -79,6 +79,25 @@ TEST_F(ZipArchiveTest, RoundTripRestoresFilesAndFolders) {
     EXPECT_FALSE(CreateZipFromFiles(W(root.path() + "no/folder.zcp"), list, Src(), kPassword));
 }
 
+// Output blocks fill at every size, and long runs leave the decoder holding output after
+// it has read its last input: every entry must still come back whole.
+TEST_F(ZipArchiveTest, DeflatedEntriesOfAnySizeComeBackWhole) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::size_t blocks = 1; blocks <= 8; ++blocks) {
+        for (int delta : {-1, 0, 1, 300}) {
+            const std::size_t size = blocks * 16384 + delta;
+            const std::string name = std::to_string(size);
+            AddSource("zeros" + name, std::string(size, '\0'));
+            AddSource("text" + name, RepeatedText(size));
+            entries.push_back({"zeros" + name, "zeros" + name});
+            entries.push_back({"text" + name, "text" + name});
+        }
+    }
+    Pack(entries, kPassword);
+    ASSERT_TRUE(ExtractAll(kPassword));
+    for (const auto& [name, bytes] : contents) EXPECT_EQ(ReadBytes(Dest() + name), bytes) << name;
+}
+
 TEST_F(ZipArchiveTest, ListingFiltersByPrefixInDirectoryOrder) {
     AddSource("x", "x");
     AddSource("none", "");

@@ -157,6 +157,7 @@ std::vector<std::uint8_t> WaveFileBytes(const std::vector<double>& samples, doub
     double gain = loudest > 0 ? peak / loudest : 0;
     std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
     std::vector<std::uint8_t> out;
+    out.reserve(44 + dataBytes);
     auto u32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
@@ -164,7 +165,9 @@ std::vector<std::uint8_t> WaveFileBytes(const std::vector<double>& samples, doub
         out.push_back(static_cast<std::uint8_t>(v));
         out.push_back(static_cast<std::uint8_t>(v >> 8));
     };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
+    };
     tag("RIFF");
     u32(36 + dataBytes);
     tag("WAVE");
