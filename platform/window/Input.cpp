@@ -39,7 +39,8 @@ bool ReleaseCapture() {
     thread.capture = nullptr;
     if (thread.display != nullptr) {
         XUngrabPointer(thread.display, CurrentTime);
-        XFlush(thread.display);
+        // A round trip: the release has taken effect before anyone learns of it.
+        XSync(thread.display, False);
     }
     SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
     return true;
