@@ -34,11 +34,11 @@ constexpr milliseconds kThreadEndWait{10000};
 DesktopEngine::DesktopEngine(const LauncherResources* instance) : launcherResources(instance) {}
 
 DesktopEngine::~DesktopEngine() {
+    // Normally VnStart has shut the engine thread down already.
+    Shutdown();
     ReleaseAll();
-    if (thread && !threadAbandoned_ && !thread->Terminate(kThreadEndWait)) {
-        threadAbandoned_ = true;
-    }
-    // An engine thread that never ended keeps using its object: it is let go, not destroyed.
+    // An engine thread that never ended keeps using this object and the engine's objects:
+    // they are let go, not destroyed.
     if (threadAbandoned_) static_cast<void>(thread.release());
 }
 
@@ -234,7 +234,7 @@ void DesktopEngine::SwitchCharacter(int index) {
 }
 
 void DesktopEngine::Shutdown() {
-    if (!thread) return;
+    if (!thread || threadAbandoned_) return;
     bool ended = StopEngineThread(kStopWaitMilliseconds);
     if (!ended) {
         // Frames stop while a modal dialog is open; close them so that the fade-out can run.
@@ -242,12 +242,12 @@ void DesktopEngine::Shutdown() {
         ToolkitHost::RequestEndModals();
         ended = thread->WaitRunEnded(kShutdownGraceAfterModals);
     }
-    if (!ended) {
-        LogText("The engine did not stop; its objects are left to it");
+    if (!ended || !thread->Terminate(kThreadEndWait)) {
+        LogText("The engine thread did not end; its objects are left to it");
         threadAbandoned_ = true;
         return;
     }
-    if (!thread->Terminate(kThreadEndWait)) threadAbandoned_ = true;
+    thread.reset();
 }
 
 void DesktopEngine::ReleaseAll() {
