@@ -63,7 +63,7 @@ class LaunchTest : public testing::Test {
     }
 
     int Launch(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv = {Program("Glimmerons")};
+        std::vector<std::string> argv = {Program("glimmerons")};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         ChildProcess launch(argv, Env());
         return launch.Wait(60000);
