@@ -214,4 +214,108 @@ TEST_F(InterfaceElements, ListScrollsByWheelAndKeysAndSkipsDisabledRows) {
     EXPECT_EQ(list->GetSelectedText(), "Row 5");
 }
 
+TEST_F(InterfaceElements, ToggleMuteMovesTheVolumeKnob) {
+    SoundManager sound([]() -> std::unique_ptr<platform::AudioDevice> { return nullptr; },
+                       NarrowToWide(folder.path()));
+    folder.Png("mute.png", 40, 20, 0xFF20CC20);
+    GdiWindow* main = LoadMain(
+        R"(<element type="slider" action="sound" image="knob.png" x="50" y="100" length="100" value="0.5"/>
+           <element type="button" action="toggleMute" image="mute.png" x="20" y="20"/>)");
+    auto* knob = dynamic_cast<GdiSlider*>(main->FindByAction(20011));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(sound.MasterVolume(), -1382);  // the file's value applies at once
+    EXPECT_EQ(knob->X(), 200);
+
+    User({"mousemove", "140", "130", "click", "1"});
+    EXPECT_TRUE(sound.IsMuted());
+    EXPECT_EQ(knob->Value(), 0.0f);
+    EXPECT_EQ(knob->X(), 150);
+    User({"click", "1"});
+    EXPECT_FALSE(sound.IsMuted());
+    EXPECT_EQ(knob->Value(), 1.0f);
+    EXPECT_EQ(knob->X(), 250);
+    EXPECT_EQ(sound.MasterVolume(), 1);
+}
+
+TEST_F(InterfaceElements, ColliderCheckBoxFadesCollidersInOrder) {
+    TempFolder soundFolder;
+    WriteFileBytes(soundFolder.path() + "Colliders_On.wav", ConstantWave(0.5, 0.5, 441));
+    platform::LoopbackAudioDevice* output = nullptr;
+    SoundManager sound(
+        [&output]() -> std::unique_ptr<platform::AudioDevice> {
+            auto device = platform::LoopbackAudioDevice::Open();
+            output = device.get();
+            return device;
+        },
+        NarrowToWide(soundFolder.path()));
+    sound.Init();
+    ASSERT_NE(output, nullptr);
+    auto sounded = [&] { return RenderLevels(*output, 4096, 0).left > 1e-4; };
+
+    folder.Png("boxOn.png", 20, 20, 0xFF20CC20);
+    folder.Png("boxOff.png", 20, 20, 0xFFCC2020);
+    folder.Png("labelOn.png", 60, 20, 0xFF20EEEE);
+    folder.Png("labelOff.png", 60, 20, 0xFFEE20EE);
+    folder.Png("collider.png", 30, 30, 0xFF404040);
+    GdiWindow* main = LoadMain(R"(<element type="checkbox" action="collisionObjectsToggle"
+        imageChecked="boxOff.png" image="boxOn.png" labelChecked="labelOff.png" label="labelOn.png"
+        x="20" y="20" labelx="50" labely="20"/>)");
+    auto* box = dynamic_cast<GdiButton*>(main->FindByAction(20006));
+    ASSERT_NE(box, nullptr);
+    std::vector<GdiBase*> colliders;
+    for (int i = 0; i < 3; ++i) {
+        GdiBase* collider = GdiBase::Create(components->Decoder(), folder.path() + "collider.png",
+                                            600 + 40 * i, 500);
+        colliders.push_back(collider);
+        components->AddExtraElement(std::unique_ptr<GdiBase>(collider));
+    }
+    auto shown = [&] {
+        std::string alphas;
+        for (GdiBase* collider : colliders)
+            alphas += (Pixel(collider, 5, 5) >> 24) == 255 ? '1' : '0';
+        return alphas;
+    };
+    RunFor(200);
+    EXPECT_EQ(shown(), "000");
+    EXPECT_EQ(components->FindByHandle(colliders[1]->Window()), colliders[1]);
+
+    User({"mousemove", "130", "130", "click", "1"});  // the box, in mode 0
+    EXPECT_EQ(components->GetCollisionMode(), 2);
+    EXPECT_TRUE(box->State());
+    EXPECT_EQ(Pixel(box, 5, 5), 0xFF20CC20u);
+    User({"mousemove", "180", "130", "click", "1"});  // the label does nothing
+    EXPECT_TRUE(box->State());
+    User({"mousemove", "130", "130", "click", "1"});  // during the fade: back as it was
+    EXPECT_EQ(components->GetCollisionMode(), 2);
+    EXPECT_TRUE(box->State());
+    EXPECT_EQ(Pixel(box, 5, 5), 0xFF20CC20u);
+    EXPECT_EQ(Pixel(components->FindByAction(20006), 5, 5), 0xFF20CC20u);
+
+    // One collider per 0.1 s step, in list order, each with the colliders sound.
+    sounded();
+    const char* fadeIn[] = {"100", "110", "111"};
+    for (const char* expected : fadeIn) {
+        components->StepCollisionFade(0.11f);
+        RunFor(50);
+        EXPECT_EQ(shown(), expected);
+        EXPECT_TRUE(sounded()) << expected;
+    }
+    EXPECT_EQ(components->GetCollisionMode(), 3);
+    components->StepCollisionFade(0.11f);
+    EXPECT_FALSE(sounded());
+
+    User({"mousemove", "130", "130", "click", "1"});
+    EXPECT_EQ(components->GetCollisionMode(), 1);
+    EXPECT_FALSE(box->State());
+    EXPECT_EQ(Pixel(box, 5, 5), 0xFFCC2020u);
+    const char* fadeOut[] = {"011", "001", "000"};
+    for (const char* expected : fadeOut) {
+        components->StepCollisionFade(0.11f);
+        RunFor(50);
+        EXPECT_EQ(shown(), expected);
+        EXPECT_TRUE(sounded()) << expected;
+    }
+    EXPECT_EQ(components->GetCollisionMode(), 0);
+}
+
 }  // namespace
