@@ -12,9 +12,11 @@
 #include "interface/GdiComponents.h"
 #include "interface/GdiListBox.h"
 #include "interface/GdiSlider.h"
+#include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageLoop.h"
+#include "platform/window/Messages.h"
 #include "platform/window/NativeX11.h"
 #include "tests/support/InterfaceTestSupport.h"
 #include "tests/support/SoundTestSupport.h"
@@ -316,6 +318,65 @@ TEST_F(InterfaceElements, ColliderCheckBoxFadesCollidersInOrder) {
         EXPECT_TRUE(sounded()) << expected;
     }
     EXPECT_EQ(components->GetCollisionMode(), 0);
+}
+
+TEST_F(InterfaceElements, TabbedListFollowsTheMouseSwitchesTabsAndSorts) {
+    folder.Png("tabA.png", 200, 120, 0xFF3050A0);
+    folder.Png("tabB.png", 200, 120, 0xFFA05030);
+    // The row area is larger than the tab pictures: it is cut to them.
+    GdiWindow* main = LoadMain(R"(<element type="tabbedlist" x="20" y="20"
+        images="tabA.png|tabB.png" tabs="0,0,60,20|60,0,60,20" action="clusters|colliders"
+        listx="10" listy="30" listwidth="900" listheight="64" scroll="knob.png" scrollx="185"
+        scrolly="30" scrolllength="60"/>
+      <element type="tabbedlist" images="tabA.png" tabs="0,0,1,1" action="x" listy="30"
+        listheight="5000" x="0" y="200"/>)");
+    ASSERT_EQ(main->Children().size(), 2u);
+    auto* list = dynamic_cast<GdiTabbedList*>(main->Children()[0].get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(main->TabbedList(), main->Children()[1].get());  // the last one read
+    EXPECT_EQ(list->VisibleRows(), 4);
+    EXPECT_EQ(list->X(), 120);
+    GdiTab* clusters = list->FindTab("clusters");
+    GdiTab* colliders = list->FindTab("colliders");
+    ASSERT_NE(clusters, nullptr);
+    ASSERT_NE(colliders, nullptr);
+    EXPECT_EQ(list->CurrentTab(), clusters);
+    const char* names[] = {"delta", "Alpha", "charlie", "bravo", "echo", "Foxtrot"};
+    for (int i = 0; i < 6; ++i)
+        clusters->view.rows.push_back({names[i], true, false, i, std::uint64_t(100 + i)});
+    clusters->view.rows[0].date = 999;
+    list->SetDirty();
+    RunFor(100);
+
+    // Rows follow the mouse over the row area.
+    User({"mousemove", "160", std::to_string(120 + 30 + 2 * 16 + 5)});
+    EXPECT_EQ(clusters->view.selected, 2);
+    EXPECT_EQ(Pixel(list, 100, 30 + 2 * 16 + 1) & 0xFFFFFFu, 0xC5E7F6u);
+    User({"mousemove", "160", std::to_string(120 + 30 + 1)});
+    EXPECT_EQ(clusters->view.selected, 0);
+
+    // Sorting from the context menu's commands.
+    platform::PostMessage(list->Window(), platform::WM_COMMAND, 33002, 0);
+    RunFor(100);
+    EXPECT_EQ(clusters->view.rows[0].text, "delta");  // newest first
+    EXPECT_EQ(clusters->view.rows[1].text, "Foxtrot");
+    platform::PostMessage(list->Window(), platform::WM_COMMAND, 33001, 0);
+    RunFor(100);
+    std::vector<std::string> sorted;
+    for (const auto& row : clusters->view.rows) sorted.push_back(row.text);
+    EXPECT_EQ(sorted,
+              (std::vector<std::string>{"Alpha", "Foxtrot", "bravo", "charlie", "delta", "echo"}));
+
+    // A click on the second tab's rectangle shows that tab.
+    User({"mousemove", "210", "125", "click", "1"});
+    EXPECT_EQ(list->CurrentTab(), colliders);
+    EXPECT_EQ(Pixel(list, 150, 5) & 0xFFFFFFu, 0xA05030u);
+    User({"mousemove", "150", "125", "click", "1"});
+    EXPECT_EQ(list->CurrentTab(), clusters);
+    EXPECT_EQ(Pixel(list, 150, 5) & 0xFFFFFFu, 0x3050A0u);
+
+    // The second list's area is cut to its 120-pixel picture.
+    EXPECT_EQ(main->TabbedList()->VisibleRows(), (120 - 30) / 16);
 }
 
 }  // namespace
