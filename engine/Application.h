@@ -27,7 +27,7 @@ enum TrayCommand : int {
 class Application : public Singleton<Application> {
   public:
     // Copies the record (the strings it points to stay the launcher's).
-    Application(const LauncherResources* instance, const VnParameters& params);
+    Application(const LauncherResources* launcherResources, const VnParameters& params);
     // Destroys the character menu, the tray menu, the tray host window, then the icon.
     ~Application();
 
@@ -44,7 +44,7 @@ class Application : public Singleton<Application> {
     // does (VnStart sends kTrayCommandMinMaxAll to start the engine thread).
     void SendTrayCommand(int commandId);
 
-    const LauncherResources* instance;
+    const LauncherResources* launcherResources;  // the launcher's resource table
     std::unique_ptr<TrayHostWindow> trayHostWindow;
     CSystemTray tray;
     std::unique_ptr<TrayMenu> trayMenu;

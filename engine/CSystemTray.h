@@ -26,7 +26,7 @@ class CSystemTray : public Singleton<CSystemTray> {
     // Docks the icon (drawn from `icon` at the size the tray offers) with `tooltip`. Its
     // events go to `parent` as kTrayCallbackMessage (wParam the icon id, lParam the mouse
     // message). True when the icon is docked or will dock as soon as a tray appears.
-    bool Create(const LauncherResources* instance, TrayHostWindow* parent,
+    bool Create(const LauncherResources* launcherResources, TrayHostWindow* parent,
                 const std::wstring& tooltip, const std::vector<IconImage>* icon);
 
     // A desktop notification: summary `title` (cut to 63 characters), body `text` (cut to
@@ -40,15 +40,15 @@ class CSystemTray : public Singleton<CSystemTray> {
     // Called before the menu is shown.
     virtual void PrepareMenu(TrayMenu* menu);
 
-    const LauncherResources* instance = nullptr;
-    std::unique_ptr<platform::TrayIcon> ownWindow;  // the docked icon window
-    TrayHostWindow* targetWindow = nullptr;         // receives the menu commands
-    TrayMenu* menu = nullptr;                       // set by Application::StartTray
-    bool enabled = false;                           // a tray protocol is available
-    bool hidden = true;                             // not docked at the moment
-    bool removed = true;                            // deleted (or never made)
-    bool addPending = false;                        // waiting for a tray to dock into
-    bool balloonSupported = false;                  // a notification server is reachable
+    const LauncherResources* launcherResources = nullptr;  // the launcher's resource table
+    std::unique_ptr<platform::TrayIcon> ownWindow;         // the docked icon window
+    TrayHostWindow* targetWindow = nullptr;                // receives the menu commands
+    TrayMenu* menu = nullptr;                              // set by Application::StartTray
+    bool enabled = false;                                  // a tray protocol is available
+    bool hidden = true;                                    // not docked at the moment
+    bool removed = true;                                   // deleted (or never made)
+    bool addPending = false;                               // waiting for a tray to dock into
+    bool balloonSupported = false;                         // a notification server is reachable
     int defaultItem = 0;
     bool defaultByPosition = true;
     std::wstring tooltip;

@@ -17,6 +17,8 @@ packages=(
   libbullet-dev
   # management window, XML, archives
   libwxgtk3.2-dev libtinyxml-dev zlib1g-dev libminizip-dev
+  # independent archive reader and writer for the archive tests
+  unzip zip
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils xdotool xcompmgr trayer dunst dbus dbus-x11 libnotify-bin imagemagick

@@ -8,7 +8,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)" --target Glimmerons
 
 if [ -n "${DISPLAY:-}" ]; then
-  exec build/bin/Glimmerons "$@"
+  exec build/bin/glimmerons "$@"
 fi
 
 fd=$(mktemp)
@@ -22,7 +22,7 @@ export NO_AT_BRIDGE=1
 xcompmgr >/dev/null 2>&1 & compositor=$!
 trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & tray=$!
 mkdir -p screenshots
-build/bin/Glimmerons "$@" & game=$!
+build/bin/glimmerons "$@" & game=$!
 seconds=${GLIM_RUN_SECONDS:-20}
 for i in $(seq 1 "$seconds"); do
   sleep 1

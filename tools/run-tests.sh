@@ -19,8 +19,10 @@ cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 
 if [ "${CI:-}" = "true" ] || [ "${GLIM_SANITIZE:-}" = "1" ]; then
+  # Leak reports are off: the system libraries (fontconfig, GTK, Mesa) keep caches for the
+  # life of the process. Memory errors and undefined behaviour still fail the run.
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLIM_WERROR=$werror -DGLIM_SANITIZE=ON
   cmake --build build-asan -j"$jobs"
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan -j"$jobs" --output-on-failure
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure
 fi

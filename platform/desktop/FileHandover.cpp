@@ -8,60 +8,27 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
+
+#include "platform/desktop/XErrorTrap.h"
 
 namespace platform {
 namespace {
 
-// Catches the X errors of one connection while it lives (a window of another process may go
-// away at any moment); errors of other connections go to the handler that was in place.
-class ErrorTrap {
-  public:
-    explicit ErrorTrap(Display* display) {
-        std::lock_guard lock(trapMutex);
-        display_ = display;
-        previous_ = XSetErrorHandler(OnError);
-        outer_ = current;
-        current = this;
+// The sender's own connection; errors on it (the receiver's window going away while we talk
+// to it) are expected and dropped.
+struct SenderConnection {
+    SenderConnection() : display(XOpenDisplay(nullptr)) {
+        if (display != nullptr) InstallXErrorTrap(display);
     }
-    ~ErrorTrap() {
-        XSync(display_, False);
-        std::lock_guard lock(trapMutex);
-        current = outer_;
-        XSetErrorHandler(previous_);
+    ~SenderConnection() {
+        if (display == nullptr) return;
+        XSync(display, False);
+        RemoveXErrorTrap(display);
+        XCloseDisplay(display);
     }
-    bool failed() {
-        XSync(display_, False);
-        return failed_;
-    }
-
-  private:
-    static int OnError(Display* display, XErrorEvent* error) {
-        for (ErrorTrap* trap = current; trap != nullptr; trap = trap->outer_) {
-            if (trap->display_ == display) {
-                trap->failed_ = true;
-                return 0;
-            }
-        }
-        ErrorTrap* outermost = current;
-        while (outermost != nullptr && outermost->outer_ != nullptr) outermost = outermost->outer_;
-        return outermost != nullptr && outermost->previous_ != nullptr
-                   ? outermost->previous_(display, error)
-                   : 0;
-    }
-
-    static inline std::mutex trapMutex;
-    static inline ErrorTrap* current = nullptr;
-    Display* display_;
-    XErrorHandler previous_ = nullptr;
-    ErrorTrap* outer_ = nullptr;
-    bool failed_ = false;
-};
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+    Display* display;
 };
 
 // Counts the UTF-16 units of UTF-8 text; -1 when it is not valid UTF-8 or holds a zero byte.
@@ -185,7 +152,13 @@ HandoverResult WaitForAnswer(Display* display, Window own, Window receiver, Atom
 }  // namespace
 
 std::string AbsolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
+    if (path.empty()) return path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        std::string resolved = real;
+        std::free(real);
+        return resolved;
+    }
+    if (path[0] == '/') return path;
     std::string folder(4096, '\0');
     if (getcwd(folder.data(), folder.size()) == nullptr) return path;
     folder.resize(std::strlen(folder.c_str()));
@@ -197,10 +170,9 @@ HandoverResult SendInstallFileRequest(const std::string& path, int answerTimeout
                                       std::string* problem) {
     std::string absolute = AbsolutePath(path);
     if (!CheckPathText(absolute, problem)) return HandoverResult::kPathRejected;
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display) return HandoverResult::kNoDisplay;
-    Display* d = display.get();
-    ErrorTrap trap(d);
+    SenderConnection connection;
+    Display* d = connection.display;
+    if (d == nullptr) return HandoverResult::kNoDisplay;
     Atom netWmName = XInternAtom(d, "_NET_WM_NAME", False);
     Window receiver = FindDesktopWindow(d, DefaultRootWindow(d), netWmName, 2);
     if (receiver == None) return HandoverResult::kNoReceiver;
@@ -219,8 +191,9 @@ HandoverResult SendInstallFileRequest(const std::string& path, int answerTimeout
     request.xclient.data.l[1] = kInstallFileRequestId;
     request.xclient.data.l[2] = long(own);
     request.xclient.data.l[3] = long(property);
+    // Should the receiver go away before this arrives, no answer comes and the wait ends at
+    // its timeout.
     XSendEvent(d, receiver, False, NoEventMask, &request);
-    if (trap.failed()) return HandoverResult::kNoAnswer;  // the receiver went away meanwhile
     Atom ackType = XInternAtom(d, kInstallFileAckMessage, False);
     return WaitForAnswer(d, own, receiver, ackType, answerTimeoutMs);
 }
@@ -252,7 +225,6 @@ bool ReceiveInstallFileRequest(_XDisplay* display, const long data[5], std::stri
         *problem = "The request names an unknown property.";
         return false;
     }
-    ErrorTrap trap(display);
     Atom type = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
@@ -264,8 +236,7 @@ bool ReceiveInstallFileRequest(_XDisplay* display, const long data[5], std::stri
                                     XInternAtom(display, "UTF8_STRING", False), &type, &format,
                                     &count, &remaining, &bytes);
     std::string received;
-    bool readable =
-        status == Success && !trap.failed() && bytes != nullptr && format == 8 && remaining == 0;
+    bool readable = status == Success && bytes != nullptr && format == 8 && remaining == 0;
     if (readable) received.assign(reinterpret_cast<char*>(bytes), count);
     if (bytes != nullptr) XFree(bytes);
     if (!readable) {

@@ -41,8 +41,8 @@ enum class HandoverResult {
     kNoDisplay,
 };
 
-// Resolves path against the working directory when it is relative (lexically; the file need
-// not exist).
+// The file's absolute path: its real path when it exists, else the path resolved against the
+// working directory.
 std::string AbsolutePath(const std::string& path);
 
 // Sends the install-file request for path to the running instance on $DISPLAY and waits for
@@ -60,7 +60,9 @@ bool ValidateReceivedPath(const std::string& path, std::string* problem);
 bool IsInstallFileRequest(_XDisplay* display, unsigned long messageType, const long data[5]);
 
 // Reads the path of a request from its sender, validates it and answers the sender. True with
-// the path when it was taken; false with the reason when it was refused or unreadable.
+// the path when it was taken; false with the reason when it was refused or unreadable. The
+// sender may be gone by now: the display's error handler must ignore errors (the window
+// layer's handler does for its connections).
 bool ReceiveInstallFileRequest(_XDisplay* display, const long data[5], std::string* path,
                                std::string* problem);
 

@@ -95,7 +95,7 @@ TEST_P(CrashReportTest, WritesTheReportAndEndsWithTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Crashes, CrashReportTest,
-    testing::Values(CrashCase{"NullWrite", {"segv"}, SIGSEGV, "address: 0x0000000000000000"},
+    testing::Values(CrashCase{"NullWrite", {"segv"}, SIGSEGV, "address: 0x0000000000000010"},
                     CrashCase{"StackOverflow", {"overflow"}, SIGSEGV, "SIGSEGV"},
                     CrashCase{"StackOverflowOnAThread", {"overflow", "thread"}, SIGSEGV, "SIGSEGV"},
                     CrashCase{"Abort", {"abort"}, SIGABRT, "SIGABRT"},

@@ -2,6 +2,7 @@
 // it meets is what loading the engine library set up.
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -22,7 +23,10 @@ namespace {
 
 void Crash(const char* how) {
     if (std::strcmp(how, "segv") == 0) {
-        volatile int* nowhere = nullptr;
+        // Not null: the sanitizers would report a null store before it faults.
+        // The address is read at run time so the optimiser cannot reason about it.
+        volatile std::uintptr_t address = 16;
+        volatile int* nowhere = reinterpret_cast<volatile int*>(address);
         *nowhere = 1;
     } else if (std::strcmp(how, "overflow") == 0) {
         Recurse(0);

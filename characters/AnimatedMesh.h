@@ -1,0 +1,66 @@
+#pragma once
+// The character's model: its frame hierarchy, its one skinned mesh, the two matrix passes
+// that pose the frames and the drawing of the mesh. The animation sets of the file are kept
+// as loaded, for the animation controller.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "characters/MeshFrame.h"
+#include "platform/model/AnimationSet.h"
+
+class AnimatedMesh {
+  public:
+    AnimatedMesh() = default;
+    ~AnimatedMesh() { Unload(); }
+    AnimatedMesh(const AnimatedMesh&) = delete;
+    AnimatedMesh& operator=(const AnimatedMesh&) = delete;
+
+    // Loads the model with the renderer's device current. On failure the mesh stays empty
+    // (and does nothing afterwards) and false is returned.
+    bool LoadMeshHierarchy(const std::wstring& modelPath);
+    void Unload();
+
+    // Skins the first container from the current bone matrices.
+    void Advance(double dt);
+    // Animated pass: combined matrices and local copies.
+    void UpdateTransforms(const platform::Matrix4& world);
+    // Physics pass: physics combined matrices from the local copies.
+    void UpdateTransforms2(const platform::Matrix4& world);
+
+    // The root frame's transformation becomes the rotation about y by the yaw.
+    void ApplyYaw();
+    void SetRootTranslation(float x, float y, float z);
+    const platform::Matrix4* RootLocalMatrix() const;
+
+    // Physics bone index of the bone under the cursor pixel, or -1. Writes the world direction
+    // of the ray from the camera and the distance to the nearest face hit.
+    int PickBone(int cursorX, int cursorY, platform::Vector3* direction, float* distance);
+
+    void Draw();
+    void DrawFrames();
+
+    MeshFrame* RootFrame() const { return rootFrame; }
+    MeshContainer* FirstContainer() const { return firstContainer; }
+    MeshFrame* FindFrame(const std::string& name) const;
+
+    MeshContainer* firstContainer = nullptr;
+    MeshFrame* rootFrame = nullptr;
+    std::vector<platform::Matrix4> boneMatrices;
+    double meshTime = 0.0;
+    platform::BoundingSphere boundingSphere;
+    // Creation time of the model file as a 64-bit file time; 0 when it cannot be read.
+    std::uint64_t modelFileTime = 0;
+    float yaw = 0.0f;
+    // Skin bones follow the physics pose instead of the animated pose.
+    bool skinWithPhysicsPose = false;
+    std::vector<platform::AnimationSet> animationSets;
+
+  private:
+    void ComputeFrameBounds(MeshFrame* frame, MeshFrame* parent);
+    void SetupBoneMatrixPointers(MeshFrame* frame);
+    void UpdateFrameMatrices(MeshFrame* frame, const platform::Matrix4* parentMatrix);
+    void UpdateAttachmentMatrices(MeshFrame* frame, const platform::Matrix4* parentMatrix);
+    void DumpFrameNames(MeshFrame* frame, int depth);
+    void DumpJoints(MeshFrame* frame);
+};

@@ -1,0 +1,97 @@
+#include "characters/Character.h"
+
+#include <cmath>
+
+#include "characters/AnimatedMesh.h"
+#include "engine/Renderer.h"
+#include "platform/render/PrimaryScreen.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+// Distance of the floor from the screen bottom when no taskbar sits there.
+constexpr float kFloorWithoutTaskbar = 120.0f;
+// World point whose depth marks the far end of the floor.
+constexpr float kFloorFarZ = 8000.0f;
+
+}  // namespace
+
+Character::Character(const std::wstring& modelPath, const std::wstring& animationXmlPath,
+                     const std::wstring& ragdollXmlPath, float yawDegrees, float marginX,
+                     float marginY)
+    : baseYaw(yawDegrees * kDegreesToRadians),
+      marginX(marginX),
+      marginY(marginY),
+      ragdollXmlPath(ragdollXmlPath) {
+    // The animation list is read by the behaviour controller, which this class will own.
+    (void)animationXmlPath;
+    mesh = std::make_unique<AnimatedMesh>();
+    mesh->LoadMeshHierarchy(modelPath);
+    const platform::Matrix4 world =
+        Renderer::instance ? Renderer::instance->world : platform::Matrix4::Identity();
+    mesh->UpdateTransforms(world);
+    mesh->yaw = baseYaw;
+    mesh->ApplyYaw();
+    taskbarHeight = GetTaskbarHeight();
+}
+
+Character::~Character() {
+    if (mesh) mesh->Unload();
+}
+
+void Character::Update(double dt, const platform::Matrix4& world) {
+    const double step = dt / speedDivisor;
+    mesh->UpdateTransforms(world);
+    mesh->UpdateTransforms2(world);
+    mesh->Advance(step);
+}
+
+float Character::GetTaskbarHeight() { return static_cast<float>(platform::BottomPanelHeight()); }
+
+void Character::ComputeFloorPosition(platform::Vector3* result) {
+    const Renderer* renderer = Renderer::instance;
+    if (!renderer) return;
+    const float bottom = taskbarHeight > 0.0f ? marginY + taskbarHeight : kFloorWithoutTaskbar;
+    const float x = static_cast<float>(renderer->screenWidth) - marginX - 100.0f;
+    const float y = static_cast<float>(renderer->screenHeight) - bottom;
+    position = renderer->Unproject({x, y, FloorDepthAt(y)});
+    if (result) *result = position;
+}
+
+float Character::FloorDepthAt(float y) const {
+    const Renderer* renderer = Renderer::instance;
+    if (!renderer) return 0.0f;
+    const float z0 = renderer->Project({0.0f, 0.0f, 0.0f}).z;
+    const float z1 = renderer->Project({0.0f, 0.0f, kFloorFarZ}).z;
+    const float usable = static_cast<float>(renderer->screenHeight) - taskbarHeight;
+    return z0 + std::fabs(z1 - z0) * (usable - y) / usable;
+}
+
+float Character::DepthScale() const {
+    const Renderer* renderer = Renderer::instance;
+    if (!renderer) return 0.0f;
+    const float z0 = renderer->Project({0.0f, 0.0f, 0.0f}).z;
+    const float z1 = renderer->Project({0.0f, 0.0f, kFloorFarZ}).z;
+    const float usable = static_cast<float>(renderer->screenHeight) - taskbarHeight;
+    return usable * (1.0f - (screenPosition.z - z0) / std::fabs(z1 - z0));
+}
+
+void Character::UpdateScreenPosition() {
+    Renderer* renderer = Renderer::instance;
+    if (!renderer) return;
+    if (needsFloorPlacement) {
+        ComputeFloorPosition(nullptr);
+        needsFloorPlacement = false;
+    }
+    mesh->SetRootTranslation(position.x, position.y, position.z);
+    screenPosition = renderer->Project(position);
+    const float half = static_cast<float>(renderer->screenWidth) * 0.5f;
+    renderer->SetProjection((screenPosition.x - half) / half, -(screenPosition.y - half) / half);
+}
+
+void Character::Draw() {
+    if (drawFrames && mesh->RootFrame()) {
+        if (Renderer* renderer = Renderer::instance) renderer->DrawFrames(mesh->RootFrame());
+    }
+    if (drawMesh) mesh->Draw();
+}

@@ -1,0 +1,337 @@
+#include "engine/Renderer.h"
+
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "characters/AnimatedMesh.h"
+#include "characters/Character.h"
+#include "engine/DebugLog.h"
+#include "engine/StringHelpers.h"
+#include "platform/render/Effect.h"
+#include "platform/render/FixedFunctionProgram.h"
+#include "platform/render/GlApi.h"
+#include "platform/render/MediaSearch.h"
+#include "platform/render/MeshBuffers.h"
+#include "platform/render/PrimaryScreen.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderTarget.h"
+#include "platform/render/Texture.h"
+
+namespace {
+
+constexpr std::uint32_t kClearColor = 0x00FFFFFF;
+constexpr const char* kEffectFile = "Resources/EffectParam.fx";
+constexpr const char* kEnvironmentMapFile = "Resources/LobbyCube.dds";
+
+// One cache for the whole process: an effect file made once per file and flags.
+platform::EffectCache& Effects() {
+    static platform::EffectCache cache;
+    return cache;
+}
+
+void PrimaryScreenOrDefault(int* width, int* height) {
+    if (!platform::PrimaryScreenSize(width, height)) {
+        *width = 1024;
+        *height = 768;
+    }
+}
+
+// The root placement of the current character's mesh; identity when there is none.
+platform::Matrix4 CharacterPlacement() {
+    const Character* character = Character::instance;
+    if (character && character->mesh) {
+        if (const platform::Matrix4* root = character->mesh->RootLocalMatrix()) return *root;
+    }
+    return platform::Matrix4::Identity();
+}
+
+}  // namespace
+
+Renderer::Renderer() {
+    int width = 0, height = 0;
+    PrimaryScreenOrDefault(&width, &height);
+    SetScreenSize(width, height);
+}
+
+Renderer::~Renderer() {
+    if (device) {
+        device->MakeCurrent();
+        characterColorTexture.reset();
+        ReleaseDeviceObjects();
+        fixedFunction.reset();
+        Effects().Clear();
+        device.reset();
+    }
+}
+
+bool Renderer::InitDirect3D() {
+    std::string error;
+    device = platform::RenderDevice::Create(&error);
+    if (!device) {
+        LogText("Can't create the render device: " + error);
+        return false;
+    }
+    LogText("Render device: " + device->Description());
+    SetFixedRenderStates();
+    fixedFunction = platform::FixedFunctionProgram::Create();
+    if (!CreateDeviceObjects()) LogText("Can't create the device objects");
+    if (!CreateRenderTargets()) LogText("Can't create the render targets");
+    return true;
+}
+
+bool Renderer::BindToCurrentThread() { return device && device->MakeCurrent(); }
+
+void Renderer::ReleaseFromCurrentThread() {
+    if (device) device->ReleaseCurrent();
+}
+
+void Renderer::SetFixedRenderStates() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // Clockwise faces face the viewer; counter-clockwise ones are culled.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glEnable(GL_DITHER);
+}
+
+bool Renderer::CreateDeviceObjects() {
+    const std::string exeFolder = GetExeDirectoryA();
+    const std::string effectPath = platform::FindMediaFile(kEffectFile, exeFolder);
+    std::string error;
+    effect = effectPath.empty() ? nullptr : Effects().Get(effectPath, effectFlags, &error);
+    if (!effect) {
+        LogText(std::string("Can't load effect ") + kEffectFile + ": " +
+                (effectPath.empty() ? "file not found" : error));
+        return false;
+    }
+    const std::string cubePath = platform::FindMediaFile(kEnvironmentMapFile, exeFolder);
+    environmentMap = cubePath.empty() ? nullptr : platform::CubeTexture::FromFile(cubePath, &error);
+    if (!environmentMap) {
+        LogText(std::string("Can't load environment map ") + kEnvironmentMapFile + ": " +
+                (cubePath.empty() ? "file not found" : error));
+        return false;
+    }
+    effect->SetCubeTexture("g_txEnvMap", environmentMap);
+    effect->SetVector("g_vLight", {0.0f, 0.0f, 0.0f, 1.0f});
+    for (const std::string* technique :
+         {&techniqueRenderScene, &techniqueNoTexture, &techniqueCharacterColor}) {
+        if (!effect->HasTechnique(*technique)) {
+            LogText("Effect without technique " + *technique);
+            return false;
+        }
+    }
+    return effect->SetVector("g_vLightColor", {1.5f, 1.5f, 1.5f, 1.5f});
+}
+
+void Renderer::ReleaseDeviceObjects() {
+    effect.reset();
+    environmentMap.reset();
+    target.reset();
+    picture.clear();
+}
+
+bool Renderer::CreateRenderTargets() {
+    target.reset();
+    target = platform::RenderTarget::Create(renderWidth, renderHeight);
+    if (!target) return false;
+    picture.assign(static_cast<std::size_t>(renderWidth) * renderHeight * 4, 0xFF);
+    target->Bind();
+    target->Clear(kClearColor, 1.0f);
+    return true;
+}
+
+void Renderer::ReleaseRenderTargets() { target.reset(); }
+
+void Renderer::SetWindow(RendererWindow* newWindow) {
+    window = newWindow;
+    windowX = -10000;
+    windowY = -10000;
+    if (window) window->ShowAtSize(renderWidth, renderHeight);
+}
+
+void Renderer::SetRenderScale(float scale) {
+    if (!(scale > 0.0f)) return;
+    renderWidth = renderHeight = static_cast<int>(scale * 20.0f);
+    if (device) CreateRenderTargets();
+    SetScreenSizeFromSystem();
+}
+
+void Renderer::SetScreenSize(int width, int height) {
+    screenWidth = width;
+    screenHeight = height;
+    cameraPosition = {0.0f, 0.0f, -(250.0f * 0.5f * static_cast<float>(width) / 128.0f)};
+    halfWidth = static_cast<float>(renderWidth) / static_cast<float>(width);
+    halfHeight = static_cast<float>(renderHeight) / static_cast<float>(width);
+}
+
+void Renderer::SetScreenSizeFromSystem() {
+    int width = 0, height = 0;
+    PrimaryScreenOrDefault(&width, &height);
+    SetScreenSize(width, height);
+}
+
+void Renderer::SetProjection(float x, float y) {
+    projection = platform::Matrix4::PerspectiveOffCenterLH(
+        x - halfWidth, x + halfWidth, y - halfHeight, y + halfHeight, nearPlane, farPlane);
+}
+
+void Renderer::ComputeViewMatrix() {
+    view = platform::Matrix4::LookAtLH(cameraPosition, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+}
+
+void Renderer::UpdateView() {
+    ComputeViewMatrix();
+    if (Character::instance) Character::instance->UpdateScreenPosition();
+}
+
+void Renderer::UpdateCamera() {
+    UpdateView();
+    const Character* character = Character::instance;
+    if (!character) return;
+    const int x = static_cast<int>(character->screenPosition.x - renderWidth * 0.5f);
+    const int y = static_cast<int>(character->screenPosition.y - renderHeight * 0.5f);
+    if (x == windowX && y == windowY) return;
+    windowX = x;
+    windowY = y;
+    if (window) window->MoveTo(x, y);
+}
+
+void Renderer::RenderFrame() {
+    DrawFrame();
+    ReadBack();
+}
+
+void Renderer::DrawFrame() {
+    if (!device || !target || !Character::instance) return;
+    target->Bind();
+    target->Clear(kClearColor, 1.0f);
+    viewProjection = view * projection;
+    if (effect) {
+        platform::Matrix4 viewInverse;
+        if (platform::Inverse(view, &viewInverse)) effect->SetMatrix("g_mViewInv", viewInverse);
+        const platform::Matrix4 placement = CharacterPlacement();
+        effect->SetMatrix("g_mWorldView", placement * view);
+        effect->SetMatrix("g_mWorldViewProjection", placement * viewProjection);
+    }
+    Character::instance->Draw();
+}
+
+void Renderer::ReadBack() {
+    if (target) target->ReadBack(&picture);
+}
+
+void Renderer::BlitToWindow() {
+    if (!window || picture.empty()) return;
+    window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4);
+}
+
+void Renderer::SelectTechnique(bool textured) {
+    if (effect) effect->SetTechnique(textured ? techniqueRenderScene : techniqueNoTexture);
+}
+
+void Renderer::DrawCharacterMesh(MeshContainer* container) {
+    if (!container || !device) return;
+    // A skinned copy is already in world space.
+    const platform::Matrix4 placement =
+        container->skinInfo ? platform::Matrix4::Identity() : CharacterPlacement();
+    DrawSubsets(container, placement, effectsEnabled && effect != nullptr);
+}
+
+void Renderer::DrawSubsets(MeshContainer* container, const platform::Matrix4& worldMatrix,
+                           bool useEffect) {
+    platform::MeshData* mesh = container->DrawableMesh();
+    if (useEffect) {
+        effect->SetMatrix("g_mWorldView", worldMatrix * view);
+        effect->SetMatrix("g_mWorldViewProjection", worldMatrix * viewProjection);
+    }
+    for (std::size_t i = 0; i < container->materials.size(); ++i) {
+        const platform::Material& material = container->materials[i];
+        platform::Effect* materialEffect = useEffect ? container->effects[i].get() : nullptr;
+        if (materialEffect) {
+            effect->SetTechnique(characterColorTexture ? techniqueRenderScene
+                                                       : techniqueCharacterColor);
+            if (container->parameterBlocks[i]) {
+                materialEffect->ApplyParameterBlock(*container->parameterBlocks[i]);
+            }
+            if (materialEffect->HasParameter("g_txScene")) {
+                materialEffect->SetTexture("g_txScene", characterColorTexture
+                                                            ? characterColorTexture
+                                                            : container->textures[i]);
+            }
+            // The material's colours, which the file's materials give per subset.
+            materialEffect->SetVector("MaterialDiffuse", material.diffuse);
+            materialEffect->SetVector("MaterialAmbient", material.ambient);
+            materialEffect->SetVector("MaterialSpecular", material.specular);
+            materialEffect->SetVector("MaterialEmissive", material.emissive);
+            materialEffect->SetFloat("MaterialPower", material.power);
+            const int passes = materialEffect->Begin();
+            for (int pass = 0; pass < passes; ++pass) {
+                materialEffect->BeginPass(pass);
+                platform::DrawSubset(mesh, i);
+                materialEffect->EndPass();
+            }
+            materialEffect->End();
+        } else if (fixedFunction) {
+            fixedFunction->SetTransforms(worldMatrix, view, projection);
+            fixedFunction->SetMaterial(material);
+            fixedFunction->SetTexture(characterColorTexture && container->textures[i]
+                                          ? characterColorTexture
+                                          : container->textures[i]);
+            fixedFunction->Draw(mesh, i);
+        }
+    }
+}
+
+void Renderer::DrawFrames(MeshFrame* frame) {
+    for (; frame; frame = static_cast<MeshFrame*>(frame->sibling)) {
+        for (platform::MeshContainerBase* c = frame->meshContainer; c; c = c->next) {
+            DrawMeshContainer(frame, static_cast<MeshContainer*>(c));
+        }
+        DrawFrames(static_cast<MeshFrame*>(frame->firstChild));
+    }
+}
+
+void Renderer::DrawMeshContainer(MeshFrame* frame, MeshContainer* container) {
+    if (!fixedFunction || !container) return;
+    platform::MeshData* mesh = container->DrawableMesh();
+    for (std::size_t i = 0; i < container->materials.size(); ++i) {
+        fixedFunction->SetTransforms(frame->combined, view, projection);
+        fixedFunction->SetMaterial(container->materials[i]);
+        fixedFunction->SetTexture(container->textures[i]);
+        fixedFunction->Draw(mesh, i);
+    }
+}
+
+platform::Vector3 Renderer::Project(const platform::Vector3& point) const {
+    const platform::Viewport viewport{0, 0, screenWidth, screenWidth, 0.0f, 1.0f};
+    const platform::Matrix4 fullScreen =
+        platform::Matrix4::PerspectiveOffCenterLH(-1.0f, 1.0f, -1.0f, 1.0f, nearPlane, farPlane);
+    return platform::Project(point, viewport, fullScreen, view, world);
+}
+
+platform::Vector3 Renderer::Unproject(const platform::Vector3& screenPoint) const {
+    const platform::Viewport viewport{0, 0, screenWidth, screenWidth, 0.0f, 1.0f};
+    const platform::Matrix4 fullScreen =
+        platform::Matrix4::PerspectiveOffCenterLH(-1.0f, 1.0f, -1.0f, 1.0f, nearPlane, farPlane);
+    return platform::Unproject(screenPoint, viewport, fullScreen, view, world);
+}
+
+platform::Vector3 Renderer::CursorToViewPoint(int cursorX, int cursorY) const {
+    const float half = screenWidth * 0.5f;
+    const float x = (cursorX - half) / half;
+    const float y = -(cursorY - half) / half;
+    const float d = -cameraPosition.z;
+    return glm::normalize(platform::Vector3(x * d / nearPlane, y * d / nearPlane, d));
+}
+
+bool Renderer::LoadCharacterColorTexture(const std::wstring& fileName) {
+    characterColorTexture.reset();
+    if (fileName.empty()) return true;
+    if (!device) return false;
+    std::string error;
+    characterColorTexture = platform::Texture::FromFile(WideToNarrow(fileName), &error);
+    if (!characterColorTexture) LogText("Can't load skin texture: " + error);
+    return characterColorTexture != nullptr;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Content-pack archives: list entry names, extract entries, build an archive from files.
+// Entries may carry the traditional PKWARE encryption; the password is the caller's (the
+// content packs use BuildSettings::kArchivePassword). A null or empty password means the
+// entries are not encrypted.
+//
+// Extraction treats entry names as untrusted: a name that is absolute, holds "..", a
+// backslash or a drive prefix, or would lead outside the destination through a symbolic
+// link is skipped. Each file is written to a temporary file beside its final name and
+// renamed only when its data decrypted and inflated to the recorded size and CRC; a wrong
+// password or damaged data leaves no file behind. Problems are written to the debug log.
+//
+// The functions keep no state; callers must not run two of them on one folder at once.
+#include <string>
+#include <vector>
+
+// Entry names, in central-directory order, that begin with prefix (all when it is empty).
+// An archive that cannot be opened gives the empty list.
+std::vector<std::string> ListZipEntries(const std::string& archivePath, const std::string& prefix);
+
+// Extracts every entry whose name is not one of excludedNames (exact, with case) below
+// destinationFolder (ending with "/"), making the entries' folders on the way. An entry of
+// size 0 makes no file. True when the archive opens, whatever happens to single entries.
+bool ExtractZipEntries(const std::wstring& archivePath, const char* password,
+                       const std::wstring& destinationFolder,
+                       const std::vector<std::wstring>& excludedNames);
+
+// Extracts every entry named exactly entryName (the last one wins). True when the archive
+// opens, whether or not the entry exists: callers look for the extracted file.
+bool ExtractZipEntry(const std::wstring& archivePath, const std::wstring& destinationFolder,
+                     const std::wstring& entryName, const char* password);
+
+// Writes a new archive holding baseFolder + name under each name of entryNames; names
+// whose file cannot be read (folders among them) are left out. An existing archive is
+// replaced only once the new one is complete. False when the archive cannot be written.
+bool CreateZipFromFiles(const std::wstring& archivePath, const std::vector<std::string>& entryNames,
+                        const std::string& baseFolder, const char* password);

@@ -1,0 +1,13 @@
+#pragma once
+// Where an archive entry may be written. Entry names come from the archive and are not
+// trusted: only plain relative names below the destination folder are accepted.
+#include <string>
+
+// False for an empty name, an absolute name, a drive prefix ("C:"), a backslash, a NUL or
+// a ".." component.
+bool IsSafeEntryName(const std::string& name);
+
+// Makes destination (ending with "/") and the folders of entryName below it (a name ending
+// with "/" is a folder itself). Refuses, making nothing further, when a path below the
+// destination exists as anything but a real folder (a symbolic link could lead outside).
+bool MakeEntryFolders(const std::string& destination, const std::string& entryName);

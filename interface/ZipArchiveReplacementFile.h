@@ -1,0 +1,24 @@
+#pragma once
+// A file written under a temporary name beside its final path and put in place by rename
+// only once its content is complete; discarded (removed) otherwise, also by the destructor.
+#include <string>
+
+class ReplacementFile {
+  public:
+    ReplacementFile() = default;
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Creates a new, empty temporary file in the folder of finalPath.
+    bool Open(const std::string& finalPath);
+    int Descriptor() const { return fd_; }
+    // Closes the file (flushed to disk first when durable) and renames it to the final path.
+    bool Commit(bool durable);
+    void Discard();
+
+  private:
+    int fd_ = -1;
+    std::string finalPath_;
+    std::string tempPath_;
+};

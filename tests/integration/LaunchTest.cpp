@@ -1,0 +1,123 @@
+// Starting the program while another instance runs, with and without a file argument.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/system/ProcessInfo.h"
+#include "tests/support/XvfbSession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempFolder {
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "launch-test-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+std::string Program(const char* name) { return platform::ExecutableDirectory() + name; }
+
+bool WaitForFile(const fs::path& path, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class LaunchTest : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(x.ok()); }
+
+    std::vector<std::string> Env() const { return {"DISPLAY=" + x.display(), "NO_AT_BRIDGE=1"}; }
+
+    // Starts the stand-in running instance and waits until its window exists.
+    std::unique_ptr<ChildProcess> StartReceiver(bool silent = false) {
+        std::vector<std::string> argv = {Program("handover_receiver"), received.string()};
+        if (silent) argv.push_back("silent");
+        auto receiver = std::make_unique<ChildProcess>(argv, Env());
+        EXPECT_TRUE(WaitForFile(received.string() + ".ready", 30000));
+        return receiver;
+    }
+
+    int Launch(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {Program("glimmerons")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess launch(argv, Env());
+        return launch.Wait(60000);
+    }
+
+    XvfbSession x;
+    TempFolder folder;
+    fs::path received = folder.path / "received";
+};
+
+TEST_F(LaunchTest, SecondLaunchWithoutAFileEndsAtOnceWithZero) {
+    auto running = StartReceiver();
+    EXPECT_EQ(Launch({}), 0);
+    EXPECT_TRUE(running->Running());
+    EXPECT_FALSE(fs::exists(received));
+}
+
+TEST_F(LaunchTest, SecondLaunchHandsTheAbsolutePathOfARelativeArgumentOver) {
+    fs::path pack = folder.path / "My Pack.zip";
+    std::ofstream(pack) << "pack";
+    auto running = StartReceiver();
+    std::string relative = fs::relative(pack, fs::current_path()).string();
+    ASSERT_NE(relative[0], '/');
+    EXPECT_EQ(Launch({relative}), 0);
+    ASSERT_TRUE(WaitForFile(received, 30000));
+    EXPECT_EQ(ReadAll(received), "taken:" + fs::canonical(pack).string());
+    EXPECT_EQ(running->Wait(30000), 0);
+}
+
+// The receiver checks what it gets: a path that names no regular file is refused, and the
+// sender still ends with zero.
+TEST_F(LaunchTest, ReceiverRefusesAPathThatNamesNoFile) {
+    auto running = StartReceiver();
+    EXPECT_EQ(Launch({(folder.path / "missing.zip").string()}), 0);
+    ASSERT_TRUE(WaitForFile(received, 30000));
+    EXPECT_EQ(ReadAll(received).rfind("refused:", 0), 0u);
+}
+
+// A path longer than a request can carry is not cut to another file's name: nothing is sent.
+TEST_F(LaunchTest, OverlongPathIsNotHandedOver) {
+    auto running = StartReceiver();
+    std::string overlong = folder.path.string() + "/" + std::string(1100, 'a') + ".zip";
+    EXPECT_EQ(Launch({overlong}), 0);
+    EXPECT_TRUE(running->Running());
+    EXPECT_FALSE(fs::exists(received));
+}
+
+// A running instance that never answers does not keep the second launch waiting forever.
+TEST_F(LaunchTest, SenderGivesUpWhenTheReceiverNeverAnswers) {
+    fs::path pack = folder.path / "pack.zip";
+    std::ofstream(pack) << "pack";
+    auto running = StartReceiver(/*silent=*/true);
+    EXPECT_EQ(Launch({pack.string()}), 0);
+    EXPECT_EQ(ReadAll(received), "ignored");
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+// The generated data folder: the generator is run twice into fresh folders, the two results
+// must be byte-identical, and every file must be readable the way the game reads it.
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <tinyxml.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <assimp/Importer.hpp>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/XvfbSession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCharacters[] = {"Pip", "Bramble", "Nova"};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == sep)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+fs::path ExecutableFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// Checks read the data folder that the build wrote beside the test program; the determinism
+// test runs the generator itself.
+class ContentGenerator : public ::testing::Test {
+  protected:
+    static fs::path Out() { return ExecutableFolder(); }
+    static fs::path Character(const std::string& name) { return Out() / "Glimmerons" / name; }
+    static fs::path Ui() { return Out() / "Glimmerons/UI/Glimmeron"; }
+
+    static TiXmlElement* Load(TiXmlDocument& doc, const fs::path& path) {
+        EXPECT_TRUE(doc.LoadFile(path.string().c_str())) << path << ": " << doc.ErrorDesc();
+        return doc.FirstChildElement();
+    }
+
+    static std::string Attr(const TiXmlElement* e, const char* name) {
+        const char* v = e->Attribute(name);
+        return v ? v : "";
+    }
+    static std::string ChildText(const TiXmlElement* e, const char* name) {
+        const TiXmlElement* c = e->FirstChildElement(name);
+        return c && c->GetText() ? c->GetText() : "";
+    }
+};
+
+TEST_F(ContentGenerator, TwoRunsGiveIdenticalBytes) {
+    char pattern[] = "/tmp/contentgen-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path root(pattern);
+    std::map<std::string, std::string> first, second;
+    for (auto [run, files] : {std::pair{"first", &first}, std::pair{"second", &second}}) {
+        ChildProcess child({(ExecutableFolder() / "contentgen").string(), (root / run).string()},
+                           {});
+        ASSERT_TRUE(child.started());
+        ASSERT_EQ(child.Wait(300000), 0) << "contentgen failed";
+        for (const auto& entry : fs::recursive_directory_iterator(root / run)) {
+            std::string rel = fs::relative(entry.path(), root / run).generic_string();
+            (*files)[rel] = entry.is_regular_file() ? ReadAll(entry.path()) : "<folder>";
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    ASSERT_EQ(first.size(), second.size());
+    for (const auto& [path, bytes] : first) {
+        ASSERT_TRUE(second.count(path)) << path;
+        EXPECT_TRUE(bytes == second[path]) << path << " differs between runs";
+    }
+    for (const char* name : kCharacters) {
+        EXPECT_EQ(first[std::string("Glimmerons/") + name + "/Clusters"], "<folder>") << name;
+    }
+}
+
+TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
+    for (const char* name : kCharacters) {
+        SCOPED_TRACE(name);
+        Assimp::Importer importer;
+        fs::path model = Character(name) / "Model" / (std::string(name) + ".x");
+        const aiScene* scene = importer.ReadFile(
+            model.string(), aiProcess_ConvertToLeftHanded | aiProcess_ValidateDataStructure);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        std::set<std::string> bones;
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+            const aiMesh* mesh = scene->mMeshes[m];
+            std::vector<double> sum(mesh->mNumVertices, 0.0);
+            for (unsigned b = 0; b < mesh->mNumBones; ++b) {
+                const aiBone* bone = mesh->mBones[b];
+                bones.insert(bone->mName.C_Str());
+                EXPECT_NE(scene->mRootNode->FindNode(bone->mName), nullptr) << bone->mName.C_Str();
+                for (unsigned w = 0; w < bone->mNumWeights; ++w) {
+                    sum[bone->mWeights[w].mVertexId] += bone->mWeights[w].mWeight;
+                }
+            }
+            for (double s : sum) ASSERT_NEAR(s, 1.0, 1e-4);
+            EXPECT_TRUE(mesh->HasNormals());
+            EXPECT_TRUE(mesh->HasTextureCoords(0));
+        }
+        EXPECT_GE(bones.size(), 15u);
+        for (const char* needed : {"Hips", "Spine", "Chest", "Head", "UpperArm_L", "LowerArm_R",
+                                   "UpperLeg_L", "LowerLeg_R"}) {
+            EXPECT_TRUE(bones.count(needed)) << needed;
+        }
+        ASSERT_EQ(scene->mNumAnimations, 1u);
+        const aiAnimation* anim = scene->mAnimations[0];
+        ASSERT_GT(anim->mTicksPerSecond, 0);
+        double seconds = anim->mDuration / anim->mTicksPerSecond;
+
+        // The animation set covers every segment of Animation.xml.
+        TiXmlDocument doc;
+        TiXmlElement* root = Load(doc, Character(name) / "XML/Animation.xml");
+        ASSERT_NE(root, nullptr);
+        double lastEnd = 0;
+        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+             s = s->NextSiblingElement("segment")) {
+            lastEnd = std::max(lastEnd, std::atof(ChildText(s, "end_time").c_str()));
+        }
+        EXPECT_NEAR(seconds, lastEnd, 1.0 / 30 + 1e-6);
+    }
+}
+
+TEST_F(ContentGenerator, AnimationSegmentsHaveEveryKind) {
+    for (const char* name : kCharacters) {
+        SCOPED_TRACE(name);
+        TiXmlDocument doc;
+        TiXmlElement* root = Load(doc, Character(name) / "XML/Animation.xml");
+        ASSERT_NE(root, nullptr);
+        std::map<std::string, int> kinds;
+        std::set<std::string> names, keys;
+        std::string firstType;
+        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+             s = s->NextSiblingElement("segment")) {
+            std::string type = ChildText(s, "segment_type");
+            if (firstType.empty()) firstType = type;
+            kinds[type]++;
+            EXPECT_TRUE(names.insert(ChildText(s, "segment_name")).second) << "duplicate name";
+            double start = std::atof(ChildText(s, "start_time").c_str());
+            double end = std::atof(ChildText(s, "end_time").c_str());
+            double blend = std::atof(ChildText(s, "transition_out_time").c_str());
+            EXPECT_GT(end - start, blend) << ChildText(s, "segment_name");
+            EXPECT_GT(blend, 0.0);
+            std::string key = ChildText(s, "assigned_key");
+            if (!key.empty()) {
+                EXPECT_TRUE(key[0] >= 'A' && key[0] <= 'Z' && key[0] != 'N') << key;
+                EXPECT_TRUE(keys.insert(key).second) << "hot key used twice: " << key;
+            }
+            std::string sound = ChildText(s, "sound");
+            if (!sound.empty()) {
+                EXPECT_TRUE(fs::exists(Character(name) / "Sounds" / sound)) << sound;
+            }
+            if (const TiXmlElement* a = s->FirstChildElement("attachment")) {
+                EXPECT_FALSE(Attr(a, "name").empty());
+            }
+        }
+        EXPECT_EQ(firstType, "idle");
+        EXPECT_EQ(kinds["run"], 1);
+        EXPECT_GE(kinds["recovery"], 2);
+        EXPECT_GE(kinds["action"], 6);
+        EXPECT_EQ(kinds.size(), 4u) << "only idle, run, recovery and action are written";
+    }
+}
+
+TEST_F(ContentGenerator, RagdollNamesFramesWithJointsBetweenBodies) {
+    for (const char* name : kCharacters) {
+        SCOPED_TRACE(name);
+        Assimp::Importer importer;
+        const aiScene* scene =
+            importer.ReadFile((Character(name) / "Model" / (std::string(name) + ".x")).string(), 0);
+        ASSERT_NE(scene, nullptr);
+        TiXmlDocument doc;
+        TiXmlElement* bones = Load(doc, Character(name) / "XML/Ragdoll.xml");
+        ASSERT_NE(bones, nullptr);
+        EXPECT_STREQ(bones->Value(), "bones");
+        std::vector<std::string> physical;
+        for (TiXmlElement* b = bones->FirstChildElement("bone"); b; b = b->NextSiblingElement()) {
+            EXPECT_NE(scene->mRootNode->FindNode(Attr(b, "name").c_str()), nullptr)
+                << Attr(b, "name");
+            if (Attr(b, "type") != "ragdoll") continue;
+            physical.push_back(Attr(b, "name"));
+            const TiXmlElement* size = b->FirstChildElement("size");
+            ASSERT_NE(size, nullptr);
+            double x = 0, y = 0, z = 0;
+            size->Attribute("x", &x);
+            size->Attribute("y", &y);
+            size->Attribute("z", &z);
+            EXPECT_GT(std::min({x, y, z}), 0.1) << Attr(b, "name");
+            EXPECT_NE(b->FirstChildElement("position"), nullptr);
+            std::string geometry = Attr(b, "geometry");
+            EXPECT_TRUE(geometry == "box" || geometry == "sphere") << geometry;
+        }
+        ASSERT_GE(physical.size(), 10u);
+        EXPECT_EQ(physical[0], "Hips");
+        const TiXmlElement* joints = doc.FirstChildElement("joints");
+        ASSERT_NE(joints, nullptr);
+        std::set<std::string> joined;
+        for (const TiXmlElement* j = joints->FirstChildElement("joint"); j;
+             j = j->NextSiblingElement()) {
+            for (const char* body : {"bodyA", "bodyB"}) {
+                EXPECT_NE(std::find(physical.begin(), physical.end(), Attr(j, body)),
+                          physical.end());
+                joined.insert(Attr(j, body));
+            }
+            double lower = 0, upper = 0;
+            j->Attribute("lowerLimit", &lower);
+            j->Attribute("upperLimit", &upper);
+            EXPECT_LT(lower, upper);
+            EXPECT_NE(j->FirstChildElement("position"), nullptr);
+        }
+        EXPECT_EQ(joined.size(), physical.size()) << "every body is joined to the figure";
+    }
+}
+
+TEST_F(ContentGenerator, SoundsAttachmentsAndPlaylistsResolve) {
+    for (const char* name : kCharacters) {
+        SCOPED_TRACE(name);
+        {
+            TiXmlDocument doc;
+            TiXmlElement* sounds = Load(doc, Character(name) / "XML/Sounds.xml");
+            ASSERT_NE(sounds, nullptr);
+            std::set<std::string> seen;
+            for (TiXmlElement* s = sounds->FirstChildElement("sound"); s;
+                 s = s->NextSiblingElement()) {
+                seen.insert(Attr(s, "name"));
+                EXPECT_TRUE(fs::exists(Character(name) / "Sounds" / Attr(s, "filename")));
+            }
+            EXPECT_EQ(seen, (std::set<std::string>{"intro", "outro", "hit", "hitGround"}));
+        }
+        {
+            TiXmlDocument doc;
+            TiXmlElement* root = Load(doc, Character(name) / "XML/Attachments.xml");
+            ASSERT_NE(root, nullptr);
+            TiXmlElement* object = root->FirstChildElement("object");
+            ASSERT_NE(object, nullptr);
+            Assimp::Importer importer;
+            EXPECT_NE(
+                importer.ReadFile((Character(name) / "Attachments" / Attr(object, "mesh")).string(),
+                                  aiProcess_ConvertToLeftHanded),
+                nullptr);
+            Assimp::Importer model;
+            const aiScene* scene = model.ReadFile(
+                (Character(name) / "Model" / (std::string(name) + ".x")).string(), 0);
+            ASSERT_NE(scene, nullptr);
+            EXPECT_NE(scene->mRootNode->FindNode(Attr(object, "bone").c_str()), nullptr);
+        }
+        {
+            std::set<std::string> segments;
+            TiXmlDocument anim;
+            for (TiXmlElement* s = Load(anim, Character(name) / "XML/Animation.xml")
+                                       ->FirstChildElement("segment");
+                 s; s = s->NextSiblingElement("segment")) {
+                segments.insert(ChildText(s, "segment_name"));
+            }
+            TiXmlDocument doc;
+            TiXmlElement* root = Load(doc, Character(name) / "XML/Playlists.xml");
+            ASSERT_NE(root, nullptr);
+            TiXmlElement* list = root->FirstChildElement("playlist");
+            ASSERT_NE(list, nullptr);
+            EXPECT_FALSE(Attr(list, "name").empty());
+            int count = 0;
+            for (TiXmlElement* e = list->FirstChildElement("element"); e;
+                 e = e->NextSiblingElement()) {
+                EXPECT_TRUE(segments.count(Attr(e, "name"))) << Attr(e, "name");
+                ++count;
+            }
+            EXPECT_GT(count, 0);
+        }
+    }
+}
+
+TEST_F(ContentGenerator, InterfaceScreensNameExistingPicturesAndKnownActions) {
+    const std::set<std::string> keywords = {"close",
+                                            "minimizeUi",
+                                            "maximizeAll",
+                                            "minimizeAll",
+                                            "collisionObjectsOn",
+                                            "collisionObjectsOff",
+                                            "collisionObjectsToggle",
+                                            "gotoWeb",
+                                            "getMoreClusters",
+                                            "antigravity",
+                                            "gravity",
+                                            "sound",
+                                            "toggleGravity",
+                                            "toggleMute",
+                                            "clusters",
+                                            "colliders",
+                                            "installClusterPack",
+                                            "characterlist",
+                                            "character",
+                                            "resetCharacter",
+                                            "showAmalgamizer"};
+    std::map<std::string, std::multiset<std::string>> actions;
+    std::map<std::string, std::multiset<std::string>> types;
+    for (const char* screen : {"Intro.xml", "Select.xml", "Main.xml"}) {
+        SCOPED_TRACE(screen);
+        TiXmlDocument doc;
+        TiXmlElement* window = Load(doc, Ui() / screen);
+        ASSERT_NE(window, nullptr);
+        ASSERT_STREQ(window->Value(), "window");
+        EXPECT_TRUE(fs::exists(Ui() / Attr(window, "image")));
+        for (TiXmlElement* e = window->FirstChildElement("element"); e;
+             e = e->NextSiblingElement()) {
+            std::string type = Attr(e, "type");
+            types[screen].insert(type);
+            for (const char* picture : {"image", "imageDown", "scroll"}) {
+                if (e->Attribute(picture)) {
+                    EXPECT_TRUE(fs::exists(Ui() / Attr(e, picture))) << Attr(e, picture);
+                }
+            }
+            if (type == "tabbedlist") {
+                auto images = Split(Attr(e, "images"), '|'), tabs = Split(Attr(e, "tabs"), '|'),
+                     keys = Split(Attr(e, "action"), '|');
+                ASSERT_EQ(images.size(), tabs.size());
+                ASSERT_EQ(images.size(), keys.size());
+                for (const auto& i : images) EXPECT_TRUE(fs::exists(Ui() / i)) << i;
+                for (const auto& t : tabs) EXPECT_EQ(Split(t, ',').size(), 4u) << t;
+                for (const auto& k : keys) actions[screen].insert(k);
+                continue;
+            }
+            std::string action = Attr(e, "action");
+            EXPECT_TRUE(keywords.count(action)) << action;
+            actions[screen].insert(action);
+        }
+    }
+    for (const auto& [screen, list] : actions) {
+        for (const auto& a : list) EXPECT_EQ(list.count(a), 1u) << screen << " repeats " << a;
+    }
+    EXPECT_EQ(actions["Select.xml"], (std::multiset<std::string>{"characterlist", "character"}));
+    for (const char* a :
+         {"close", "minimizeUi", "toggleGravity", "toggleMute", "resetCharacter", "showAmalgamizer",
+          "installClusterPack", "gotoWeb", "getMoreClusters", "sound", "gravity", "antigravity",
+          "collisionObjectsToggle", "clusters", "colliders"}) {
+        EXPECT_TRUE(actions["Main.xml"].count(a)) << a;
+    }
+    EXPECT_EQ(types["Main.xml"].count("slider"), 3u);
+    EXPECT_EQ(types["Main.xml"].count("togglebutton"), 1u);
+
+    TiXmlDocument doc;
+    TiXmlElement* collision = Load(doc, Ui() / "MainCollision.xml");
+    ASSERT_NE(collision, nullptr);
+    EXPECT_STREQ(collision->Value(), "collision");
+    int regions = 0;
+    for (TiXmlElement* r = collision->FirstChildElement("region"); r; r = r->NextSiblingElement()) {
+        std::string type = Attr(r, "type");
+        EXPECT_TRUE(type == "box" || type == "cylinder") << type;
+        ++regions;
+    }
+    EXPECT_GT(regions, 0);
+}
+
+TEST_F(ContentGenerator, PicturesDecodeWithAlpha) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(Ui())) {
+        if (entry.path().extension() != ".png") continue;
+        GError* error = nullptr;
+        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(entry.path().c_str(), &error);
+        ASSERT_NE(pixbuf, nullptr) << entry.path() << (error ? error->message : "");
+        EXPECT_TRUE(gdk_pixbuf_get_has_alpha(pixbuf)) << entry.path();
+        EXPECT_EQ(gdk_pixbuf_get_n_channels(pixbuf), 4);
+        EXPECT_GT(gdk_pixbuf_get_width(pixbuf), 0);
+        g_object_unref(pixbuf);
+        ++count;
+    }
+    EXPECT_GT(count, 20);
+}
+
+TEST_F(ContentGenerator, SoundsArePcmWavesThatDoNotClip) {
+    std::vector<fs::path> waves;
+    for (const char* builtIn : {"Hit_Floor_01.wav", "Hit_Sides_01.wav", "Hit_Gui_01.wav",
+                                "Colliders_On.wav", "mouseover.wav", "Zelmo_Works_Logo.wav"}) {
+        waves.push_back(Out() / "Sound" / builtIn);
+    }
+    for (const char* name : kCharacters) {
+        for (const auto& entry : fs::directory_iterator(Character(name) / "Sounds"))
+            waves.push_back(entry.path());
+    }
+    for (const fs::path& path : waves) {
+        SCOPED_TRACE(path.string());
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        EXPECT_EQ(info.samplerate, 44100);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        std::vector<short> samples(static_cast<std::size_t>(info.frames * info.channels));
+        EXPECT_EQ(sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size())),
+                  static_cast<sf_count_t>(samples.size()));
+        sf_close(file);
+        int peak = 0;
+        for (short s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_LT(peak, 32000) << "clips";
+        EXPECT_GT(peak, 3000) << "too quiet";
+        EXPECT_LT(info.frames, 44100 * 5) << "too long";
+    }
+}
+
+TEST_F(ContentGenerator, CubeMapIsUncompressedWithSixFaces) {
+    std::string dds = ReadAll(Out() / "Resources/LobbyCube.dds");
+    ASSERT_GE(dds.size(), 128u);
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(dds[at + i]);
+        return v;
+    };
+    EXPECT_EQ(dds.substr(0, 4), "DDS ");
+    std::uint32_t height = u32(12), width = u32(16);
+    EXPECT_EQ(width, height);
+    EXPECT_EQ(u32(88), 32u);                 // bits per pixel
+    EXPECT_EQ(u32(92), 0x00FF0000u);         // red mask
+    EXPECT_EQ(u32(104), 0xFF000000u);        // alpha mask
+    EXPECT_EQ(u32(112) & 0xFE00u, 0xFE00u);  // cube map with all six faces
+    EXPECT_EQ(dds.size(), 128u + 6u * width * height * 4u);
+}
+
+}  // namespace

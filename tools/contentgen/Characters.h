@@ -1,0 +1,38 @@
+// The three characters of the build: skeleton, mesh and materials of each, plus the
+// proportions that the animations, the ragdoll and the attachments are fitted to.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/contentgen/Figure.h"
+
+namespace contentgen {
+
+struct Proportions {
+    double legLength = 3;  // hip joint to sole
+    double hipHalfWidth = 1.5;
+    double bodyTop = 5;       // top of the torso
+    double bodyRadius = 3;    // widest half width of the torso
+    double bodyDepth = 0.85;  // depth / width of the torso
+    Vec3 headRadii{5, 4.5, 4.5};
+    double headCentreY = 10;
+    double upperArm = 1.6, lowerArm = 1.5, armRadius = 0.8;
+    double upperLeg = 1.5, lowerLeg = 1.4, legRadius = 1.0;
+    double shoulderY = 4, shoulderX = 2.6;
+    double armDownDegrees = 35;  // bind pose: arms hang this far from vertical
+};
+
+struct Character {
+    Figure figure;
+    Proportions body;
+    std::string hatBone;                 // bone the attachment hangs on
+    std::string attachment;              // attachment name ("Hat", "Wand", ...)
+    std::vector<std::string> swayBones;  // extra bones (ears, tail, antenna) that follow motion
+};
+
+Character BuildPip();
+Character BuildBramble();
+Character BuildNova();
+
+}  // namespace contentgen

@@ -1,0 +1,111 @@
+// Renders N frames of each character at its render size without any display and prints the
+// time per frame split into draw (until the device is done), read-back and the copy into a
+// window-sized picture, then the process's peak memory.
+//
+//   renderbench [--frames N] [--data FOLDER] [--model FILE]
+//
+// FOLDER is the data folder (default: the executable's folder + "Glimmerons/"); the renderer's
+// resources are looked up from the working directory and the executable's folder. FILE stands
+// in for a character whose own model is missing.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "characters/Character.h"
+#include "engine/Renderer.h"
+#include "engine/StringHelpers.h"
+#include "platform/render/GlApi.h"
+
+namespace {
+
+struct CharacterEntry {
+    const char* name;
+    float size;
+};
+// The launcher's characters and their sizes.
+constexpr CharacterEntry kCharacters[] = {{"Pip", 20.0f}, {"Bramble", 28.0f}, {"Nova", 23.5f}};
+
+// A window stand-in: the copy a paint makes of the picture.
+class MemoryWindow : public RendererWindow {
+  public:
+    void ShowAtSize(int width, int height) override {
+        pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    }
+    void MoveTo(int, int) override {}
+    void Present(const std::uint8_t* bgra, int width, int height, int stride) override {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width * 4, bgra + y * stride,
+                        static_cast<std::size_t>(width) * 4);
+        }
+    }
+    std::vector<std::uint8_t> pixels;
+};
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 500;
+    std::string dataFolder = GetExeDirectoryA() + "Glimmerons/";
+    std::string standIn;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--data")) dataFolder = argv[i + 1];
+        if (!std::strcmp(argv[i], "--model")) standIn = argv[i + 1];
+    }
+    Renderer renderer;
+    if (!renderer.InitDirect3D()) {
+        std::fprintf(stderr, "no render device\n");
+        return 1;
+    }
+    std::printf("screen %dx%d, %d frames, effects %s\n", renderer.screenWidth,
+                renderer.screenHeight, frames, renderer.effect ? "on" : "off (fixed function)");
+    std::printf("%-8s %5s %10s %10s %10s %10s\n", "character", "size", "draw ms", "read ms",
+                "copy ms", "total ms");
+    for (const CharacterEntry& entry : kCharacters) {
+        std::string model = dataFolder + entry.name + "/Model/" + entry.name + ".x";
+        if (!std::filesystem::exists(model)) model = standIn;
+        if (model.empty()) {
+            std::printf("%-8s: model missing (give --model)\n", entry.name);
+            continue;
+        }
+        renderer.SetRenderScale(entry.size);
+        Character character(NarrowToWide(model), L"", L"", 0.0f, 0.0f, 0.0f);
+        MemoryWindow window;
+        renderer.SetWindow(&window);
+        renderer.UpdateView();
+        std::chrono::steady_clock::duration draw{}, read{}, copy{};
+        for (int frame = 0; frame < frames; ++frame) {
+            character.Update(1.0 / 60.0, renderer.world);
+            renderer.UpdateCamera();
+            const auto t0 = std::chrono::steady_clock::now();
+            renderer.DrawFrame();
+            glFinish();
+            const auto t1 = std::chrono::steady_clock::now();
+            renderer.ReadBack();
+            const auto t2 = std::chrono::steady_clock::now();
+            renderer.BlitToWindow();
+            const auto t3 = std::chrono::steady_clock::now();
+            draw += t1 - t0;
+            read += t2 - t1;
+            copy += t3 - t2;
+        }
+        const double n = frames;
+        std::printf("%-8s %5d %10.3f %10.3f %10.3f %10.3f\n", entry.name, renderer.renderWidth,
+                    Milliseconds(draw) / n, Milliseconds(read) / n, Milliseconds(copy) / n,
+                    Milliseconds(draw + read + copy) / n);
+        renderer.SetWindow(nullptr);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory %.1f MiB\n", usage.ru_maxrss / 1024.0);
+    return 0;
+}
