@@ -41,6 +41,7 @@ bool AnimatedMesh::LoadMeshHierarchy(const std::wstring& modelPath) {
     if (rootFrame) {
         ComputeFrameBounds(rootFrame, nullptr);
         SetupBoneMatrixPointers(rootFrame);
+        CreateController();
         Renderer* renderer = Renderer::instance;
         const platform::Matrix4 world = renderer ? renderer->world : platform::Matrix4::Identity();
         UpdateTransforms(world);
@@ -71,6 +72,9 @@ void AnimatedMesh::Unload() {
     firstContainer = nullptr;
     boneMatrices.clear();
     animationSets.clear();
+    controller.reset();
+    currentTrack = 0;
+    currentSegment = nullptr;
 }
 
 void AnimatedMesh::ComputeFrameBounds(MeshFrame* frame, MeshFrame* parent) {
@@ -117,6 +121,10 @@ MeshFrame* AnimatedMesh::FindFrame(const std::string& name) const {
 }
 
 void AnimatedMesh::Advance(double dt) {
+    if (controller) {
+        meshTime += dt;
+        controller->AdvanceTime(dt);
+    }
     if (!firstContainer || !firstContainer->skinInfo || !firstContainer->skinnedMesh) return;
     const std::size_t boneCount = firstContainer->boneOffsets.size();
     for (std::size_t i = 0; i < boneCount && i < boneMatrices.size(); ++i) {

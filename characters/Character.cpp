@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "characters/AnimatedMesh.h"
+#include "characters/AnimationPlaylist.h"
+#include "characters/SegBehavior.h"
 #include "engine/Renderer.h"
 #include "platform/window/Screen.h"
 
@@ -23,13 +25,13 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
       marginX(marginX),
       marginY(marginY),
       ragdollXmlPath(ragdollXmlPath) {
-    // The animation list is read by the behaviour controller, which this class will own.
-    (void)animationXmlPath;
     mesh = std::make_unique<AnimatedMesh>();
     mesh->LoadMeshHierarchy(modelPath);
     const platform::Matrix4 world =
         Renderer::instance ? Renderer::instance->world : platform::Matrix4::Identity();
     mesh->UpdateTransforms(world);
+    behavior = std::make_unique<SegBehavior>(this);
+    behavior->LoadAnimations(animationXmlPath);
     mesh->yaw = baseYaw;
     mesh->ApplyYaw();
     taskbarHeight = GetTaskbarHeight();
@@ -37,6 +39,10 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
 
 Character::~Character() {
     if (mesh) mesh->Unload();
+    behavior.reset();
+    for (AnimationPlaylist* playlist : playlists) delete playlist;
+    playlists.clear();
+    currentPlaylist = nullptr;
 }
 
 void Character::Update(double dt, const platform::Matrix4& world) {
@@ -44,6 +50,9 @@ void Character::Update(double dt, const platform::Matrix4& world) {
     mesh->UpdateTransforms(world);
     mesh->UpdateTransforms2(world);
     mesh->Advance(step);
+    UpdateWalk();
+    behavior->SetEngineStep(dt);
+    behavior->Update(step);
 }
 
 // The band below the desktop's work area is what a bottom panel keeps for itself.

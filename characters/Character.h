@@ -5,11 +5,14 @@
 // thread while no engine run is going on; driven by the engine thread under the engine lock.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Singleton.h"
 #include "platform/render/Matrix.h"
 
 class AnimatedMesh;
+class AnimationPlaylist;
+class SegBehavior;
 
 class Character : public Singleton<Character> {
   public:
@@ -29,6 +32,31 @@ class Character : public Singleton<Character> {
     // The character's part of the renderer's frame.
     void Draw();
 
+    // Walking while arrow keys are held: each turns toward its direction and, once facing
+    // it, arms one step for the next update.
+    void WalkLeftUp();
+    void WalkLeftDown();
+    void WalkLeft();
+    void WalkRightUp();
+    void WalkRightDown();
+    void WalkRight();
+    void WalkUp();
+    void WalkDown();
+    // The desktop window's arrow-key state: picks the walk operation (Left first, then Right,
+    // then Up, then Down); with no arrow key down the running segment may end.
+    void WalkByArrowKeys(bool left, bool right, bool up, bool down);
+    // Number keys "1".."9" play action entries 0..8, "A".."Z" a segment with that hot key,
+    // else "N" the next playlist element; ignored while recovering.
+    void HandleAnimationKey(int keyCode);
+    void PlayNextInPlaylist();
+
+    // Starts turning toward `target`; unless `keepCurrent`, the run segment plays.
+    void SetWalkDirection(float target, bool keepCurrent);
+    // Whether a step in direction `step` to `p` would leave the screen margins.
+    bool IsOffScreen(const platform::Vector3& p, const platform::Vector3& step) const;
+    static bool AngleInRange(float a, float b, float c);
+    static float WrapAngle2Pi(float a);
+
     // Height of a taskbar docked at the bottom of the screen, 0 when there is none.
     static float GetTaskbarHeight();
     // Floor point of the screen in world units; also becomes the position.
@@ -39,7 +67,10 @@ class Character : public Singleton<Character> {
     float DepthScale() const;
 
     float taskbarHeight = 0.0f;
+    std::vector<AnimationPlaylist*> playlists;  // owned
+    AnimationPlaylist* currentPlaylist = nullptr;
     std::unique_ptr<AnimatedMesh> mesh;
+    std::unique_ptr<SegBehavior> behavior;
     platform::Vector3 position{0.0f, 0.0f, 0.0f};
     platform::Vector3 screenPosition{0.0f, 0.0f, 0.0f};
     bool busy = false;
@@ -49,10 +80,18 @@ class Character : public Singleton<Character> {
     bool drawMesh = true;
     bool drawFrames = false;
     double speedDivisor = 1.0;
-    float heading = 0.0f;
+    bool walkStepReady = false;
+    float heading = 0.0f;  // radians in [0, 2pi); 0 faces the viewer
     float baseYaw = 0.0f;
+    float targetHeading = 0.0f;
+    float turnDirection = 0.0f;  // +1 or -1 while turning
+    platform::Vector3 walkVector{0.0f, 0.0f, -1.0f};
     float marginX = 0.0f;
     float marginY = 0.0f;
     bool needsFloorPlacement = true;
     std::wstring ragdollXmlPath;
+
+  private:
+    void Walk(float target, const platform::Vector3& step);
+    void UpdateWalk();
 };
