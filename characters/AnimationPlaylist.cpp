@@ -8,7 +8,11 @@ int playlistElementIdCounter = 0;
 
 }  // namespace
 
-int RandomIndex(int count) { return static_cast<int>(std::rand() / 32767.0 * (count - 1) + 0.5); }
+int RandomIndex(int count) {
+    // Draws of 0..32767, whatever the C library's own range.
+    const int draw = std::rand() % 32768;
+    return static_cast<int>(draw / 32767.0 * (count - 1) + 0.5);
+}
 
 PlaylistElement::PlaylistElement(std::wstring name, std::wstring clusterName, int repeatTimes,
                                  bool playSound, bool loopSound, bool missing)
