@@ -1,11 +1,13 @@
 #include "characters/Character.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/AnimationPlaylist.h"
 #include "characters/SegBehavior.h"
 #include "engine/Renderer.h"
+#include "engine/StringHelpers.h"
 #include "platform/window/Screen.h"
 
 namespace {
@@ -30,6 +32,9 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
     const platform::Matrix4 world =
         Renderer::instance ? Renderer::instance->world : platform::Matrix4::Identity();
     mesh->UpdateTransforms(world);
+    const std::filesystem::path xml(WideToNarrow(animationXmlPath));
+    if (xml.has_parent_path() && xml.parent_path().has_parent_path())
+        characterFolder = xml.parent_path().parent_path().string() + "/";
     behavior = std::make_unique<SegBehavior>(this);
     behavior->LoadAnimations(animationXmlPath);
     mesh->yaw = baseYaw;
@@ -38,6 +43,7 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
 }
 
 Character::~Character() {
+    SavePlaylists();
     if (mesh) mesh->Unload();
     behavior.reset();
     for (AnimationPlaylist* playlist : playlists) delete playlist;

@@ -3,6 +3,7 @@
 // it on the desktop floor above a bottom taskbar. Creating it makes it the current character
 // (Character::instance), destroying it clears that pointer. Made and destroyed on the main
 // thread while no engine run is going on; driven by the engine thread under the engine lock.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 class AnimatedMesh;
 class AnimationPlaylist;
 class SegBehavior;
+class wxWindow;
 
 class Character : public Singleton<Character> {
   public:
@@ -49,6 +51,25 @@ class Character : public Singleton<Character> {
     // else "N" the next playlist element; ignored while recovering.
     void HandleAnimationKey(int keyCode);
     void PlayNextInPlaylist();
+
+    // The character's playlists (the list is kept sorted by name).
+    AnimationPlaylist* AddPlaylist(const std::wstring& name);
+    AnimationPlaylist* ClonePlaylist(const AnimationPlaylist& source, const std::wstring& name);
+    void RemovePlaylist(int i);
+    void ClearPlaylists();
+    void SortPlaylists();
+    // i < 0: no playlist, the default animation plays.
+    void SelectPlaylist(int i);
+    void SetCurrentPlaylist(AnimationPlaylist* playlist, int elementId);
+    int GetCurrentPlaylistIndex() const;
+    // Reads "XML/Playlists.xml" of the character folder in place of the list.
+    void LoadPlaylists();
+    // Writes the list back, once it has been read (a list never read is not written over the
+    // file's).
+    void SavePlaylists();
+    // An empty path asks for a ".emo" file; false when none is chosen.
+    bool ImportPlaylists(const std::wstring& path, wxWindow* owner);
+    void ExportPlaylist(int i, wxWindow* owner);
 
     // Starts turning toward `target`; unless `keepCurrent`, the run segment plays.
     void SetWalkDirection(float target, bool keepCurrent);
@@ -90,8 +111,15 @@ class Character : public Singleton<Character> {
     float marginY = 0.0f;
     bool needsFloorPlacement = true;
     std::wstring ragdollXmlPath;
+    // The folder above the animation list's "XML/" folder, ending in "/".
+    std::string characterFolder;
+    bool playlistsLoaded = false;
+    // Shows a tray balloon (text, title); installed by whoever owns the tray icon, and only
+    // where balloons can be shown. Missing playlist packs are reported through it.
+    static std::function<void(const std::wstring& text, const std::wstring& title)> showBalloon;
 
   private:
+    void ShowMissingPacks(const std::string& missingPacks);
     void Walk(float target, const platform::Vector3& step);
     void UpdateWalk();
 };
