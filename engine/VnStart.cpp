@@ -8,6 +8,7 @@
 #include "platform/desktop/FileHandover.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/system/ProcessInfo.h"
+#include "platform/window/MessageBox.h"
 #include "platform/window/NativeX11.h"
 
 namespace {
@@ -24,6 +25,8 @@ void HandFileToRunningInstance(const std::string& path) {
             break;
         case platform::HandoverResult::kPathRejected:
             LogText("The file cannot be handed over: " + problem);
+            platform::MessageBox(nullptr, problem + "\nThe file was not given to the running game.",
+                                 "Zelmo", platform::MB_OK | platform::MB_ICONWARNING);
             break;
         case platform::HandoverResult::kRefused:
             LogText("The running instance refused the file");

@@ -44,6 +44,13 @@ bool WaitForFile(const fs::path& path, int timeoutMs) {
     return true;
 }
 
+// Waits for the box with this title, gives it the focus and presses Enter, as a user would.
+std::vector<std::string> CloseBoxCommand(const std::string& title) {
+    return {"sh", "-c",
+            "id=$(xdotool search --sync --name '^" + title +
+                "$' | head -n1) && xdotool windowfocus --sync $id && xdotool key Return"};
+}
+
 std::string ReadAll(const fs::path& path) {
     std::ifstream file(path);
     std::stringstream text;
@@ -143,11 +150,15 @@ TEST_F(LaunchTest, ReceiverDropsAPathThatNamesNoFile) {
     EXPECT_FALSE(fs::exists(received));
 }
 
-// A path longer than a request can carry is not cut to another file's name: nothing is sent.
-TEST_F(LaunchTest, OverlongPathIsNotHandedOver) {
+// A path longer than a request can carry is not cut to another file's name: nothing is sent,
+// and the user is told in a box.
+TEST_F(LaunchTest, OverlongPathIsRefusedWithAMessage) {
     auto running = StartReceiver();
     std::string overlong = folder.path.string() + "/" + std::string(1100, 'a') + ".zip";
-    EXPECT_EQ(Launch({overlong}), 0);
+    ChildProcess launch({Program("glimmerons"), overlong}, Env());
+    ChildProcess close(CloseBoxCommand("Zelmo"), Env());
+    EXPECT_EQ(close.Wait(60000), 0);
+    EXPECT_EQ(launch.Wait(60000), 0);
     EXPECT_TRUE(running->Running());
     EXPECT_FALSE(fs::exists(received));
 }
