@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Application.h"
 #include "engine/DebugLog.h"
 #include "engine/VnStartMainLoop.h"
 #include "platform/desktop/FileHandover.h"
@@ -45,6 +46,9 @@ void HandFileToRunningInstance(const std::string& path) {
 int VnStart(const LauncherResources* instance, VnParameters params) {
     OpenDebugLog();
     platform::InstallXErrorHandler();
+    // Every return below destroys the Application (menus, tray host window, tray icon).
+    Application application(instance, params);
+
     const bool running = platform::IsAnotherInstanceRunning();
     const std::vector<std::string> arguments = platform::ProcessArguments();
     if (arguments.size() >= 2) {
@@ -53,7 +57,11 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     }
     if (running) return 0;
 
-    const int exitCode = RunMainLoop(instance->accelerators);
+    if (!application.StartTray()) return 0;
+    // "Min/Max All" starts the engine thread.
+    application.SendTrayCommand(kTrayCommandMinMaxAll);
+    const int exitCode = RunMainLoop(instance != nullptr ? instance->accelerators
+                                                         : std::vector<AcceleratorResource>{});
     CloseDebugLog();
     return exitCode;
 }
