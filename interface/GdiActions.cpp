@@ -1,6 +1,8 @@
 // The action dispatcher: the one place where an interface element acts on the engine, the
-// sound and the colliders.
+// sound, the colliders and the maker's web page.
+#include "engine/BuildSettings.h"
 #include "engine/DesktopEngine.h"
+#include "engine/ShellOpen.h"
 #include "engine/SoundManager.h"
 #include "interface/GdiAction.h"
 #include "interface/GdiButton.h"
@@ -52,6 +54,10 @@ void ExecuteAction(GdiBase* element) {
             break;
         case kActionCollisionObjectsToggle:
             if (components != nullptr) ToggleColliders(*components, *element);
+            break;
+        case kActionGotoWeb:
+        case kActionGetMoreClusters:
+            ShellOpen(BuildSettings::kMakerWebAddress);
             break;
         case kActionToggleMute:
             if (SoundManager::instance != nullptr) SoundManager::instance->ToggleMute();

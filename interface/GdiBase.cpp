@@ -148,6 +148,18 @@ void GdiBase::DragFollow() {
 platform::LResult GdiWindowProc(platform::WindowHandle window, unsigned message,
                                 platform::WParam wParam, platform::LParam lParam) {
     bool answered = false;
+    switch (message) {
+        case platform::WM_LBUTTONDOWN:
+        case platform::WM_LBUTTONUP:
+        case platform::WM_LBUTTONDBLCLK:
+        case platform::WM_MOUSEWHEEL:
+        case platform::WM_CONTEXTMENU:
+        case platform::WM_COMMAND:
+        case platform::WM_KEYDOWN:
+            break;
+        default:
+            return platform::DefWindowProc(window, message, wParam, lParam);
+    }
     {
         EngineLockGuard lock(EngineLock());
         GdiComponents* components = GdiComponents::instance;

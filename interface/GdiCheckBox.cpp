@@ -13,28 +13,29 @@ GdiCheckBox::GdiCheckBox(int actionCode, platform::ImgDecoder* decoder, int x, i
 
 GdiCheckBox::~GdiCheckBox() { label_.reset(); }
 
+// The box draws itself while being built, before its label exists.
 void GdiCheckBox::Redraw(std::uint8_t alpha, int sourceX, int sourceY) {
     GdiButton::Redraw(alpha, sourceX, sourceY);
-    label_->Redraw(alpha, sourceX, sourceY);
+    if (label_) label_->Redraw(alpha, sourceX, sourceY);
 }
 
 void GdiCheckBox::UpdatePosition() {
     GdiButton::UpdatePosition();
-    label_->UpdatePosition();
+    if (label_) label_->UpdatePosition();
 }
 
 void GdiCheckBox::Toggle() {
     SwapImages();
-    label_->SwapImages();
+    if (label_) label_->SwapImages();
 }
 
 // The label is no child of the window, so it follows the box.
 void GdiCheckBox::Hide() {
     GdiButton::Hide();
-    label_->Hide();
+    if (label_) label_->Hide();
 }
 
 void GdiCheckBox::Show() {
     GdiButton::Show();
-    label_->Show();
+    if (label_) label_->Show();
 }

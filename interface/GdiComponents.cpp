@@ -69,7 +69,10 @@ void GdiComponents::AddExtraElement(std::unique_ptr<GdiBase> element) {
 }
 
 void GdiComponents::ClearExtraElements() {
+    // Destroying a window sends it messages: the list is empty before any element goes.
+    auto doomed = std::move(extraElements_);
     extraElements_.clear();
+    doomed.clear();
     collisionFade_.Restart();
 }
 

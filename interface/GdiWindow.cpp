@@ -17,8 +17,11 @@ GdiWindow::GdiWindow() : GdiBase(nullptr) {}
 GdiWindow::~GdiWindow() { DeleteChildren(); }
 
 void GdiWindow::DeleteChildren() {
+    // Destroying a window sends it messages: the list is empty before any child goes.
+    auto doomed = std::move(children_);
     children_.clear();
     tabbedList_ = nullptr;
+    doomed.clear();
 }
 
 void GdiWindow::LoadFromXml(const std::string& folder, const std::string& fileName,

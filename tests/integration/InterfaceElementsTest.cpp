@@ -12,9 +12,11 @@
 #include "interface/GdiComponents.h"
 #include "interface/GdiListBox.h"
 #include "interface/GdiSlider.h"
+#include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageLoop.h"
+#include "platform/window/Messages.h"
 #include "platform/window/NativeX11.h"
 #include "tests/support/InterfaceTestSupport.h"
 #include "tests/support/SoundTestSupport.h"
@@ -212,6 +214,169 @@ TEST_F(InterfaceElements, ListScrollsByWheelAndKeysAndSkipsDisabledRows) {
     User({"mousemove", x, bandY(1), "click", "1"}, 200, select);
     EXPECT_EQ(view.selected, 5);
     EXPECT_EQ(list->GetSelectedText(), "Row 5");
+}
+
+TEST_F(InterfaceElements, ToggleMuteMovesTheVolumeKnob) {
+    SoundManager sound([]() -> std::unique_ptr<platform::AudioDevice> { return nullptr; },
+                       NarrowToWide(folder.path()));
+    folder.Png("mute.png", 40, 20, 0xFF20CC20);
+    GdiWindow* main = LoadMain(
+        R"(<element type="slider" action="sound" image="knob.png" x="50" y="100" length="100" value="0.5"/>
+           <element type="button" action="toggleMute" image="mute.png" x="20" y="20"/>)");
+    auto* knob = dynamic_cast<GdiSlider*>(main->FindByAction(20011));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(sound.MasterVolume(), -1382);  // the file's value applies at once
+    EXPECT_EQ(knob->X(), 200);
+
+    User({"mousemove", "140", "130", "click", "1"});
+    EXPECT_TRUE(sound.IsMuted());
+    EXPECT_EQ(knob->Value(), 0.0f);
+    EXPECT_EQ(knob->X(), 150);
+    User({"click", "1"});
+    EXPECT_FALSE(sound.IsMuted());
+    EXPECT_EQ(knob->Value(), 1.0f);
+    EXPECT_EQ(knob->X(), 250);
+    EXPECT_EQ(sound.MasterVolume(), 1);
+}
+
+TEST_F(InterfaceElements, ColliderCheckBoxFadesCollidersInOrder) {
+    TempFolder soundFolder;
+    WriteFileBytes(soundFolder.path() + "Colliders_On.wav", ConstantWave(0.5, 0.5, 441));
+    platform::LoopbackAudioDevice* output = nullptr;
+    SoundManager sound(
+        [&output]() -> std::unique_ptr<platform::AudioDevice> {
+            auto device = platform::LoopbackAudioDevice::Open();
+            output = device.get();
+            return device;
+        },
+        NarrowToWide(soundFolder.path()));
+    sound.Init();
+    ASSERT_NE(output, nullptr);
+    auto sounded = [&] { return RenderLevels(*output, 4096, 0).left > 1e-4; };
+
+    folder.Png("boxOn.png", 20, 20, 0xFF20CC20);
+    folder.Png("boxOff.png", 20, 20, 0xFFCC2020);
+    folder.Png("labelOn.png", 60, 20, 0xFF20EEEE);
+    folder.Png("labelOff.png", 60, 20, 0xFFEE20EE);
+    folder.Png("collider.png", 30, 30, 0xFF404040);
+    GdiWindow* main = LoadMain(R"(<element type="checkbox" action="collisionObjectsToggle"
+        imageChecked="boxOff.png" image="boxOn.png" labelChecked="labelOff.png" label="labelOn.png"
+        x="20" y="20" labelx="50" labely="20"/>)");
+    auto* box = dynamic_cast<GdiButton*>(main->FindByAction(20006));
+    ASSERT_NE(box, nullptr);
+    std::vector<GdiBase*> colliders;
+    for (int i = 0; i < 3; ++i) {
+        GdiBase* collider = GdiBase::Create(components->Decoder(), folder.path() + "collider.png",
+                                            600 + 40 * i, 500);
+        colliders.push_back(collider);
+        components->AddExtraElement(std::unique_ptr<GdiBase>(collider));
+    }
+    auto shown = [&] {
+        std::string alphas;
+        for (GdiBase* collider : colliders)
+            alphas += (Pixel(collider, 5, 5) >> 24) == 255 ? '1' : '0';
+        return alphas;
+    };
+    RunFor(200);
+    EXPECT_EQ(shown(), "000");
+    EXPECT_EQ(components->FindByHandle(colliders[1]->Window()), colliders[1]);
+
+    User({"mousemove", "130", "130", "click", "1"});  // the box, in mode 0
+    EXPECT_EQ(components->GetCollisionMode(), 2);
+    EXPECT_TRUE(box->State());
+    EXPECT_EQ(Pixel(box, 5, 5), 0xFF20CC20u);
+    User({"mousemove", "180", "130", "click", "1"});  // the label does nothing
+    EXPECT_TRUE(box->State());
+    User({"mousemove", "130", "130", "click", "1"});  // during the fade: back as it was
+    EXPECT_EQ(components->GetCollisionMode(), 2);
+    EXPECT_TRUE(box->State());
+    EXPECT_EQ(Pixel(box, 5, 5), 0xFF20CC20u);
+    EXPECT_EQ(Pixel(components->FindByAction(20006), 5, 5), 0xFF20CC20u);
+
+    // One collider per 0.1 s step, in list order, each with the colliders sound.
+    sounded();
+    const char* fadeIn[] = {"100", "110", "111"};
+    for (const char* expected : fadeIn) {
+        components->StepCollisionFade(0.11f);
+        RunFor(50);
+        EXPECT_EQ(shown(), expected);
+        EXPECT_TRUE(sounded()) << expected;
+    }
+    EXPECT_EQ(components->GetCollisionMode(), 3);
+    components->StepCollisionFade(0.11f);
+    EXPECT_FALSE(sounded());
+
+    User({"mousemove", "130", "130", "click", "1"});
+    EXPECT_EQ(components->GetCollisionMode(), 1);
+    EXPECT_FALSE(box->State());
+    EXPECT_EQ(Pixel(box, 5, 5), 0xFFCC2020u);
+    const char* fadeOut[] = {"011", "001", "000"};
+    for (const char* expected : fadeOut) {
+        components->StepCollisionFade(0.11f);
+        RunFor(50);
+        EXPECT_EQ(shown(), expected);
+        EXPECT_TRUE(sounded()) << expected;
+    }
+    EXPECT_EQ(components->GetCollisionMode(), 0);
+}
+
+TEST_F(InterfaceElements, TabbedListFollowsTheMouseSwitchesTabsAndSorts) {
+    folder.Png("tabA.png", 200, 120, 0xFF3050A0);
+    folder.Png("tabB.png", 200, 120, 0xFFA05030);
+    // The row area is larger than the tab pictures: it is cut to them.
+    GdiWindow* main = LoadMain(R"(<element type="tabbedlist" x="20" y="20"
+        images="tabA.png|tabB.png" tabs="0,0,60,20|60,0,60,20" action="clusters|colliders"
+        listx="10" listy="30" listwidth="900" listheight="64" scroll="knob.png" scrollx="185"
+        scrolly="30" scrolllength="60"/>
+      <element type="tabbedlist" images="tabA.png" tabs="0,0,1,1" action="x" listy="30"
+        listheight="5000" x="0" y="200"/>)");
+    ASSERT_EQ(main->Children().size(), 2u);
+    auto* list = dynamic_cast<GdiTabbedList*>(main->Children()[0].get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(main->TabbedList(), main->Children()[1].get());  // the last one read
+    EXPECT_EQ(list->VisibleRows(), 4);
+    EXPECT_EQ(list->X(), 120);
+    GdiTab* clusters = list->FindTab("clusters");
+    GdiTab* colliders = list->FindTab("colliders");
+    ASSERT_NE(clusters, nullptr);
+    ASSERT_NE(colliders, nullptr);
+    EXPECT_EQ(list->CurrentTab(), clusters);
+    const char* names[] = {"delta", "Alpha", "charlie", "bravo", "echo", "Foxtrot"};
+    for (int i = 0; i < 6; ++i)
+        clusters->view.rows.push_back({names[i], true, false, i, std::uint64_t(100 + i)});
+    clusters->view.rows[0].date = 999;
+    list->SetDirty();
+    RunFor(100);
+
+    // Rows follow the mouse over the row area.
+    User({"mousemove", "160", std::to_string(120 + 30 + 2 * 16 + 5)});
+    EXPECT_EQ(clusters->view.selected, 2);
+    EXPECT_EQ(Pixel(list, 100, 30 + 2 * 16 + 1) & 0xFFFFFFu, 0xC5E7F6u);
+    User({"mousemove", "160", std::to_string(120 + 30 + 1)});
+    EXPECT_EQ(clusters->view.selected, 0);
+
+    // Sorting from the context menu's commands.
+    platform::PostMessage(list->Window(), platform::WM_COMMAND, 33002, 0);
+    RunFor(100);
+    EXPECT_EQ(clusters->view.rows[0].text, "delta");  // newest first
+    EXPECT_EQ(clusters->view.rows[1].text, "Foxtrot");
+    platform::PostMessage(list->Window(), platform::WM_COMMAND, 33001, 0);
+    RunFor(100);
+    std::vector<std::string> sorted;
+    for (const auto& row : clusters->view.rows) sorted.push_back(row.text);
+    EXPECT_EQ(sorted,
+              (std::vector<std::string>{"Alpha", "Foxtrot", "bravo", "charlie", "delta", "echo"}));
+
+    // A click on the second tab's rectangle shows that tab.
+    User({"mousemove", "210", "125", "click", "1"});
+    EXPECT_EQ(list->CurrentTab(), colliders);
+    EXPECT_EQ(Pixel(list, 150, 5) & 0xFFFFFFu, 0xA05030u);
+    User({"mousemove", "150", "125", "click", "1"});
+    EXPECT_EQ(list->CurrentTab(), clusters);
+    EXPECT_EQ(Pixel(list, 150, 5) & 0xFFFFFFu, 0x3050A0u);
+
+    // The second list's area is cut to its 120-pixel picture.
+    EXPECT_EQ(main->TabbedList()->VisibleRows(), (120 - 30) / 16);
 }
 
 }  // namespace
