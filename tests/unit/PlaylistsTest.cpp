@@ -123,8 +123,13 @@ TEST(CharacterPlaylists, SavedWhenTheCharacterGoesOnlyOnceLoaded) {
     const std::string folder = WriteQuadCharacter();
     const std::string file = folder + "XML/Playlists.xml";
     WriteFile(file,
-              "<playlists><playlist name=\"Keep\"><element name=\"idle\"/></playlist>"
-              "</playlists>");
+              "<playlists><playlist name=\"Keep\"><element name=\"idle\"/>"
+              "<element name=\"hop\" clusterName=\"Hops\"/></playlist></playlists>");
+    std::wstring balloon, title;
+    Character::showBalloon = [&](const std::wstring& text, const std::wstring& heading) {
+        balloon = text;
+        title = heading;
+    };
     {
         CharacterFixture fixture(folder + "Model/Quad.x", folder + "XML/Animation.xml");
         ASSERT_TRUE(fixture.ready);
