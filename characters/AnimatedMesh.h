@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/Attachment.h"
 #include "characters/MeshFrame.h"
 #include "platform/model/AnimationController.h"
 #include "platform/model/AnimationSet.h"
@@ -34,6 +35,20 @@ class AnimatedMesh {
     // track is faded out instead and the caller tries again later.
     bool PlaySegment(bool force, AnimationSegment* segment, bool soundsDuringPhysics,
                      double startPosition, double blend);
+    // Builds an attachment (rotation in radians) and hangs it on its bone when the model has
+    // that frame.
+    Attachment* AddAttachment(const std::string& boneName, const std::string& name,
+                              const std::string& meshPath, const platform::Vector3& position,
+                              const platform::Vector3& rotation, float scale, bool permanent);
+    // The character's own attachments from "XML/Attachments.xml" of its folder; the first
+    // one is shown.
+    void LoadAttachmentsXml(const std::string& characterFolder);
+    Attachment* FindAttachment(const std::string& name) const;
+    // Drops the pending show and hide events and hides every attachment.
+    void ClearAttachmentEvents();
+    // Applies the events due at the mesh time.
+    void ProcessAttachmentEvents();
+
     // Both tracks off; the next segment starts on track 0.
     void StopTracks();
     // Set 0 from its start on track 0 alone; the current track and segment stay.
@@ -77,6 +92,13 @@ class AnimatedMesh {
     std::unique_ptr<platform::AnimationController> controller;
     int currentTrack = 0;
     AnimationSegment* currentSegment = nullptr;
+    std::vector<std::unique_ptr<Attachment>> attachments;
+    struct AttachmentEvent {
+        Attachment* attachment = nullptr;
+        bool show = false;
+        double dueTime = 0.0;  // mesh time
+    };
+    std::vector<AttachmentEvent> attachmentEvents;
 
   private:
     void ComputeFrameBounds(MeshFrame* frame, MeshFrame* parent);

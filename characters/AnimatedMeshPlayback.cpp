@@ -1,5 +1,5 @@
-// The animation side of the character's model: its controller, the two-track segment starts
-// and the segment sounds.
+// The animation side of the character's model: its controller, the two-track segment starts,
+// the segment sounds and the attachments the segments show.
 #include "characters/AnimatedMesh.h"
 #include "characters/AnimationSegment.h"
 #include "characters/Character.h"
@@ -26,6 +26,7 @@ void AnimatedMesh::CreateController() {
     controller.reset();
     if (animationSets.empty() || !rootFrame) return;
     controller = std::make_unique<platform::AnimationController>();
+    meshTime = 0.0;  // keeps step with the controller's clock
     for (const platform::AnimationSet& set : animationSets) controller->RegisterAnimationSet(set);
     RegisterOutputs(rootFrame, controller.get());
     controller->SetTrackAnimationSet(0, 0);
@@ -81,7 +82,7 @@ void AnimatedMesh::PlaySegmentSound(AnimationSegment* segment, bool soundsDuring
 bool AnimatedMesh::PlaySegment(bool force, AnimationSegment* segment, bool soundsDuringPhysics,
                                double startPosition, double blend) {
     if (!controller || !segment) return false;
-    const double now = controller->Time();
+    const double now = meshTime;
     const int other = currentTrack == 0 ? 1 : 0;
     if (!force && controller->GetTrackDescription(0).enabled &&
         controller->GetTrackDescription(1).enabled) {
@@ -98,7 +99,15 @@ bool AnimatedMesh::PlaySegment(bool force, AnimationSegment* segment, bool sound
                 std::to_string(segment->animationSet) + ", which the model does not have");
         return false;
     }
+    ClearAttachmentEvents();
     PlaySegmentSound(segment, soundsDuringPhysics);
+    for (const SegmentAttachment& shown : segment->attachments) {
+        Attachment* attachment = FindAttachment(shown.name);
+        if (!attachment) continue;
+        attachmentEvents.push_back({attachment, true, now + shown.showTime});
+        if (shown.hideTime > 0.0)
+            attachmentEvents.push_back({attachment, false, now + shown.hideTime});
+    }
     controller->SetTrackAnimationSet(other, segment->animationSet);
     controller->UnkeyAllTrackEvents(currentTrack);
     controller->UnkeyAllTrackEvents(other);
@@ -112,4 +121,47 @@ bool AnimatedMesh::PlaySegment(bool force, AnimationSegment* segment, bool sound
     currentTrack = other;
     currentSegment = segment;
     return true;
+}
+
+Attachment* AnimatedMesh::AddAttachment(const std::string& boneName, const std::string& name,
+                                        const std::string& meshPath,
+                                        const platform::Vector3& position,
+                                        const platform::Vector3& rotation, float scale,
+                                        bool permanent) {
+    auto attachment = std::make_unique<Attachment>(boneName, name, meshPath, position, rotation,
+                                                   scale, permanent);
+    Attachment* added = attachment.get();
+    attachments.push_back(std::move(attachment));
+    if (MeshFrame* bone = FindFrame(boneName)) bone->attachments.push_back(added);
+    return added;
+}
+
+void AnimatedMesh::LoadAttachmentsXml(const std::string& characterFolder) {
+    for (const AttachmentDescription& description :
+         ReadAttachmentsXml(characterFolder + "XML/Attachments.xml")) {
+        AddAttachment(description.bone, description.name,
+                      characterFolder + "Attachments/" + description.mesh, description.position,
+                      description.rotation, description.scale, true);
+    }
+    if (!attachments.empty()) attachments.front()->visible = true;
+}
+
+Attachment* AnimatedMesh::FindAttachment(const std::string& name) const {
+    for (const auto& attachment : attachments) {
+        if (attachment->name == name) return attachment.get();
+    }
+    return nullptr;
+}
+
+void AnimatedMesh::ClearAttachmentEvents() {
+    attachmentEvents.clear();
+    for (const auto& attachment : attachments) attachment->visible = false;
+}
+
+void AnimatedMesh::ProcessAttachmentEvents() {
+    std::erase_if(attachmentEvents, [this](const AttachmentEvent& event) {
+        if (event.dueTime > meshTime) return false;
+        event.attachment->visible = event.show;
+        return true;
+    });
 }

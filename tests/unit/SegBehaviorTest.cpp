@@ -44,6 +44,12 @@ TEST_F(SegBehaviorTest, IdlesByDefaultPlaysAHotKeyActionOnceThenIdlesAgain) {
     fixture.Frame(kStep);
     EXPECT_EQ(behavior->current.segment, idle);
     EXPECT_EQ(Mesh().currentSegment, idle);
+    // The idle shows the hat from the character's attachments.
+    Attachment* hat = Mesh().FindAttachment("Hat");
+    ASSERT_NE(hat, nullptr);
+    EXPECT_NE(hat->rootFrame, nullptr);
+    fixture.Frame(kStep);
+    EXPECT_TRUE(hat->visible);
 
     AnimationSegment* action = behavior->segments[behavior->actionList[2]].get();
     ASSERT_NE(action->hotKey, 0);
