@@ -4,7 +4,7 @@
 
 #include "characters/AnimatedMesh.h"
 #include "engine/Renderer.h"
-#include "platform/render/PrimaryScreen.h"
+#include "platform/window/Screen.h"
 
 namespace {
 
@@ -46,7 +46,13 @@ void Character::Update(double dt, const platform::Matrix4& world) {
     mesh->Advance(step);
 }
 
-float Character::GetTaskbarHeight() { return static_cast<float>(platform::BottomPanelHeight()); }
+// The band below the desktop's work area is what a bottom panel keeps for itself.
+float Character::GetTaskbarHeight() {
+    const platform::ScreenSize screen = platform::PrimaryScreenSize();
+    const platform::Rect area = platform::WorkArea();
+    if (screen.height <= 0 || area.bottom <= 0 || area.bottom >= screen.height) return 0.0f;
+    return static_cast<float>(screen.height - area.bottom);
+}
 
 void Character::ComputeFloorPosition(platform::Vector3* result) {
     const Renderer* renderer = Renderer::instance;

@@ -44,6 +44,8 @@ class Character : public Singleton<Character> {
     platform::Vector3 screenPosition{0.0f, 0.0f, 0.0f};
     bool busy = false;
     bool physicsOn = false;
+    // Seconds of the current fall; cleared when the mouse takes the body.
+    float fallTimer = 0.0f;
     bool drawMesh = true;
     bool drawFrames = false;
     double speedDivisor = 1.0;

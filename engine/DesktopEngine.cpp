@@ -1,13 +1,101 @@
 #include "engine/DesktopEngine.h"
 
+#include <chrono>
+#include <thread>
+
+#include "characters/Character.h"
+#include "engine/DebugLog.h"
+#include "engine/DesktopWindow.h"
 #include "engine/EngineLock.h"
 #include "engine/EngineThread.h"
+#include "engine/EngineThreadProc.h"
 #include "engine/FramePacing.h"
+#include "engine/Renderer.h"
+#include "engine/SoundManager.h"
+#include "engine/SoundsXml.h"
 #include "engine/StringHelpers.h"
+#include "engine/ToolkitHost.h"
+#include "interface/GdiComponents.h"
+#include "interface/GdiWindow.h"
+#include "platform/window/Menu.h"
+#include "platform/window/MessageLoop.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// A shutdown whose run did not end in time closes the toolkit's modal dialogs and waits this
+// much longer before it leaves the engine's objects to the engine thread.
+constexpr milliseconds kShutdownGraceAfterModals{10000};
+constexpr milliseconds kThreadEndWait{10000};
+
+}  // namespace
 
 DesktopEngine::DesktopEngine(const LauncherResources* instance) : launcherResources(instance) {}
 
-DesktopEngine::~DesktopEngine() {}
+DesktopEngine::~DesktopEngine() {
+    // Normally VnStart has shut the engine thread down already.
+    Shutdown();
+    ReleaseAll();
+    // An engine thread that never ended keeps using this object and the engine's objects:
+    // they are let go, not destroyed.
+    if (threadAbandoned_) static_cast<void>(thread.release());
+}
+
+bool DesktopEngine::Init(const VnParameters& params) {
+    dataFolderPath = GetExeDirectoryW() + (params.dataFolder ? params.dataFolder : L"");
+    characterInfos = MakeCharacterInfos(params, dataFolderPath);
+    physicsSkinning = params.physicsSkinning;
+    sound = new SoundManager();
+    renderer = new Renderer();
+    std::string interfaceFolder =
+        WideToNarrow(dataFolderPath) + (params.uiFolder ? WideToNarrow(params.uiFolder) : "");
+    gdi = new GdiComponents(interfaceFolder);
+    for (const CharacterInfo& info : characterInfos) {
+        gdi->AddToCharacterList(info.name, !info.modelPath.empty());
+    }
+
+    {
+        EngineLockGuard hold(EngineLock());
+        sound->Init();
+        sound->SetMasterVolume(0);
+        sound->SetMuted(false);
+        sound->Play(kSoundLogo, 100.0f);
+    }
+    if (GdiWindow* intro = gdi->IntroWindow()) {
+        FadeInElement(*intro);
+        WaitPumpingMessages();
+        FadeOutElement(*intro);
+    }
+    std::string chosen = gdi->RunCharacterSelect();
+
+    for (const CharacterInfo& info : characterInfos) {
+        if (info.name != chosen) continue;
+        selectedName = info.name;
+        LoadSoundsXml();
+        renderer->SetRenderScale(info.size);
+        if (!renderer->InitDirect3D()) LogText("No render device: the character is not drawn");
+        MakeCharacter(info);
+        renderer->ReleaseFromCurrentThread();
+        break;
+    }
+    if (!character) LogText("The chosen character is not in the character table: " + chosen);
+
+    {
+        EngineLockGuard hold(EngineLock());
+        sound->Release();
+    }
+    return character != nullptr;
+}
+
+void DesktopEngine::MakeCharacter(const CharacterInfo& info) {
+    Character* made = new Character(info.modelPath, info.animationXml, info.ragdollXml,
+                                    info.yawDegrees, info.marginX, info.marginY);
+    EngineLockGuard hold(EngineLock());
+    character = made;
+    renderer->UpdateView();
+    renderer->LoadCharacterColorTexture(L"");
+}
 
 std::string DesktopEngine::DataPathA() const {
     return WideToNarrow(dataFolderPath) + selectedName + "/";
@@ -15,6 +103,11 @@ std::string DesktopEngine::DataPathA() const {
 
 std::wstring DesktopEngine::DataPathW() const {
     return dataFolderPath + NarrowToWide(selectedName) + L"/";
+}
+
+void DesktopEngine::LoadSoundsXml() {
+    EngineLockGuard hold(EngineLock());
+    if (sound) ReadSoundsXml(*sound, DataPathA());
 }
 
 void DesktopEngine::RequestRestore() {
@@ -43,12 +136,159 @@ void DesktopEngine::ToggleMinimize() {
     }
 }
 
-void DesktopEngine::FadeStep() { ::FadeStep(*this, animationStep); }
+void DesktopEngine::Minimize(bool uiOnlyRequested) {
+    EngineLockGuard hold(EngineLock());
+    if (restoring) return;
+    if (sound) sound->PlayOutro();
+    fadingOut = true;
+    minimisedKeepRunning = false;
+    keepAlpha = false;
+    if (uiOnlyRequested) uiOnly = true;
+}
 
-bool DesktopEngine::PaceFrame() {
-    PacedStep paced = ::PaceFrame(ProcessPacingState(), ProcessFrameTimer());
-    if (!paced.run) return false;
-    animationStep = paced.animationStep;
-    FadeStep();
-    return true;
+void DesktopEngine::ToggleThread() {
+    bool isRunning;
+    {
+        EngineLockGuard hold(EngineLock());
+        isRunning = running;
+    }
+    if (isRunning) {
+        StopEngineThread(kStopWaitMilliseconds);
+        return;
+    }
+    RunState state = thread ? thread->State() : RunState::Stopped;
+    if (state == RunState::Starting) {
+        // The run has not finished its start-up; a second one must not begin.
+        LogText("Min/Max All while the engine is starting: ignored");
+        return;
+    }
+    // A run tearing down ends shortly; the new one starts after it.
+    if (state != RunState::Stopped && !thread->WaitRunEnded(milliseconds(kStopWaitMilliseconds))) {
+        LogText("Min/Max All while the engine is still stopping: ignored");
+        return;
+    }
+    StartEngineThread();
+}
+
+void DesktopEngine::StartEngineThread() {
+    if (!thread) {
+        thread = std::make_unique<EngineThread>(EngineThread::Procedures{
+            [] { EngineThreadStart(); },
+            [] { EngineThreadProc(nullptr); },
+            [] { EngineThreadEnd(); },
+        });
+    }
+    thread->StartRun();
+}
+
+bool DesktopEngine::StopEngineThread(int timeoutMs) {
+    if (!thread) return true;
+    thread->WaitWhileStarting();
+    {
+        EngineLockGuard hold(EngineLock());
+        if (running) {
+            uiOnly = false;
+            minimisedKeepRunning = false;
+            keepAlpha = false;
+            restoring = false;
+            fadingOut = true;
+            if (sound) sound->PlayOutro();
+        }
+    }
+    // Never wait while holding the lock: the engine thread needs it to fade out.
+    if (timeoutMs < 0) return thread->WaitRunEnded(std::nullopt);
+    return thread->WaitRunEnded(milliseconds(timeoutMs));
+}
+
+void DesktopEngine::SwitchCharacter(int index) {
+    StopEngineThread(-1);
+    if (index < 0) {
+        std::string chosen = gdi ? gdi->RunCharacterSelect() : std::string();
+        for (size_t i = 0; i < characterInfos.size(); ++i) {
+            if (characterInfos[i].name == chosen) {
+                index = int(i);
+                break;
+            }
+        }
+    }
+    if (index >= 0 && size_t(index) < characterInfos.size() &&
+        characterInfos[size_t(index)].name != selectedName) {
+        const CharacterInfo& info = characterInfos[size_t(index)];
+        renderer->BindToCurrentThread();
+        {
+            EngineLockGuard hold(EngineLock());
+            delete character;
+            character = nullptr;
+            selectedName = info.name;
+        }
+        LoadSoundsXml();
+        renderer->SetRenderScale(info.size);
+        MakeCharacter(info);
+        renderer->ReleaseFromCurrentThread();
+    }
+    {
+        EngineLockGuard hold(EngineLock());
+        if (!character) exitRequest = true;
+    }
+    StartEngineThread();
+}
+
+void DesktopEngine::Shutdown() {
+    if (!thread || threadAbandoned_) return;
+    bool ended = StopEngineThread(kStopWaitMilliseconds);
+    if (!ended) {
+        // Frames stop while a modal dialog is open; close them so that the fade-out can run.
+        LogText("The engine did not stop in time; closing its dialogs");
+        ToolkitHost::RequestEndModals();
+        ended = thread->WaitRunEnded(kShutdownGraceAfterModals);
+    }
+    if (!ended || !thread->Terminate(kThreadEndWait)) {
+        LogText("The engine thread did not end; its objects are left to it");
+        threadAbandoned_ = true;
+        return;
+    }
+    thread.reset();
+}
+
+void DesktopEngine::ReleaseAll() {
+    // What a still-running engine thread may use is not destroyed under it.
+    if (threadAbandoned_) return;
+    if (renderer) renderer->BindToCurrentThread();
+    delete gdi;
+    gdi = nullptr;
+    delete character;
+    character = nullptr;
+    delete renderer;
+    renderer = nullptr;
+    if (sound) sound->Release();
+    delete sound;
+    sound = nullptr;
+}
+
+void DesktopEngine::ThreadStartup() {
+    if (!window) CreateDesktopWindow();
+    if (window && sound) sound->Init();
+    if (renderer) {
+        renderer->BindToCurrentThread();
+        renderer->SetWindow(desktopWindow_ ? desktopWindow_->ForRenderer() : nullptr);
+    }
+    if (gdi) gdi->CreateUi();
+    LoadSoundsXml();
+    std::this_thread::sleep_for(milliseconds(50));
+    running = true;
+    thread->MarkRunning();
+}
+
+void DesktopEngine::DestroyWindow() {
+    if (gdi) gdi->Shutdown();
+    popupMenu.reset();
+    if (renderer) {
+        renderer->SetWindow(nullptr);
+        renderer->ReleaseFromCurrentThread();
+    }
+    desktopWindow_.reset();
+    window = nullptr;
+    if (sound) sound->Release();
+    running = false;
+    std::this_thread::sleep_for(milliseconds(50));
 }

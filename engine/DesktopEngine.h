@@ -120,5 +120,6 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     bool StopEngineThread(int timeoutMs);
     void MakeCharacter(const CharacterInfo& info);
 
+    std::unique_ptr<DesktopWindow> desktopWindow_;
     bool threadAbandoned_ = false;  // a run did not end at shutdown: its objects are kept
 };

@@ -12,10 +12,10 @@
 #include "platform/render/GlApi.h"
 #include "platform/render/MediaSearch.h"
 #include "platform/render/MeshBuffers.h"
-#include "platform/render/PrimaryScreen.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderTarget.h"
 #include "platform/render/Texture.h"
+#include "platform/window/Screen.h"
 
 namespace {
 
@@ -29,11 +29,12 @@ platform::EffectCache& Effects() {
     return cache;
 }
 
+// 1024 x 768 when no screen can be read.
 void PrimaryScreenOrDefault(int* width, int* height) {
-    if (!platform::PrimaryScreenSize(width, height)) {
-        *width = 1024;
-        *height = 768;
-    }
+    const platform::ScreenSize size = platform::PrimaryScreenSize();
+    const bool known = size.width > 0 && size.height > 0;
+    *width = known ? size.width : 1024;
+    *height = known ? size.height : 768;
 }
 
 // The root placement of the current character's mesh; identity when there is none.

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "engine/DebugLog.h"
+#include "engine/VnStartMainLoop.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/system/ProcessInfo.h"
+#include "platform/window/NativeX11.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ void HandFileToRunningInstance(const std::string& path) {
 
 int VnStart(const LauncherResources* instance, VnParameters params) {
     OpenDebugLog();
+    platform::InstallXErrorHandler();
     const bool running = platform::IsAnotherInstanceRunning();
     const std::vector<std::string> arguments = platform::ProcessArguments();
     if (arguments.size() >= 2) {
@@ -46,5 +49,8 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
         return 0;
     }
     if (running) return 0;
-    return 0;
+
+    const int exitCode = RunMainLoop(instance->accelerators);
+    CloseDebugLog();
+    return exitCode;
 }

@@ -24,7 +24,7 @@ int main() {
     };
     VnParameters record{};
     record.appName = L"Glimmerons";
-    record.exeName = L"Glimmerons";
+    record.exeName = L"glimmerons";
     record.title = L"Glimmerons!";
     record.dataFolder = L"Glimmerons/";
     record.uiFolder = L"UI/Glimmeron/";

@@ -10,7 +10,7 @@
 // executable's folder; the crashed process waits until it is closed.
 namespace platform {
 
-inline constexpr const char* kCrashNoticeProgram = "GlimmeronsCrashNotice";
+inline constexpr const char* kCrashNoticeProgram = "glimmerons-crash-notice";
 
 // Installs the handlers for the whole process (again is harmless) and prepares the calling
 // thread. Only the first crash of a process is handled; a fault inside the handling itself

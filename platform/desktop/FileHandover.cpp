@@ -1,8 +1,6 @@
 #include "platform/desktop/FileHandover.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <cstring>
 
 #include "platform/desktop/XErrorTrap.h"
+#include "platform/window/NativeX11.h"
 
 namespace platform {
 namespace {
@@ -31,15 +30,16 @@ struct SenderConnection {
     Display* display;
 };
 
-// Counts the UTF-16 units of UTF-8 text; -1 when it is not valid UTF-8 or holds a zero byte.
-long Utf16Units(const std::string& text) {
+}  // namespace
+
+bool Utf8ToUtf16(const std::string& text, std::u16string* out) {
     static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    long units = 0;
+    out->clear();
     size_t i = 0;
     while (i < text.size()) {
         unsigned char lead = static_cast<unsigned char>(text[i]);
         int extra = 0;
-        if (lead == 0) return -1;
+        if (lead == 0) return false;
         if (lead < 0x80) {
             extra = 0;
         } else if ((lead & 0xE0) == 0xC0) {
@@ -49,80 +49,43 @@ long Utf16Units(const std::string& text) {
         } else if ((lead & 0xF8) == 0xF0) {
             extra = 3;
         } else {
-            return -1;
+            return false;
         }
-        if (i + size_t(extra) >= text.size()) return -1;
+        if (i + size_t(extra) >= text.size()) return false;
         char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
         for (int k = 1; k <= extra; ++k) {
             unsigned char next = static_cast<unsigned char>(text[i + size_t(k)]);
-            if ((next & 0xC0) != 0x80) return -1;
+            if ((next & 0xC0) != 0x80) return false;
             code = (code << 6) | (next & 0x3F);
         }
         if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return -1;
+            return false;
         }
-        units += code >= 0x10000 ? 2 : 1;
+        if (code >= 0x10000) {
+            out->push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
+            out->push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            out->push_back(char16_t(code));
+        }
         i += size_t(extra) + 1;
     }
-    return units;
+    return true;
 }
 
+namespace {
+
 bool CheckPathText(const std::string& path, std::string* problem) {
-    long units = Utf16Units(path);
-    if (units < 0) {
+    std::u16string units;
+    if (!Utf8ToUtf16(path, &units)) {
         *problem = "The file name is not valid UTF-8 text.";
         return false;
     }
-    if (units > kMaxHandoverPathUnits) {
+    if (units.size() > size_t(kMaxHandoverPathUnits)) {
         *problem = "The path of the file is longer than " + std::to_string(kMaxHandoverPathUnits) +
                    " characters.";
         return false;
     }
     return true;
-}
-
-std::string TextProperty(Display* display, Window window, Atom property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type,
-                           &format, &count, &remaining, &data) != Success) {
-        return {};
-    }
-    std::string text =
-        data != nullptr && format == 8 ? std::string(reinterpret_cast<char*>(data), count) : "";
-    if (data != nullptr) XFree(data);
-    return text;
-}
-
-bool IsDesktopWindow(Display* display, Window window, Atom netWmName) {
-    XClassHint hint{};
-    if (XGetClassHint(display, window, &hint) == 0) return false;
-    bool classMatches =
-        (hint.res_class != nullptr && std::strcmp(hint.res_class, kDesktopWindowClass) == 0) ||
-        (hint.res_name != nullptr && std::strcmp(hint.res_name, kDesktopWindowClass) == 0);
-    if (hint.res_class != nullptr) XFree(hint.res_class);
-    if (hint.res_name != nullptr) XFree(hint.res_name);
-    return classMatches && TextProperty(display, window, XA_WM_NAME).empty() &&
-           TextProperty(display, window, netWmName).empty();
-}
-
-// Top-level windows and, under a window manager, the clients inside its frames.
-Window FindDesktopWindow(Display* display, Window parent, Atom netWmName, int depth) {
-    Window root = None, parentOfParent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0) return None;
-    Window found = None;
-    for (unsigned i = 0; i < count && found == None; ++i) {
-        if (IsDesktopWindow(display, children[i], netWmName)) found = children[i];
-    }
-    for (unsigned i = 0; i < count && found == None && depth > 0; ++i) {
-        found = FindDesktopWindow(display, children[i], netWmName, depth - 1);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
 }
 
 HandoverResult WaitForAnswer(Display* display, Window own, Window receiver, Atom ackType,
@@ -173,8 +136,7 @@ HandoverResult SendInstallFileRequest(const std::string& path, int answerTimeout
     SenderConnection connection;
     Display* d = connection.display;
     if (d == nullptr) return HandoverResult::kNoDisplay;
-    Atom netWmName = XInternAtom(d, "_NET_WM_NAME", False);
-    Window receiver = FindDesktopWindow(d, DefaultRootWindow(d), netWmName, 2);
+    Window receiver = FindTopLevelWindow(d, kDesktopWindowClass);
     if (receiver == None) return HandoverResult::kNoReceiver;
 
     Window own = XCreateSimpleWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, 0);

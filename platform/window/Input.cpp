@@ -14,6 +14,17 @@ bool OwnedHere(const std::shared_ptr<detail::WindowRecord>& record) {
     return record && !record->destroying && record->ownerThread == std::this_thread::get_id();
 }
 
+// Whether the window's input shape covers the client point.
+bool TakesInputAt(const detail::WindowRecord& record, int x, int y) {
+    std::lock_guard lock(detail::GetRegistry().mutex);
+    if (record.maskWidth > 0) {
+        return x < record.maskWidth && y < record.maskHeight &&
+               record.inputMask[static_cast<size_t>(y) * record.maskWidth + x] != 0;
+    }
+    // A layered window with no picture yet is not there.
+    return record.layered == LayeredKind::Opaque || !record.lastPixels.empty();
+}
+
 }  // namespace
 
 WindowHandle SetCapture(WindowHandle window) {
@@ -39,7 +50,8 @@ bool ReleaseCapture() {
     thread.capture = nullptr;
     if (thread.display != nullptr) {
         XUngrabPointer(thread.display, CurrentTime);
-        XFlush(thread.display);
+        // A round trip: the release has taken effect before anyone learns of it.
+        XSync(thread.display, False);
     }
     SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
     return true;
@@ -112,17 +124,7 @@ WindowHandle WindowFromPoint(int x, int y) {
             y >= rect.bottom) {
             continue;
         }
-        const int cx = x - rect.left, cy = y - rect.top;
-        if (record->maskWidth > 0 &&
-            (cx >= record->maskWidth || cy >= record->maskHeight ||
-             !record->inputMask[static_cast<size_t>(cy) * record->maskWidth + cx])) {
-            continue;
-        }
-        if (record->layered != LayeredKind::Opaque && record->maskWidth == 0 &&
-            record->lastPixels.empty()) {
-            continue;  // a layered window with no picture yet is not there
-        }
-        found = record->handle;
+        if (TakesInputAt(*record, x - rect.left, y - rect.top)) found = record->handle;
     }
     if (children) XFree(children);
     return found;

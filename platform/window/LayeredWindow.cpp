@@ -19,75 +19,80 @@ constexpr unsigned kShapeThreshold = 128;
 // One picture for the window: what the X server shows and which pixels exist and take input.
 struct Composed {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;  // in the window visual's 32-bit layout (BGRA in memory)
-    std::vector<bool> visible;         // per pixel: part of the window's shape / input
+    std::vector<std::uint8_t> pixels;   // in the window visual's 32-bit layout (BGRA in memory)
+    std::vector<std::uint8_t> visible;  // per pixel, 1: part of the window's shape and input
     bool allVisible = true;
 };
+
+// Composes count pixels of one row into the window layout and the shape row.
+void ComposeRow(const WindowRecord& record, const std::uint8_t* in, std::uint8_t* out,
+                std::uint8_t* shown, int count) {
+    const unsigned alpha = record.layeredAlpha;
+    switch (record.layered) {
+        case LayeredKind::Opaque:
+            for (int x = 0; x < count; ++x, in += 4, out += 4) {
+                out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 0xFF;
+                shown[x] = 1;
+            }
+            break;
+        case LayeredKind::ColourKey: {
+            const std::uint32_t key = record.colourKey;
+            const bool keyed = record.hasKeyAttributes;
+            for (int x = 0; x < count; ++x, in += 4, out += 4) {
+                const std::uint32_t rgb = (in[2] << 16) | (in[1] << 8) | in[0];
+                const bool visible = !(keyed && rgb == key) && alpha > 0;
+                shown[x] = visible;
+                if (!record.argb) {
+                    out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 0xFF;
+                } else if (visible) {
+                    out[0] = static_cast<std::uint8_t>(in[0] * alpha / 255);
+                    out[1] = static_cast<std::uint8_t>(in[1] * alpha / 255);
+                    out[2] = static_cast<std::uint8_t>(in[2] * alpha / 255);
+                    out[3] = static_cast<std::uint8_t>(alpha);
+                }
+            }
+            break;
+        }
+        case LayeredKind::PerPixel:
+            // The source is premultiplied; the constant alpha scales all four bytes.
+            for (int x = 0; x < count; ++x, in += 4, out += 4) {
+                const unsigned a = in[3] * alpha / 255;
+                if (record.argb) {
+                    out[0] = static_cast<std::uint8_t>(in[0] * alpha / 255);
+                    out[1] = static_cast<std::uint8_t>(in[1] * alpha / 255);
+                    out[2] = static_cast<std::uint8_t>(in[2] * alpha / 255);
+                    out[3] = static_cast<std::uint8_t>(a);
+                    shown[x] = a > 0;
+                } else {
+                    // Undo the premultiplication: the pixel is shown opaque or not at all.
+                    const unsigned source = std::max<unsigned>(in[3], 1);
+                    for (int c = 0; c < 3; ++c) {
+                        out[c] = static_cast<std::uint8_t>(
+                            std::min<unsigned>(in[c] * 255 / source, 255));
+                    }
+                    out[3] = 0xFF;
+                    shown[x] = a >= kShapeThreshold;
+                }
+            }
+            break;
+    }
+}
 
 Composed Compose(const WindowRecord& record, int width, int height) {
     Composed out;
     out.width = width;
     out.height = height;
-    out.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
-    out.visible.assign(static_cast<size_t>(width) * height, false);
     const bool layered = record.layered != LayeredKind::Opaque;
+    // Uncovered parts: transparent for layered windows, white for opaque ones.
+    out.pixels.assign(static_cast<size_t>(width) * height * 4, layered ? 0 : 0xFF);
+    out.visible.assign(static_cast<size_t>(width) * height, layered ? 0 : 1);
     out.allVisible = !layered;
-    if (!layered) std::fill(out.pixels.begin(), out.pixels.end(), 0xFF);  // white background
-    const std::uint32_t key = record.colourKey;
-    const unsigned alpha = record.layeredAlpha;
     const int copyWidth = std::min(width, record.lastWidth);
     const int copyHeight = std::min(height, record.lastHeight);
     for (int y = 0; y < copyHeight; ++y) {
-        const std::uint8_t* in =
-            record.lastPixels.data() + static_cast<size_t>(y) * record.lastWidth * 4;
-        std::uint8_t* o = out.pixels.data() + static_cast<size_t>(y) * width * 4;
-        for (int x = 0; x < copyWidth; ++x, in += 4, o += 4) {
-            const size_t index = static_cast<size_t>(y) * width + x;
-            switch (record.layered) {
-                case LayeredKind::Opaque:
-                    o[0] = in[0], o[1] = in[1], o[2] = in[2], o[3] = 0xFF;
-                    out.visible[index] = true;
-                    break;
-                case LayeredKind::ColourKey: {
-                    const std::uint32_t rgb = (in[2] << 16) | (in[1] << 8) | in[0];
-                    const bool keyed = record.hasKeyAttributes && rgb == key;
-                    const bool shown = !keyed && alpha > 0;
-                    if (record.argb) {
-                        if (shown) {
-                            o[0] = static_cast<std::uint8_t>(in[0] * alpha / 255);
-                            o[1] = static_cast<std::uint8_t>(in[1] * alpha / 255);
-                            o[2] = static_cast<std::uint8_t>(in[2] * alpha / 255);
-                            o[3] = static_cast<std::uint8_t>(alpha);
-                        }
-                    } else {
-                        o[0] = in[0], o[1] = in[1], o[2] = in[2], o[3] = 0xFF;
-                    }
-                    out.visible[index] = shown;
-                    break;
-                }
-                case LayeredKind::PerPixel: {
-                    // lastPixels holds the premultiplied source; the constant alpha scales it.
-                    const unsigned a = in[3] * alpha / 255;
-                    if (record.argb) {
-                        o[0] = static_cast<std::uint8_t>(in[0] * alpha / 255);
-                        o[1] = static_cast<std::uint8_t>(in[1] * alpha / 255);
-                        o[2] = static_cast<std::uint8_t>(in[2] * alpha / 255);
-                        o[3] = static_cast<std::uint8_t>(a);
-                        out.visible[index] = a > 0;
-                    } else {
-                        // Undo the premultiplication: the pixel is shown opaque or not at all.
-                        const unsigned source = std::max<unsigned>(in[3], 1);
-                        for (int c = 0; c < 3; ++c) {
-                            o[c] = static_cast<std::uint8_t>(
-                                std::min<unsigned>(in[c] * 255 / source, 255));
-                        }
-                        o[3] = 0xFF;
-                        out.visible[index] = a >= kShapeThreshold;
-                    }
-                    break;
-                }
-            }
-        }
+        ComposeRow(record, record.lastPixels.data() + static_cast<size_t>(y) * record.lastWidth * 4,
+                   out.pixels.data() + static_cast<size_t>(y) * width * 4,
+                   out.visible.data() + static_cast<size_t>(y) * width, copyWidth);
     }
     return out;
 }
@@ -128,7 +133,7 @@ void ApplyWindowContent(WindowRecord& record) {
     const int width = std::max(rect.Width(), 1), height = std::max(rect.Height(), 1);
     Composed composed = Compose(record, width, height);
     if (rect.Width() == 0 || rect.Height() == 0) {
-        std::fill(composed.visible.begin(), composed.visible.end(), false);
+        std::fill(composed.visible.begin(), composed.visible.end(), 0);
         composed.allVisible = false;
     }
     Display* display = record.display;
@@ -156,9 +161,12 @@ void ApplyWindowContent(WindowRecord& record) {
                                     static_cast<int>(runs.size()), ShapeSet, YXBanded);
         }
     }
+    // WindowFromPoint reads the mask from any thread.
+    std::lock_guard lock(GetRegistry().mutex);
     record.maskWidth = composed.allVisible ? 0 : width;
     record.maskHeight = composed.allVisible ? 0 : height;
-    record.inputMask = composed.allVisible ? std::vector<bool>() : std::move(composed.visible);
+    record.inputMask =
+        composed.allVisible ? std::vector<std::uint8_t>() : std::move(composed.visible);
 }
 
 void RestackOwned(WindowRecord& record) {

@@ -19,7 +19,9 @@ XWindowId NativeWindow(WindowHandle window);
 
 // Called for every X event of the calling thread's connection before the window layer looks
 // at it; return true to consume the event. Events for windows that are not ours reach only
-// the filters. Returns an id for RemoveXEventFilter.
+// the filters. Returns an id for RemoveXEventFilter. Our windows already select exposure,
+// button, motion, key, focus, structure and property events (ClientMessages always arrive):
+// do not call XSelectInput on them, it would replace that mask.
 int AddXEventFilter(std::function<bool(XEvent& event)> filter);
 void RemoveXEventFilter(int id);
 

@@ -44,7 +44,8 @@ bool CreateXWindow(WindowRecord& record, const WindowCreateParams& params) {
     attributes.override_redirect = True;
     attributes.border_pixel = 0;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                            PropertyChangeMask;  // for protocols spoken through filters
     record.visual = DefaultVisual(display, screen);
     record.depth = DefaultDepth(display, screen);
     attributes.background_pixel = WhitePixel(display, screen);

@@ -46,8 +46,8 @@ struct WindowCreateParams {
     std::string title;      // empty: the window has no WM_NAME
     WindowKind kind = WindowKind::Popup;
     LayeredKind layered = LayeredKind::Opaque;
-    bool topmost = false;          // kept above the other windows (restacked when covered)
-    WindowHandle owner = nullptr;  // kept above its owner; destroyed with it
+    bool topmost = false;          // raised above the others when shown or placed
+    WindowHandle owner = nullptr;  // raised with its owner; destroyed with it
     int x = 0, y = 0, width = 1, height = 1;
     void* userData = nullptr;  // read back with GetWindowUserData
 };

@@ -113,7 +113,7 @@ struct WindowRecord {
     std::uint8_t layeredAlpha = 255;
     bool hasKeyAttributes = false;
     // Which pixels take input (row-major, width x height of the rect); empty: all of them.
-    std::vector<bool> inputMask;
+    std::vector<std::uint8_t> inputMask;
     int maskWidth = 0, maskHeight = 0;
 };
 

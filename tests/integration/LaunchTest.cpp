@@ -10,8 +10,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/desktop/SingleInstance.h"
 #include "platform/system/ProcessInfo.h"
 #include "tests/support/XvfbSession.h"
+
+// After gtest: Xlib defines macros (None, Bool) that gtest's own names would meet.
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
@@ -69,20 +73,56 @@ class LaunchTest : public testing::Test {
         return launch.Wait(60000);
     }
 
+    // Waits until some process holds the running-instance mark of the display.
+    bool WaitForRunningInstance(int timeoutMs) {
+        Display* display = XOpenDisplay(x.display().c_str());
+        if (display == nullptr) return false;
+        Atom mark = XInternAtom(display, platform::kInstanceSelectionName, False);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        bool held = false;
+        while (!(held = XGetSelectionOwner(display, mark) != None) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        XCloseDisplay(display);
+        return held;
+    }
+
     XvfbSession x;
     TempFolder folder;
     fs::path received = folder.path / "received";
 };
 
-TEST_F(LaunchTest, SecondLaunchWithoutAFileEndsAtOnceWithZero) {
-    auto running = StartReceiver();
+TEST_F(LaunchTest, SecondLaunchWithoutAFileEndsWithZeroWhileTheFirstRuns) {
+    ChildProcess first({Program("glimmerons")}, Env());
+    ASSERT_TRUE(WaitForRunningInstance(60000));
     EXPECT_EQ(Launch({}), 0);
-    EXPECT_TRUE(running->Running());
-    EXPECT_FALSE(fs::exists(received));
+    EXPECT_TRUE(first.Running());
+}
+
+// Without a running instance a file argument is installed, and the game itself does not
+// start: no window ever appears.
+TEST_F(LaunchTest, LaunchWithAFileAndNoInstanceShowsNoWindow) {
+    fs::path pack = folder.path / "pack.zip";
+    std::ofstream(pack) << "pack";
+    Display* display = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(display, nullptr);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    EXPECT_EQ(Launch({pack.string()}), 0);
+    XSync(display, False);
+    int mapped = 0;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        mapped += event.type == MapNotify;
+    }
+    EXPECT_EQ(mapped, 0);
+    XCloseDisplay(display);
 }
 
 TEST_F(LaunchTest, SecondLaunchHandsTheAbsolutePathOfARelativeArgumentOver) {
-    fs::path pack = folder.path / "My Pack.zip";
+    fs::path pack = folder.path / "My P\u00e4ck \u2713 \U0001F600.zip";
     std::ofstream(pack) << "pack";
     auto running = StartReceiver();
     std::string relative = fs::relative(pack, fs::current_path()).string();
@@ -93,13 +133,14 @@ TEST_F(LaunchTest, SecondLaunchHandsTheAbsolutePathOfARelativeArgumentOver) {
     EXPECT_EQ(running->Wait(30000), 0);
 }
 
-// The receiver checks what it gets: a path that names no regular file is refused, and the
-// sender still ends with zero.
-TEST_F(LaunchTest, ReceiverRefusesAPathThatNamesNoFile) {
+// The receiver checks what it gets: a path that names no regular file never reaches the
+// desktop window, and the sender still ends with zero.
+TEST_F(LaunchTest, ReceiverDropsAPathThatNamesNoFile) {
     auto running = StartReceiver();
     EXPECT_EQ(Launch({(folder.path / "missing.zip").string()}), 0);
-    ASSERT_TRUE(WaitForFile(received, 30000));
-    EXPECT_EQ(ReadAll(received).rfind("refused:", 0), 0u);
+    EXPECT_EQ(Launch({folder.path.string()}), 0);
+    EXPECT_TRUE(running->Running());
+    EXPECT_FALSE(fs::exists(received));
 }
 
 // A path longer than a request can carry is not cut to another file's name: nothing is sent.
@@ -117,7 +158,7 @@ TEST_F(LaunchTest, SenderGivesUpWhenTheReceiverNeverAnswers) {
     std::ofstream(pack) << "pack";
     auto running = StartReceiver(/*silent=*/true);
     EXPECT_EQ(Launch({pack.string()}), 0);
-    EXPECT_EQ(ReadAll(received), "ignored");
+    EXPECT_TRUE(running->Running());
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ std::vector<uint32_t> GreenAndWhite() {
 }
 
 TEST_F(LayeredWindowTest, PerPixelAlphaWithoutCompositorCutsAtHalfAndPassesClicksThrough) {
+    TestWindowData below, layered;  // outlives the thread
     WindowThread thread;
-    TestWindowData below, layered;
     MakeBackground(thread, &below);
     WindowHandle window = MakeLayered(thread, &layered, LayeredKind::PerPixel);
     auto picture = ThreeBands();
@@ -106,8 +106,8 @@ TEST_F(LayeredWindowTest, PerPixelAlphaWithoutCompositorCutsAtHalfAndPassesClick
 
 TEST_F(LayeredWindowTest, PerPixelAlphaWithCompositorBlendsOverWhatIsBelow) {
     StartCompositor();
+    TestWindowData below, layered;  // outlives the thread
     WindowThread thread;
-    TestWindowData below, layered;
     MakeBackground(thread, &below);
     WindowHandle window = MakeLayered(thread, &layered, LayeredKind::PerPixel);
     auto picture = ThreeBands();
@@ -134,8 +134,8 @@ TEST_F(LayeredWindowTest, ColourKeyWindowShowsKeyAsHoleAndOneAlpha) {
     for (bool composited : {false, true}) {
         SCOPED_TRACE(composited ? "with compositor" : "without compositor");
         if (composited) StartCompositor();
+        TestWindowData below, keyed;  // outlives the thread
         WindowThread thread;
-        TestWindowData below, keyed;
         MakeBackground(thread, &below);
         WindowHandle window = MakeLayered(thread, &keyed, LayeredKind::ColourKey);
         std::vector<uint32_t> pixels = GreenAndWhite();

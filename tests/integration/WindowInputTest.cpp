@@ -40,8 +40,8 @@ const std::vector<unsigned> kButtons = {WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_LBUTT
                                         WM_MBUTTONUP,   WM_CONTEXTMENU, WM_MOUSEWHEEL};
 
 TEST_F(WindowInputTest, WindowsOnTwoThreadsGetTheirOwnMouseInput) {
+    TestWindowData a, b;  // outlives the thread
     WindowThread first, second;
-    TestWindowData a, b;
     WindowHandle left = MakeWindow(first, &a, "InputTestSingle", 100, 100);
     WindowHandle right = MakeWindow(second, &b, "InputTestDouble", 400, 100);
     ASSERT_NE(left, nullptr);
@@ -89,8 +89,8 @@ TEST_F(WindowInputTest, WindowsOnTwoThreadsGetTheirOwnMouseInput) {
 }
 
 TEST_F(WindowInputTest, KeysGoToTheClickedWindowAsVirtualKeys) {
+    TestWindowData data;  // outlives the thread
     WindowThread thread;
-    TestWindowData data;
     WindowHandle window = MakeWindow(thread, &data, "InputTestSingle", 100, 100);
     driver_->Click(150, 150);
     ASSERT_TRUE(data.recorder.WaitForMessage(WM_SETFOCUS));
@@ -127,8 +127,8 @@ TEST_F(WindowInputTest, KeysGoToTheClickedWindowAsVirtualKeys) {
 }
 
 TEST_F(WindowInputTest, HeldArrowKeyReadsDownUntilReleased) {
+    TestWindowData data;  // outlives the thread
     WindowThread thread;
-    TestWindowData data;
     MakeWindow(thread, &data, "InputTestSingle", 100, 100);
     driver_->Click(150, 150);
     driver_->Key(XK_Right, true);
@@ -142,8 +142,8 @@ TEST_F(WindowInputTest, HeldArrowKeyReadsDownUntilReleased) {
 }
 
 TEST_F(WindowInputTest, CaptureKeepsMouseInputUntilReleased) {
+    TestWindowData a, b;  // outlives the thread
     WindowThread thread;
-    TestWindowData a, b;
     a.react = [](WindowHandle window, unsigned message, WParam, LParam, bool*) -> LResult {
         if (message == WM_LBUTTONDOWN) SetCapture(window);
         if (message == WM_LBUTTONUP) ReleaseCapture();

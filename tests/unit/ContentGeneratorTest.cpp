@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "interface/CollisionFile.h"
+#include "interface/InterfaceFile.h"
+#include "platform/audio/WaveFile.h"
+#include "platform/model/XFileLoader.h"
+#include "platform/render/DdsImage.h"
 #include "tests/support/XvfbSession.h"
 
 namespace fs = std::filesystem;
@@ -72,9 +77,13 @@ TEST_F(ContentGenerator, TwoRunsGiveIdenticalBytes) {
     char pattern[] = "/tmp/contentgen-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     fs::path root(pattern);
+    // A committed file, to be copied to the same relative path.
+    fs::create_directories(root / "committed/Resources/Sub");
+    std::ofstream(root / "committed/Resources/Sub/Effect.fx") << "technique RenderScene {}\n";
     std::map<std::string, std::string> first, second;
     for (auto [run, files] : {std::pair{"first", &first}, std::pair{"second", &second}}) {
-        ChildProcess child({(ExecutableFolder() / "contentgen").string(), (root / run).string()},
+        ChildProcess child({(ExecutableFolder() / "contentgen").string(), (root / run).string(),
+                            (root / "committed").string()},
                            {});
         ASSERT_TRUE(child.started());
         ASSERT_EQ(child.Wait(300000), 0) << "contentgen failed";
@@ -93,6 +102,7 @@ TEST_F(ContentGenerator, TwoRunsGiveIdenticalBytes) {
     for (const char* name : kCharacters) {
         EXPECT_EQ(first[std::string("Glimmerons/") + name + "/Clusters"], "<folder>") << name;
     }
+    EXPECT_EQ(first["Resources/Sub/Effect.fx"], "technique RenderScene {}\n");
 }
 
 TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
@@ -139,6 +149,65 @@ TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
             lastEnd = std::max(lastEnd, std::atof(ChildText(s, "end_time").c_str()));
         }
         EXPECT_NEAR(seconds, lastEnd, 1.0 / 30 + 1e-6);
+
+        // Looping segments are seamless: the pose where the segment counts as finished (its
+        // end less the blend) is the pose it starts with, so a replay blends like with like.
+        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+             s = s->NextSiblingElement("segment")) {
+            std::string type = ChildText(s, "segment_type");
+            if (type != "idle" && type != "run") continue;
+            double start = std::atof(ChildText(s, "start_time").c_str());
+            double finish = std::atof(ChildText(s, "end_time").c_str()) -
+                            std::atof(ChildText(s, "transition_out_time").c_str());
+            auto keyAt = [&](const aiNodeAnim* ch, double secondsAt) -> const aiQuatKey* {
+                double tick = secondsAt * anim->mTicksPerSecond;
+                for (unsigned k = 0; k < ch->mNumRotationKeys; ++k) {
+                    if (std::fabs(ch->mRotationKeys[k].mTime - tick) < 1.0)
+                        return &ch->mRotationKeys[k];
+                }
+                return nullptr;
+            };
+            int compared = 0;
+            for (unsigned c = 0; c < anim->mNumChannels; ++c) {
+                const aiNodeAnim* ch = anim->mChannels[c];
+                const aiQuatKey* a = keyAt(ch, start);
+                const aiQuatKey* b = keyAt(ch, finish);
+                if (!a || !b) continue;
+                double dot = a->mValue.w * b->mValue.w + a->mValue.x * b->mValue.x +
+                             a->mValue.y * b->mValue.y + a->mValue.z * b->mValue.z;
+                EXPECT_GT(std::fabs(dot), 0.9999)
+                    << ChildText(s, "segment_name") << " " << ch->mNodeName.C_Str();
+                ++compared;
+            }
+            EXPECT_GT(compared, 5) << ChildText(s, "segment_name");
+        }
+
+        // No pops: within a segment no bone turns further than a fast motion would in one
+        // frame. (The loader rebuilds each key's quaternion from its matrix, so the sign of
+        // neighbouring keys is its own; only the turn between them is compared.)
+        std::vector<std::pair<double, double>> ranges;
+        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+             s = s->NextSiblingElement("segment")) {
+            ranges.push_back({std::atof(ChildText(s, "start_time").c_str()) * anim->mTicksPerSecond,
+                              std::atof(ChildText(s, "end_time").c_str()) * anim->mTicksPerSecond});
+        }
+        double largest = 0;
+        for (unsigned c = 0; c < anim->mNumChannels; ++c) {
+            const aiNodeAnim* ch = anim->mChannels[c];
+            for (unsigned k = 1; k < ch->mNumRotationKeys; ++k) {
+                const aiQuatKey& a = ch->mRotationKeys[k - 1];
+                const aiQuatKey& b = ch->mRotationKeys[k];
+                bool inside = false;
+                for (auto [from, to] : ranges) {
+                    inside |= a.mTime >= from - 1 && b.mTime <= to + 1;
+                }
+                if (!inside) continue;
+                double dot = std::fabs(a.mValue.w * b.mValue.w + a.mValue.x * b.mValue.x +
+                                       a.mValue.y * b.mValue.y + a.mValue.z * b.mValue.z);
+                largest = std::max(largest, 2 * std::acos(std::min(1.0, dot)) * 180 / M_PI);
+            }
+        }
+        EXPECT_LT(largest, 30.0) << "degrees in one frame";
     }
 }
 
@@ -413,6 +482,10 @@ TEST_F(ContentGenerator, SoundsArePcmWavesThatDoNotClip) {
         EXPECT_LT(peak, 32000) << "clips";
         EXPECT_GT(peak, 3000) << "too quiet";
         EXPECT_LT(info.frames, 44100 * 5) << "too long";
+        platform::WaveSound sound;
+        std::string error;
+        EXPECT_TRUE(platform::ReadWaveFile(path.string(), &sound, &error)) << error;
+        EXPECT_EQ(sound.Frames(), static_cast<std::size_t>(info.frames));
     }
 }
 
@@ -432,6 +505,73 @@ TEST_F(ContentGenerator, CubeMapIsUncompressedWithSixFaces) {
     EXPECT_EQ(u32(104), 0xFF000000u);        // alpha mask
     EXPECT_EQ(u32(112) & 0xFE00u, 0xFE00u);  // cube map with all six faces
     EXPECT_EQ(dds.size(), 128u + 6u * width * height * 4u);
+
+    platform::DdsImage image;
+    std::string error;
+    ASSERT_TRUE(platform::ReadDdsFile((Out() / "Resources/LobbyCube.dds").string(), &image, &error))
+        << error;
+    EXPECT_TRUE(image.isCubeMap);
+    EXPECT_EQ(image.faces.size(), 6u);
+}
+
+// Frames and containers as the loader describes them, nothing more.
+class PlainAllocator : public platform::FrameAllocator {
+  public:
+    platform::Frame* CreateFrame(const std::string& name) override {
+        auto* frame = new platform::Frame;
+        frame->name = name;
+        return frame;
+    }
+    platform::MeshContainerBase* CreateMeshContainer(platform::MeshDescription d) override {
+        auto* container = new platform::MeshContainerBase;
+        container->name = d.name;
+        container->mesh = d.mesh;
+        container->skinInfo = d.skinInfo;
+        return container;
+    }
+    void DestroyFrame(platform::Frame* frame) override { delete frame; }
+    void DestroyMeshContainer(platform::MeshContainerBase* c) override { delete c; }
+};
+
+TEST_F(ContentGenerator, GameReadersAcceptTheFiles) {
+    for (const char* screen : {"Intro.xml", "Select.xml", "Main.xml"}) {
+        auto window = ReadInterfaceFile((Ui() / screen).string());
+        ASSERT_TRUE(window.has_value()) << screen;
+        for (const ElementSpec& e : window->elements) {
+            if (e.type == ElementType::TabbedList) {
+                ASSERT_EQ(e.tabs.size(), 2u);
+                EXPECT_EQ(e.tabs[0].key, "clusters");
+                EXPECT_EQ(e.tabs[1].key, "colliders");
+                for (const TabSpec& t : e.tabs) EXPECT_GT(t.width * t.height, 0);
+            } else {
+                EXPECT_GE(e.action, 20000) << screen;
+                EXPECT_LE(e.action, 20020) << screen;
+            }
+            if (e.type == ElementType::Slider) {
+                EXPECT_TRUE(e.value.has_value());
+            }
+        }
+    }
+    EXPECT_EQ(ReadCollisionFile((Ui() / "MainCollision.xml").string()).size(), 6u);
+
+    for (const char* name : kCharacters) {
+        SCOPED_TRACE(name);
+        PlainAllocator allocator;
+        platform::Frame* root = nullptr;
+        std::vector<platform::AnimationSet> sets;
+        std::string error;
+        ASSERT_TRUE(platform::LoadHierarchyFromX(
+            (Character(name) / "Model" / (std::string(name) + ".x")).string(), allocator, &root,
+            &sets, &error))
+            << error;
+        platform::Frame* hips = platform::FindFrame(root, "Hips");
+        ASSERT_NE(hips, nullptr);
+        EXPECT_NE(platform::FindFrame(root, "Head"), nullptr);
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_GE(sets[0].channels.size(), 15u);
+        EXPECT_GT(sets[0].durationTicks / sets[0].ticksPerSecond, 20.0);
+        platform::DestroyHierarchy(root, allocator);
+    }
 }
 
 }  // namespace

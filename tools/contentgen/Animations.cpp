@@ -315,6 +315,36 @@ class Choreographer {
         return k;
     }
 
+    // Sits down on the spot, swings its legs, and stands up again.
+    std::vector<Key> Sit() const {
+        std::vector<Key> k;
+        Channels n = Neutral();
+        k.push_back({0.0, n});
+        Channels low = n;
+        Crouch(low, 0.7);
+        Arm(low, 1, 35, 30, 20);
+        Arm(low, -1, 35, 30, 20);
+        k.push_back({0.45, low});
+        for (int i = 0; i < 4; ++i) {
+            Channels sit = n;
+            sit.hips = {0, -SittingDrop(), 0};
+            int s = i % 2 == 0 ? 1 : -1;
+            Leg(sit, s, 95, 25, 10);
+            Leg(sit, -s, 80, 55, 10);
+            Arm(sit, 1, 30, -25, 10);
+            Arm(sit, -1, 30, -25, 10);
+            Set(sit, "Spine", -4, 0, 0);
+            Set(sit, "Head", 10, s * 12, s * 6);
+            k.push_back({0.9 + i * 0.45, sit});
+        }
+        Channels kneel = n;
+        Crouch(kneel, 0.8);
+        Set(kneel, "Spine", -14, 0, 0);
+        k.push_back({3.0, kneel});
+        k.push_back({3.6, n});
+        return k;
+    }
+
     // Getting up after a fall that left the character on its back.
     std::vector<Key> GetUpFromBack() const {
         std::vector<Key> k;
@@ -405,19 +435,63 @@ class Choreographer {
         return k;
     }
 
+    // Getting up after landing on its side: roll to sitting, a dizzy head circle, stand.
+    std::vector<Key> GetUpFromSide() const {
+        std::vector<Key> k;
+        Channels lying = Neutral();
+        Set(lying, "Hips", 0, 0, 85);
+        lying.hips = {0, -LyingBackDrop() * 0.9, 0};
+        Arm(lying, 1, 150, 10, 30);
+        Arm(lying, -1, 40, 20, 40);
+        Leg(lying, 1, 20, 40, 5);
+        Leg(lying, -1, 35, 60, 5);
+        lying.blink = 1;
+        k.push_back({0.0, lying});
+        Channels sit = Neutral();
+        sit.hips = {0, -SittingDrop(), 0};
+        Leg(sit, 1, 85, 20, 18);
+        Leg(sit, -1, 80, 30, 18);
+        Arm(sit, 1, 35, -30, 10);
+        Arm(sit, -1, 35, -30, 10);
+        k.push_back({0.8, sit});
+        for (int i = 0; i < 4; ++i) {
+            Channels dizzy = sit;
+            double a = kPi / 2 * i;
+            Set(dizzy, "Head", 12 * std::sin(a), 0, 12 * std::cos(a));
+            Set(dizzy, "Spine", 4 * std::sin(a), 0, 5 * std::cos(a));
+            k.push_back({1.1 + i * 0.22, dizzy});
+        }
+        Channels kneel = Neutral();
+        Crouch(kneel, 0.9);
+        Set(kneel, "Spine", -16, 0, 0);
+        Arm(kneel, 1, 30, 40, 30);
+        Arm(kneel, -1, 30, 40, 30);
+        k.push_back({2.2, kneel});
+        Channels shake = Neutral();
+        Set(shake, "Head", 0, 14, 0);
+        k.push_back({2.7, shake});
+        Channels shake2 = Neutral();
+        Set(shake2, "Head", 0, -14, 0);
+        k.push_back({2.95, shake2});
+        k.push_back({3.3, Neutral()});
+        return k;
+    }
+
     // Procedural loops.
     Channels Idle(double u, double period) const {
         Channels c = Neutral();
+        double b = c_.bounce;
         double breath = Cycle(u, period / 2);
         c.euler["Chest"] = {-1.6 * breath, 0, 0};
-        c.euler["Spine"] = {0, 2.5 * Cycle(u, period, 0.5), 1.8 * Cycle(u, period)};
+        c.euler["Spine"] = {0, 2.5 * b * Cycle(u, period, 0.5), 1.8 * b * Cycle(u, period)};
+        c.euler["Hips"] = {0, 0, 1.5 * (b - 0.7) * Cycle(u, period / 2, 0.4)};
         c.euler["Head"] = {2.5 * Cycle(u, period, 1.2), 7 * Cycle(u, period, 2.0),
-                           5 * Cycle(u, period, 0.3)};
+                           5 * b * Cycle(u, period, 0.3)};
         double rest = p_.armDownDegrees - 10;
-        Arm(c, 1, rest + 3 * breath, 6 + 3 * Cycle(u, period, 0.7), 12 + 4 * breath);
-        Arm(c, -1, rest + 3 * breath, 6 + 3 * Cycle(u, period, 2.7), 12 + 4 * breath);
-        c.hips.y = -0.025 * size_ * (1 + breath);
-        c.blink = Bump(u, 1.3, 0.22) + Bump(u, 3.25, 0.22);
+        Arm(c, 1, rest + 3 * breath, 6 + 3 * b * Cycle(u, period, 0.7), 12 + 4 * breath);
+        Arm(c, -1, rest + 3 * breath, 6 + 3 * b * Cycle(u, period, 2.7), 12 + 4 * breath);
+        c.hips.y = -0.025 * b * size_ * (1 + breath);
+        c.blink = Bump(u, 1.3, 0.22) + Bump(u, period - 0.75, 0.22);
         return c;
     }
 
@@ -470,16 +544,20 @@ Timeline BuildTimeline(const Character& character) {
         return s;
     };
     const std::string& n = character.figure.name;
-    bool hat = character.attachment == "Hat";
+    bool hat = character.wearsProp;
     std::vector<Plan> plans;
-    plans.push_back({seg("idle", "idle", 4.0, 0.5, 'I', "", false, true),
-                     [&ch](double u) { return ch.Idle(u, 4.0); }, true, 0.3});
+    double idle = character.idleSeconds;
+    plans.push_back({seg("idle", "idle", idle, 0.5, 'I', "", false, true),
+                     [&ch, idle](double u) { return ch.Idle(u, idle); }, true,
+                     0.3 * character.bounce});
     plans.push_back({seg("run", "run", 0.8, 0.2, 0, "", false, hat),
                      [&ch](double u) { return ch.Run(u, 0.8); }, true, 1.0});
     plans.push_back({seg("getup", "recovery", 2.5, 0.4, 0, n + "_Getup.wav", false, hat),
                      keyed(ch.GetUpFromBack()), false, 0.6});
     plans.push_back({seg("pushup", "recovery", 2.9, 0.4, 0, n + "_Getup.wav", false, hat),
                      keyed(ch.GetUpFromFront()), false, 0.6});
+    plans.push_back({seg("rollup", "recovery", 2.9, 0.4, 0, n + "_Getup.wav", false, hat),
+                     keyed(ch.GetUpFromSide()), false, 0.6});
     plans.push_back({seg("wave", "action", 2.2, 0.4, 'W', n + "_Hello.wav", false, true),
                      keyed(ch.Wave()), false, 0.6});
     plans.push_back({seg("jump", "action", 1.5, 0.3, 'J', n + "_Jump.wav", false, hat),
@@ -496,6 +574,8 @@ Timeline BuildTimeline(const Character& character) {
                      keyed(ch.Spin()), false, 1.0});
     plans.push_back({seg("cheer", "action", 1.9, 0.4, 'C', n + "_Hello.wav", false, true),
                      keyed(ch.Cheer()), false, 1.0});
+    plans.push_back(
+        {seg("sit", "action", 3.2, 0.4, 'T', "", false, hat), keyed(ch.Sit()), false, 0.6});
 
     const Skeleton& skeleton = character.figure.skeleton;
     Timeline line;

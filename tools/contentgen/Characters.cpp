@@ -33,7 +33,7 @@ Material Mat(const std::string& name, double r, double g, double b, double power
 class FigureBuilder {
   public:
     FigureBuilder(Character& c, const Palette& palette)
-        : c_(c), s_(c.figure.skeleton), mesh_(c.figure.mesh), build_(c.figure.mesh) {
+        : c_(c), s_(c.figure.skeleton), build_(c.figure.mesh) {
         c.figure.materials = {palette.skin,  palette.belly,  palette.eyeWhite,
                               palette.pupil, palette.mouth,  palette.cheek,
                               palette.nose,  palette.accent, palette.extra};
@@ -122,12 +122,11 @@ class FigureBuilder {
             26, 36);
     }
 
-    void Eyes(double size, double height) {
+    void Eyes(double size) {
         for (int side : {1, -1}) {
             int eye = B(side > 0 ? "Eye_L" : "Eye_R");
             Vec3 n;
             Vec3 centre = FacePoint(side * 0.36, 0.08, -0.35, &n);
-            (void)height;
             Quat facing = RotationBetween({0, 0, -1}, n);
             auto rigid = [eye](Vec3) { return Weights::One(eye); };
             build_.Ellipsoid(centre, {size * 0.92, size * 1.12, size * 0.55}, facing, kEyeWhite,
@@ -259,9 +258,29 @@ class FigureBuilder {
             [b](Vec3) { return Weights::One(b); }, rings, sectors);
     }
 
+    // A flat five-pointed star facing -z (a badge on the figure).
+    void Star(Vec3 centre, double size, int material, const std::string& bone) {
+        int b = B(bone);
+        auto rigid = [b](Vec3) { return Weights::One(b); };
+        build_.Ellipsoid(centre, {size * 0.42, size * 0.42, size * 0.2}, Quat{}, material,
+                         {0.75, 0.5, 1, 0.75}, rigid, 8, 14);
+        for (int i = 0; i < 5; ++i) {
+            double a = kPi / 2 + 2 * kPi * i / 5;
+            Vec3 dir{std::cos(a), std::sin(a), 0};
+            std::vector<TubeNode> ray = {
+                {centre + dir * (size * 0.15), size * 0.26, Weights::One(b)},
+                {centre + dir * size, size * 0.03, Weights::One(b)}};
+            TubeShape shape;
+            shape.sectors = 8;
+            shape.scaleAcross = 0.55;
+            shape.reference = {0, 0, 1};
+            shape.capRings = 2;
+            build_.Tube(ray, material, {0.75, 0.5, 1, 0.75}, shape);
+        }
+    }
+
     Character& c_;
     contentgen::Skeleton& s_;
-    Mesh& mesh_;
     MeshBuilder build_;
 };
 
@@ -287,9 +306,10 @@ Character BuildPip() {
     p.shoulderY = 4.1;
     p.shoulderX = 2.3;
     p.legLength = 0.3 + p.upperLeg + p.lowerLeg + 0.45;
-    c.attachment = "Hat";
-    c.hatBone = "Head";
+    c.wearsProp = true;
     c.swayBones = {"Ear_L", "Ear_R", "Tail1", "Tail2"};
+    c.idleSeconds = 3.6;  // a quick, bouncy little one
+    c.bounce = 1.6;
 
     Palette pal{Mat("PipFur", 0.98, 0.56, 0.22),
                 Mat("PipCream", 1.0, 0.93, 0.80),
@@ -309,7 +329,7 @@ Character BuildPip() {
         s.Add("Ear" + sfx, "Head", Vec3{side * 2.2, headTop - 1.0, 0.4} - f.P("Head"));
     }
     s.Add("Tail1", "Hips", {0, 0.2, 2.3});
-    s.Add("Tail2", "Tail1", {0, 1.9, 1.3});
+    s.Add("Tail2", "Tail1", {1.0, 1.9, 1.1});
 
     f.Torso({{-0.9, 2.3}, {0.4, 3.0}, {1.8, 3.1}, {3.4, 2.6}, {4.8, 1.9}}, {0, 0, 0.5, 0.5});
     f.Belly({0, 1.5, -1.75}, {2.05, 2.5, 1.4});
@@ -317,7 +337,7 @@ Character BuildPip() {
     // Cream muzzle and a button nose.
     f.Blob(f.FacePoint(0, -0.38, -1.2), {2.2, 1.45, 1.45}, Quat{}, kBelly, "Head", 14, 20);
     f.Blob(f.FacePoint(0, -0.2, 0.05), {0.55, 0.4, 0.4}, Quat{}, kNose, "Head");
-    f.Eyes(1.2, 0.08);
+    f.Eyes(1.2);
     f.Smile(0.17, -0.5, 0.07, 0.13);
     f.Cheeks(0.58, -0.22, {0.75, 0.5, 0.3});
     f.Arms(p.armRadius, {0.8, 0.88, 0.68}, kExtra);
@@ -340,9 +360,9 @@ Character BuildPip() {
     {
         TubeShape shape;
         shape.sectors = 16;
-        Vec3 tip = f.P("Tail2") + Vec3{0, 2.2, 0.4};
+        Vec3 tip = f.P("Tail2") + Vec3{1.1, 2.0, 0.2};
         f.Chain({{"Tail1", 0.7}, {"Tail2", 1.45}}, tip, 1.0, kSkin, shape, {0.75, 0.25, 1, 0.5});
-        f.Blob(tip + Vec3{0, 0.3, 0.05}, {1.05, 1.1, 1.05}, Quat{}, kBelly, "Tail2", 12, 16);
+        f.Blob(tip + Vec3{0.25, 0.3, 0.05}, {1.05, 1.1, 1.05}, Quat{}, kBelly, "Tail2", 12, 16);
     }
     return c;
 }
@@ -367,9 +387,10 @@ Character BuildBramble() {
     p.shoulderX = 4.3;
     p.armDownDegrees = 28;
     p.legLength = 0.3 + p.upperLeg + p.lowerLeg + 0.7;
-    c.attachment = "Hat";
-    c.hatBone = "Head";
+    c.wearsProp = true;
     c.swayBones = {"Sprout1", "Sprout2", "Ear_L", "Ear_R"};
+    c.idleSeconds = 4.8;  // big and calm
+    c.bounce = 0.7;
 
     Palette pal{Mat("BrambleMoss", 0.42, 0.63, 0.36),
                 Mat("BrambleTan", 0.90, 0.82, 0.62),
@@ -397,7 +418,7 @@ Character BuildBramble() {
     f.Head();
     f.Blob(f.FacePoint(0, -0.4, -1.4), {2.7, 1.8, 1.7}, Quat{}, kBelly, "Head", 14, 20);
     f.Blob(f.FacePoint(0, -0.22, 0.15), {0.9, 0.6, 0.55}, Quat{}, kNose, "Head");
-    f.Eyes(1.3, 0.1);
+    f.Eyes(1.3);
     f.Smile(0.15, -0.52, 0.06, 0.16);
     f.Cheeks(0.56, -0.24, {0.9, 0.6, 0.35});
     f.Arms(p.armRadius, {1.25, 1.25, 1.05}, kSkin);
@@ -445,8 +466,7 @@ Character BuildNova() {
     p.shoulderX = 2.2;
     p.armDownDegrees = 30;
     p.legLength = 0.3 + p.upperLeg + p.lowerLeg + 0.5;
-    c.attachment = "Wand";
-    c.hatBone = "Hand_R";
+    c.wearsProp = false;
     c.swayBones = {"Antenna1", "Antenna2", "Ponytail1", "Ponytail2"};
 
     Palette pal{Mat("NovaSkin", 0.80, 0.76, 1.0),
@@ -475,13 +495,20 @@ Character BuildNova() {
     f.Blob({0, p.headCentreY + 0.5, 0.35},
            {p.headRadii.x * 1.04, p.headRadii.y * 0.98, p.headRadii.z * 0.98},
            EulerDegrees(-28, 0, 0), kAccent, "Head", 22, 30);
-    f.Eyes(1.2, 0.08);
+    for (int i = -1; i <= 1; ++i) {
+        Vec3 n;
+        Vec3 at = f.FacePoint(0.3 * i, 0.64 - 0.07 * std::abs(i), -0.2, &n);
+        f.Blob(at, {1.3, 0.6, 0.4},
+               RotationBetween({0, 0, -1}, n) * AxisAngle({0, 0, 1}, -0.35 * i), kAccent, "Head",
+               10, 14);
+    }
+    f.Eyes(1.2);
     f.Smile(0.13, -0.45, 0.06, 0.12);
     f.Cheeks(0.56, -0.2, {0.7, 0.45, 0.28});
     f.Arms(p.armRadius, {0.62, 0.72, 0.55}, kSkin);
     f.Legs(p.legRadius, {0.9, 0.62, 1.35}, kExtra, kBelly);
     // Star emblem on the chest.
-    f.Blob({0, 3.9, -2.1}, {0.9, 0.9, 0.3}, Quat{}, kNose, "Chest", 10, 5);
+    f.Star({0, 3.9, -2.05}, 1.15, kNose, "Chest");
     // Antenna with a glowing star ball.
     {
         TubeShape shape;

@@ -26,9 +26,10 @@ struct Proportions {
 struct Character {
     Figure figure;
     Proportions body;
-    std::string hatBone;                 // bone the attachment hangs on
-    std::string attachment;              // attachment name ("Hat", "Wand", ...)
+    bool wearsProp = true;  // a hat stays on in every segment; a held prop shows in some
     std::vector<std::string> swayBones;  // extra bones (ears, tail, antenna) that follow motion
+    double idleSeconds = 4.0;            // length of one idle loop: quick or calm
+    double bounce = 1.0;                 // how lively the idle sways and bobs
 };
 
 Character BuildPip();

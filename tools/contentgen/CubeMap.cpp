@@ -71,7 +71,7 @@ std::vector<std::uint8_t> StudioCubeMapDds(int size) {
     u32(0x0000FF00);
     u32(0x000000FF);
     u32(0xFF000000);
-    u32(0x1000 | 0x8 | 0x400000);                                    // texture, complex, mipmap
+    u32(0x1000 | 0x8);                                               // texture, complex (six faces)
     u32(0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x8000);  // cube map, all faces
     u32(0);
     u32(0);

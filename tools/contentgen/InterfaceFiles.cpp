@@ -1,6 +1,7 @@
 #include "tools/contentgen/InterfaceFiles.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
@@ -302,30 +303,65 @@ struct Picture {
 
 }  // namespace
 
-void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
+void WriteInterfaceFolder(OutputFolder& out, const std::string& folder,
+                          const std::vector<PortraitPicture>& portraits) {
     std::vector<Picture> pictures;
 
     // Intro screen.
-    pictures.push_back({"intro_logo.png", 480, 220, [](cairo_t* cr) {
-                            Panel(cr, 480, 220, 28);
-                            Logo(cr, 92, 104, 54);
-                            Sparkle(cr, 150, 52, 9, kTeal, 0.9);
-                            Sparkle(cr, 60, 168, 6, kTeal, 0.8);
-                            Sparkle(cr, 430, 40, 7, kAmber, 0.8);
-                            Text(cr, "Glimmerons", 164, 56, 40, kText);
-                            Text(cr, "friends for your desktop", 166, 114, 17, kMuted, false);
-                            Text(cr, "ZelmoWorks", 166, 152, 13, kAmber);
+    // Draws a character's face, round at the bottom and open at the top for its hat.
+    auto face = [](cairo_t* cr, const PortraitPicture& f, double cx, double cy) {
+        cairo_pattern_t* disc = cairo_pattern_create_radial(cx, cy - 10, 4, cx, cy, 50);
+        cairo_pattern_add_color_stop_rgba(disc, 0, 0.55, 0.60, 0.98, 0.55);
+        cairo_pattern_add_color_stop_rgba(disc, 1, 0.30, 0.33, 0.70, 0.25);
+        cairo_arc(cr, cx, cy, 48, 0, 2 * kPi);
+        cairo_set_source(cr, disc);
+        cairo_fill(cr);
+        cairo_pattern_destroy(disc);
+        cairo_surface_t* picture = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(f.pixels.data())),
+            CAIRO_FORMAT_ARGB32, f.size, f.size, f.size * 4);
+        cairo_save(cr);
+        cairo_arc(cr, cx, cy, 48, 0, kPi);
+        cairo_line_to(cr, cx - 48, cy - 64);
+        cairo_line_to(cr, cx + 48, cy - 64);
+        cairo_close_path(cr);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, picture, cx - f.size / 2.0, cy - f.size / 2.0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(picture);
+    };
+
+    // Intro: the name, the three friends, the maker.
+    const int introW = 520, introH = 270;
+    pictures.push_back({"intro_logo.png", introW, introH, [&](cairo_t* cr) {
+                            Panel(cr, introW, introH, 28);
+                            Logo(cr, 92, 52, 34);
+                            Sparkle(cr, 430, 36, 8, kAmber, 0.85);
+                            Sparkle(cr, 470, 70, 5, kTeal, 0.85);
+                            Sparkle(cr, 40, 200, 6, kTeal, 0.8);
+                            Text(cr, "Glimmerons", 136, 20, 42, kText);
+                            Text(cr, "friends for your desktop", 140, 76, 16, kMuted, false);
+                            for (std::size_t i = 0; i < portraits.size() && i < 3; ++i) {
+                                face(cr, portraits[i], 150 + 110.0 * static_cast<double>(i), 168);
+                            }
+                            Text(cr, "ZelmoWorks", 0, 234, 13, kAmber, true, introW);
                         }});
 
-    // Select screen: panel with a list well, a scroll track and a choose button.
-    const int selW = 360, selH = 330, listX = 40, listY = 92, listW = 256, listH = 112;
+    // Select screen: the characters' faces, a list well, a scroll track and a choose button.
+    const int selW = 360, selH = 424, listX = 40, listY = 196, listW = 256, listH = 112;
     pictures.push_back({"select_panel.png", selW, selH, [&](cairo_t* cr) {
                             Panel(cr, selW, selH, 24);
-                            Logo(cr, 46, 44, 22);
-                            Text(cr, "Choose your Glimmeron", 76, 30, 20, kText);
+                            Logo(cr, 46, 40, 22);
+                            Text(cr, "Choose your Glimmeron", 76, 26, 20, kText);
+                            for (std::size_t i = 0; i < portraits.size() && i < 3; ++i) {
+                                double cx = 72 + 108.0 * static_cast<double>(i), cy = 112;
+                                face(cr, portraits[i], cx, cy);
+                                Text(cr, portraits[i].name, cx - 54, 164, 13, kAmber, true, 108);
+                            }
                             ListWell(cr, listX, listY, listW, listH);
                             VerticalTrack(cr, listX + listW + 18, listY + 6, listY + listH - 6);
-                            Text(cr, "Pick a friend, then press Choose.", 0, 226, 12, kMuted, false,
+                            Text(cr, "Pick a friend, then press Choose.", 0, 322, 12, kMuted, false,
                                  selW);
                         }});
     pictures.push_back({"select_knob.png", 14, 26, [](cairo_t* cr) { Knob(cr, 14, 26, false); }});
@@ -448,6 +484,10 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
     for (const Picture& p : pictures) {
         out.WriteBytes(folder + p.file, Png(p.width, p.height, p.draw));
     }
+    // Give back the font caches, so that a leak-checking build sees a clean exit.
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
 
     // Screens.
     {
@@ -471,7 +511,7 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
         x.Empty("element", {{"type", "button"},
                             {"action", "character"},
                             {"x", "95"},
-                            {"y", "262"},
+                            {"y", "356"},
                             {"image", "select_choose.png"},
                             {"imageDown", "select_choose_hover.png"}});
         x.Close();
@@ -479,8 +519,8 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder) {
     }
     {
         XmlText x;
-        x.Open("window",
-               {{"image", "main_panel.png"}, {"x", "300"}, {"alignx", "right"}, {"y", "60"}});
+        // Top left: the character stands at the bottom right of the screen.
+        x.Open("window", {{"image", "main_panel.png"}, {"x", "24"}, {"y", "60"}});
         x.Empty("element", {{"type", "button"},
                             {"action", "minimizeUi"},
                             {"x", "206"},

@@ -3,10 +3,22 @@
 // outline "MainCollision.xml".
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "tools/contentgen/OutputFolder.h"
 
 namespace contentgen {
 
-void WriteInterfaceFolder(OutputFolder& out, const std::string& folder);
+// A character's face for the select screen: premultiplied ARGB, size x size.
+struct PortraitPicture {
+    std::string name;
+    int size = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+void WriteInterfaceFolder(OutputFolder& out, const std::string& folder,
+                          const std::vector<PortraitPicture>& portraits);
 
 }  // namespace contentgen

@@ -9,6 +9,8 @@
 #include "tools/contentgen/CubeMap.h"
 #include "tools/contentgen/InterfaceFiles.h"
 #include "tools/contentgen/OutputFolder.h"
+#include "tools/contentgen/Portrait.h"
+#include "tools/contentgen/Props.h"
 #include "tools/contentgen/SoundSynth.h"
 
 int main(int argc, char** argv) {
@@ -20,10 +22,14 @@ int main(int argc, char** argv) {
     OutputFolder out{std::filesystem::path(argv[1])};
     for (const SoundFile& f : BuiltInSounds()) out.WriteBytes(f.path, f.bytes);
     out.WriteBytes("Resources/LobbyCube.dds", StudioCubeMapDds(64));
-    WriteInterfaceFolder(out, "Glimmerons/UI/Glimmeron/");
-    WriteCharacterFolder(out, BuildPip(), Voice{560, 1.35, 0.0, 3});
-    WriteCharacterFolder(out, BuildBramble(), Voice{150, 0.85, 0.0, -5});
-    WriteCharacterFolder(out, BuildNova(), Voice{340, 1.2, 1.0, 0});
+    const Character characters[] = {BuildPip(), BuildBramble(), BuildNova()};
+    const Voice voices[] = {{560, 1.35, 0.0, 3}, {150, 0.85, 0.0, -5}, {340, 1.2, 1.0, 0}};
+    std::vector<PortraitPicture> portraits;
+    for (const Character& c : characters) {
+        portraits.push_back({c.figure.name, 96, RenderPortrait(c, BuildProp(c), 96)});
+    }
+    WriteInterfaceFolder(out, "Glimmerons/UI/Glimmeron/", portraits);
+    for (int i = 0; i < 3; ++i) WriteCharacterFolder(out, characters[i], voices[i]);
     if (argc == 3) out.CopyTree(argv[2]);
     return out.ok() ? 0 : 1;
 }

@@ -4,13 +4,15 @@
 // generated figures and their motions without starting the game.
 //
 //   modelpreview MODEL.x OUT.png YAW_DEGREES PIXELS_PER_UNIT SIZE TIME [TIME...]
-//   a TIME suffixed with "s" shows the figure from its side (turned 90 degrees)
+//   a TIME suffixed with "s" shows the figure from its side (turned 90 degrees); the word
+//   "ragdoll" in place of a TIME shows the physical bodies of "XML/Ragdoll.xml" instead
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <cairo.h>
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <array>
 #include <assimp/Importer.hpp>
 #include <cmath>
 #include <cstdio>
@@ -215,6 +217,102 @@ void Render(const aiScene* scene, const std::vector<Attached>& attachments, doub
     }
 }
 
+// Flat-shaded triangles (the ragdoll's bodies).
+void DrawTriangles(const std::vector<std::array<aiVector3D, 3>>& triangles, double scale,
+                   Picture& pic, int column) {
+    aiVector3D light = aiVector3D(-0.45f, 0.75f, -0.55f).Normalize();
+    for (const auto& t : triangles) {
+        aiVector3D n = ((t[1] - t[0]) ^ (t[2] - t[0])).Normalize();
+        float shade = 0.35f + 0.6f * std::fabs(n * light);
+        unsigned c = 0xFF000000u | static_cast<unsigned>(90 * shade) << 16 |
+                     static_cast<unsigned>(150 * shade) << 8 | static_cast<unsigned>(230 * shade);
+        float sx[3], sy[3];
+        for (int k = 0; k < 3; ++k) {
+            sx[k] = static_cast<float>(kSize / 2 + t[k].x * scale);
+            sy[k] = static_cast<float>(kSize / 2 - t[k].y * scale);
+        }
+        float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
+        if (std::fabs(area) < 1e-6f) continue;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                float px = x + 0.5f, py = y + 0.5f;
+                float w0 = ((sx[1] - px) * (sy[2] - py) - (sx[2] - px) * (sy[1] - py)) / area;
+                float w1 = ((sx[2] - px) * (sy[0] - py) - (sx[0] - px) * (sy[2] - py)) / area;
+                float w2 = 1 - w0 - w1;
+                if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+                float z = w0 * t[0].z + w1 * t[1].z + w2 * t[2].z;
+                std::size_t idx = static_cast<std::size_t>(y) * pic.width + column * kSize + x;
+                if (z >= pic.depth[idx]) continue;
+                pic.depth[idx] = z;
+                pic.colour[idx] = c;
+            }
+        }
+    }
+}
+
+// The bodies of "XML/Ragdoll.xml" in the load pose: boxes turned about z, spheres of the
+// given diameter, placed relative to the first bone's frame (at the origin).
+std::vector<std::array<aiVector3D, 3>> RagdollBodies(const std::filesystem::path& model,
+                                                     double yawDegrees) {
+    std::vector<std::array<aiVector3D, 3>> out;
+    TiXmlDocument doc;
+    std::filesystem::path file = model.parent_path().parent_path() / "XML/Ragdoll.xml";
+    if (!doc.LoadFile(file.string().c_str())) return out;
+    aiMatrix4x4 yaw;
+    aiMatrix4x4::RotationY(static_cast<float>(yawDegrees * M_PI / 180.0), yaw);
+    for (TiXmlElement* b =
+             doc.FirstChildElement() ? doc.FirstChildElement()->FirstChildElement("bone") : nullptr;
+         b; b = b->NextSiblingElement()) {
+        const char* type = b->Attribute("type");
+        if (!type || std::string(type) != "ragdoll") continue;
+        double p[3] = {0, 0, 0}, sz[3] = {1, 1, 1}, zr = 0;
+        const char* axes[] = {"x", "y", "z"};
+        if (TiXmlElement* e = b->FirstChildElement("position")) {
+            for (int i = 0; i < 3; ++i) e->Attribute(axes[i], &p[i]);
+        }
+        if (TiXmlElement* e = b->FirstChildElement("size")) {
+            for (int i = 0; i < 3; ++i) e->Attribute(axes[i], &sz[i]);
+        }
+        b->Attribute("zrotation", &zr);
+        aiMatrix4x4 rot, move;
+        aiMatrix4x4::RotationZ(static_cast<float>(zr * M_PI / 180.0), rot);
+        aiMatrix4x4::Translation(aiVector3D(p[0], p[1], p[2]), move);
+        aiMatrix4x4 place = yaw * move * rot;
+        bool sphere = b->Attribute("geometry") && std::string(b->Attribute("geometry")) == "sphere";
+        auto corner = [&](double u, double v, double w) {
+            if (sphere) {
+                double r = sz[0] / 2, th = u * M_PI, ph = v * 2 * M_PI;
+                return place * aiVector3D(r * std::sin(th) * std::cos(ph), r * std::cos(th),
+                                          r * std::sin(th) * std::sin(ph));
+            }
+            return place * aiVector3D((u - 0.5) * sz[0], (v - 0.5) * sz[1], (w - 0.5) * sz[2]);
+        };
+        if (sphere) {
+            for (int i = 0; i < 12; ++i) {
+                for (int j = 0; j < 16; ++j) {
+                    double u0 = i / 12.0, u1 = (i + 1) / 12.0, v0 = j / 16.0, v1 = (j + 1) / 16.0;
+                    out.push_back({corner(u0, v0, 0), corner(u1, v0, 0), corner(u1, v1, 0)});
+                    out.push_back({corner(u0, v0, 0), corner(u1, v1, 0), corner(u0, v1, 0)});
+                }
+            }
+            continue;
+        }
+        const int faces[6][4][3] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                                    {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+                                    {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}},
+                                    {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
+                                    {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
+                                    {{0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}}};
+        for (const auto& f : faces) {
+            aiVector3D q[4];
+            for (int k = 0; k < 4; ++k) q[k] = corner(f[k][0], f[k][1], f[k][2]);
+            out.push_back({q[0], q[1], q[2]});
+            out.push_back({q[0], q[2], q[3]});
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,6 +337,10 @@ int main(int argc, char** argv) {
         columns * kSize};
     for (int c = 0; c < columns; ++c) {
         std::string t = argv[6 + c];
+        if (t == "ragdoll") {
+            DrawTriangles(RagdollBodies(argv[1], std::atof(argv[3])), std::atof(argv[4]), pic, c);
+            continue;
+        }
         double extraYaw = !t.empty() && t.back() == 's' ? 90 : 0;
         Render(scene, attachments, std::atof(t.c_str()), std::atof(argv[3]) + extraYaw,
                std::atof(argv[4]), pic, c);

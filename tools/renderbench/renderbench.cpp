@@ -1,6 +1,7 @@
 // Renders N frames of each character at its render size without any display and prints the
 // time per frame split into draw (until the device is done), read-back and the copy into a
-// window-sized picture, then the process's peak memory.
+// window-sized picture, with the character's own update (matrix passes and skinning) beside
+// them, then the process's peak memory.
 //
 //   renderbench [--frames N] [--data FOLDER] [--model FILE]
 //
@@ -68,8 +69,8 @@ int main(int argc, char** argv) {
     }
     std::printf("screen %dx%d, %d frames, effects %s\n", renderer.screenWidth,
                 renderer.screenHeight, frames, renderer.effect ? "on" : "off (fixed function)");
-    std::printf("%-8s %5s %10s %10s %10s %10s\n", "character", "size", "draw ms", "read ms",
-                "copy ms", "total ms");
+    std::printf("%-8s %5s %10s %10s %10s %10s %10s\n", "character", "size", "draw ms", "read ms",
+                "copy ms", "total ms", "update ms");
     for (const CharacterEntry& entry : kCharacters) {
         std::string model = dataFolder + entry.name + "/Model/" + entry.name + ".x";
         if (!std::filesystem::exists(model)) model = standIn;
@@ -82,11 +83,13 @@ int main(int argc, char** argv) {
         MemoryWindow window;
         renderer.SetWindow(&window);
         renderer.UpdateView();
-        std::chrono::steady_clock::duration draw{}, read{}, copy{};
+        std::chrono::steady_clock::duration update{}, draw{}, read{}, copy{};
         for (int frame = 0; frame < frames; ++frame) {
+            const auto start = std::chrono::steady_clock::now();
             character.Update(1.0 / 60.0, renderer.world);
             renderer.UpdateCamera();
             const auto t0 = std::chrono::steady_clock::now();
+            update += t0 - start;
             renderer.DrawFrame();
             glFinish();
             const auto t1 = std::chrono::steady_clock::now();
@@ -99,9 +102,10 @@ int main(int argc, char** argv) {
             copy += t3 - t2;
         }
         const double n = frames;
-        std::printf("%-8s %5d %10.3f %10.3f %10.3f %10.3f\n", entry.name, renderer.renderWidth,
-                    Milliseconds(draw) / n, Milliseconds(read) / n, Milliseconds(copy) / n,
-                    Milliseconds(draw + read + copy) / n);
+        std::printf("%-8s %5d %10.3f %10.3f %10.3f %10.3f %10.3f\n", entry.name,
+                    renderer.renderWidth, Milliseconds(draw) / n, Milliseconds(read) / n,
+                    Milliseconds(copy) / n, Milliseconds(draw + read + copy) / n,
+                    Milliseconds(update) / n);
         renderer.SetWindow(nullptr);
     }
     rusage usage{};

@@ -1,0 +1,120 @@
+// Engine runs on the persistent engine thread, driven the way the tray drives them, seen from
+// the X display: the desktop window comes and goes with each run, nothing is left behind, a
+// file handed over by a second start reaches the running engine, and a shutdown is not held
+// up for good by a modal dialog.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/StringHelpers.h"
+#include "tests/support/XvfbSession.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + "glim-engine-run-" + std::to_string(getpid()) + "-" + name;
+}
+
+struct ProbeLine {
+    std::string kind;
+    std::vector<int> values;
+};
+
+// Runs the probe on a private display; its debug log goes to log.
+std::vector<ProbeLine> RunProbe(const std::string& log, const std::vector<std::string>& args) {
+    XvfbSession xvfb;
+    EXPECT_TRUE(xvfb.ok());
+    std::string result = TempPath("result.txt");
+    std::vector<std::string> argv = {GetExeDirectoryA() + "EngineRunProbe", result, log};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess probe(argv, {"DISPLAY=" + xvfb.display(), "NO_AT_BRIDGE=1"});
+    EXPECT_EQ(probe.Wait(120000), 0);
+    std::vector<ProbeLine> lines;
+    std::istringstream in(ReadAll(result));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        ProbeLine parsed;
+        words >> parsed.kind;
+        for (int value; words >> value;) parsed.values.push_back(value);
+        lines.push_back(parsed);
+    }
+    unlink(result.c_str());
+    return lines;
+}
+
+TEST(EngineRun, ThreeStopStartCyclesLeaveNoWindowsBehind) {
+    auto lines = RunProbe(TempPath("log.txt"), {"cycles", "3"});
+    ASSERT_EQ(lines.size(), 7u);
+    std::vector<int> stoppedCounts;
+    for (const ProbeLine& line : lines) {
+        if (line.kind == "running") {
+            ASSERT_EQ(line.values.size(), 4u);
+            EXPECT_EQ(line.values[1], 1) << "cycle " << line.values[0] << " did not fade in";
+            EXPECT_EQ(line.values[2], 1) << "cycle " << line.values[0] << " has no desktop window";
+        } else if (line.kind == "stopped") {
+            ASSERT_EQ(line.values.size(), 4u);
+            EXPECT_EQ(line.values[1], 1) << "cycle " << line.values[0] << " did not stop in time";
+            EXPECT_EQ(line.values[2], 0) << "cycle " << line.values[0] << " left its window";
+            stoppedCounts.push_back(line.values[3]);
+        }
+    }
+    EXPECT_EQ(lines.back().kind, "done");
+    ASSERT_EQ(stoppedCounts.size(), 3u);
+    // The toolkit's own windows are made once; every run's windows are gone after it.
+    EXPECT_EQ(stoppedCounts[1], stoppedCounts[0]);
+    EXPECT_EQ(stoppedCounts[2], stoppedCounts[0]);
+}
+
+TEST(EngineRun, HandedOverFilesReachTheRunningEngine) {
+    // Only the exact, lower-case extension "emo" names playlists.
+    std::string pack = TempPath("Gear Pack.zip"), playlists = TempPath("dance.emo"),
+                upper = TempPath("DANCE.EMO");
+    for (const std::string& path : {pack, playlists, upper}) std::ofstream(path) << "PK";
+    std::string log = TempPath("handover-log.txt");
+    auto lines = RunProbe(log, {"handover", pack, playlists, upper, "relative/path.zip"});
+    std::vector<int> answers;
+    for (const ProbeLine& line : lines) {
+        if (line.kind == "handover") answers.push_back(line.values.at(0));
+    }
+    // Three are delivered; the last names no existing file and the receiver refuses it.
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0], 0);
+    EXPECT_EQ(answers[1], 0);
+    EXPECT_EQ(answers[2], 0);
+    EXPECT_NE(answers[3], 0);
+    std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Install file request for a content pack: " + pack), std::string::npos);
+    EXPECT_NE(text.find("Install file request for playlists: " + playlists), std::string::npos);
+    EXPECT_NE(text.find("Install file request for a content pack: " + upper), std::string::npos);
+    EXPECT_EQ(text.find("relative/path.zip"), std::string::npos);
+    for (const std::string& path : {pack, playlists, upper, log}) unlink(path.c_str());
+}
+
+TEST(EngineRun, ShutdownEndsAModalDialogThatHoldsTheEngineThread) {
+    std::string log = TempPath("modal-log.txt");
+    auto lines = RunProbe(log, {"modal"});
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1].kind, "modal");
+    EXPECT_EQ(lines[1].values, std::vector<int>{1});
+    EXPECT_EQ(lines[2].kind, "shutdown");
+    ASSERT_FALSE(lines[2].values.empty());
+    EXPECT_EQ(lines[2].values[0], 1) << "the engine thread was abandoned";
+    EXPECT_EQ(lines.back().kind, "done");
+    std::string text = ReadAll(log);
+    EXPECT_NE(text.find("The engine did not stop in time; closing its dialogs"), std::string::npos);
+    EXPECT_EQ(text.find("did not end"), std::string::npos);
+    unlink(log.c_str());
+}
+
+}  // namespace

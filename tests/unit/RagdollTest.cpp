@@ -1,0 +1,591 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <limits>
+
+#include "characters/AnimatedMesh.h"
+#include "characters/Character.h"
+#include "characters/MeshFrame.h"
+#include "characters/MouseData.h"
+#include "characters/Ragdoll.h"
+#include "characters/RagdollGeometry.h"
+#include "engine/DebugLog.h"
+#include "engine/DesktopEngine.h"
+#include "engine/Renderer.h"
+#include "engine/SoundManager.h"
+#include "engine/StringHelpers.h"
+#include "tests/support/SoundTestSupport.h"
+
+namespace {
+
+using platform::Vector3;
+
+constexpr float kStep = 1.0f / 60.0f;
+
+std::string CharacterFile(const std::string& name, const std::string& file) {
+    return GetExeDirectoryA() + "Glimmerons/" + name + "/" + file;
+}
+
+float Lowest(const platform::RigidBody& body) {
+    const platform::Matrix4 m = body.WorldTransform();
+    const platform::PhysicsShape& shape = body.Shape();
+    if (shape.kind == platform::ShapeKind::kSphere) return m.m[3][1] - shape.size.x * 0.5f;
+    // Half the box's extent along world y.
+    float reach = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) reach += std::fabs(m.m[axis][1]) * shape.size[axis] * 0.5f;
+    return m.m[3][1] - reach;
+}
+
+// One character (Pip) with everything the ragdoll reaches through the singletons: renderer
+// coordinates of a 1024 x 768 screen, the engine's frame step, the mouse and a sound manager
+// on a loopback output.
+class RagdollTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        OpenDebugLogAt(folder.path() + "debugLog.txt");
+        renderer = std::make_unique<Renderer>();
+        renderer->SetScreenSize(1024, 768);
+        renderer->ComputeViewMatrix();
+        engine = std::make_unique<DesktopEngine>(nullptr);
+        engine->animationStep = kStep;
+        mouse = std::make_unique<MouseData>();
+        sound = std::make_unique<SoundManager>(
+            []() -> std::unique_ptr<platform::AudioDevice> {
+                return platform::LoopbackAudioDevice::Open();
+            },
+            GetExeDirectoryW() + L"Sound/");
+        sound->Init();
+        character = std::make_unique<Character>(
+            NarrowToWide(CharacterFile(name, "Model/" + name + ".x")), L"", L"", 0.0f, 0.0f, 0.0f);
+        ASSERT_NE(character->mesh->RootFrame(), nullptr);
+    }
+    void TearDown() override {
+        ragdoll.reset();
+        character.reset();
+        CloseDebugLog();
+    }
+
+    std::string Log() const { return ReadFileText(folder.path() + "debugLog.txt"); }
+
+    // The character's own description, copied so that nothing of the build is changed.
+    void MakeRagdoll(const Vector3& at = {0.0f, 5.0f, -30.0f}) {
+        const std::string path = folder.path() + "Ragdoll.xml";
+        std::filesystem::copy_file(CharacterFile(name, "XML/Ragdoll.xml"), path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        MakeRagdollFrom(path, at);
+    }
+    void MakeRagdollFrom(const std::string& path, const Vector3& at = {0.0f, 5.0f, -30.0f}) {
+        character->position = at;
+        Pose();
+        ragdoll = std::make_unique<Ragdoll>(character.get(), NarrowToWide(path));
+    }
+    void Pose() {
+        character->mesh->SetRootTranslation(character->position.x, character->position.y,
+                                            character->position.z);
+        character->mesh->UpdateTransforms(renderer->world);
+    }
+    // One frame as the engine runs it: the world's advance while the physics is on, then the
+    // pre-step, the animated pass and the post-step.
+    void Frame() {
+        if (character->physicsOn) ragdoll->StepWorld(kStep);
+        ragdoll->PreStep();
+        Pose();
+        ragdoll->PostStep();
+        character->mesh->UpdateTransforms2(renderer->world);
+    }
+    void Run(float seconds) {
+        for (float t = 0.0f; t < seconds; t += kStep) Frame();
+    }
+    float FloorTop() const { return ragdoll->environment[kFloorBody]->Position().y + 7.5f; }
+
+    std::string name = "Pip";
+    TempFolder folder;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<DesktopEngine> engine;
+    std::unique_ptr<MouseData> mouse;
+    std::unique_ptr<SoundManager> sound;
+    std::unique_ptr<Character> character;
+    std::unique_ptr<Ragdoll> ragdoll;
+};
+
+// ---- the description file ----
+
+TEST_F(RagdollTest, ReadsEachCharactersDescriptionAndLeavesTheFileAlone) {
+    for (const std::string character : {"Pip", "Bramble", "Nova"}) {
+        SCOPED_TRACE(character);
+        name = character;
+        TearDown();
+        SetUp();
+        MakeRagdoll();
+        const std::string path = folder.path() + "Ragdoll.xml";
+        const std::string before = ReadFileText(path);
+        EXPECT_EQ(ragdoll->physBones.size(), 12u);
+        EXPECT_EQ(ragdoll->nonPhysBones.size(), 5u);
+        EXPECT_EQ(ragdoll->joints.size(), 11u);
+        EXPECT_EQ(ragdoll->physBones[0].frame->name, "Hips");
+        EXPECT_EQ(ragdoll->physBones[3].shape, kBoneSphere);
+        if (name == "Pip") {
+            EXPECT_NEAR(ragdoll->physBones[4].zRotation, -35.0f * 0.017453292f, 1e-5f);
+        }
+        for (std::size_t i = 0; i < ragdoll->physBones.size(); ++i) {
+            EXPECT_TRUE(ragdoll->physBones[i].frame->physical);
+            EXPECT_EQ(ragdoll->physBones[i].frame->physicsBoneIndex, static_cast<int>(i));
+            EXPECT_NE(ragdoll->bodies[i], nullptr);
+        }
+        EXPECT_EQ(ragdoll->simulator->RigidBodyCount(), 12u);
+        EXPECT_EQ(ragdoll->simulator->AnimatedBodyCount(), 6u);
+        EXPECT_EQ(ReadFileText(path), before);
+    }
+}
+
+struct BrokenFile {
+    const char* what;
+    const char* text;
+    std::size_t physical;
+    std::size_t helpers;
+    std::size_t joints;
+};
+
+constexpr const char* kTwoBones =
+    R"(<bone name="Hips" type="ragdoll"><size x="2" y="2" z="2"/></bone>)"
+    R"(<bone name="Spine" type="ragdoll"><position x="0" y="2" z="0"/></bone>)";
+
+class RagdollBrokenFile : public RagdollTest, public ::testing::WithParamInterface<BrokenFile> {};
+
+TEST_P(RagdollBrokenFile, IsReadAsFarAsItIsSound) {
+    const BrokenFile& file = GetParam();
+    const std::string path = folder.path() + "Broken.xml";
+    WriteFileBytes(path, file.text);
+    MakeRagdollFrom(path);
+    EXPECT_EQ(ragdoll->physBones.size(), file.physical);
+    EXPECT_EQ(ragdoll->nonPhysBones.size(), file.helpers);
+    EXPECT_EQ(ragdoll->joints.size(), file.joints);
+    EXPECT_EQ(ReadFileText(path), file.text) << "a named file is never rewritten";
+    // Whatever was read must simulate.
+    ragdoll->Activate();
+    Run(0.2f);
+}
+
+const BrokenFile kBrokenFiles[] = {
+    {"not xml", "this is not a ragdoll", 0, 0, 0},
+    {"empty document", "", 0, 0, 0},
+    {"unclosed", "<bones><bone name=\"Hips\" type=\"ragdoll\">", 0, 0, 0},
+    {"nameless and unknown bones",
+     R"(<bones><bone type="ragdoll"/><bone name="" type="ragdoll"/><bone name="Tail" type="ragdoll"/></bones>)",
+     0, 0, 0},
+    {"letter case counts", R"(<bones><bone name="Hips" type="Ragdoll"/></bones>)", 0, 1, 0},
+    {"any element after the first bone is a bone",
+     R"(<bones><bone name="Hips" type="ragdoll"/><joints/><thing name="Spine" type="ragdoll"/></bones>)",
+     2, 0, 0},
+    {"joint to itself, to a helper, to nothing, and a good one",
+     R"(<bones><bone name="Hips" type="ragdoll"/><bone name="Spine" type="ragdoll"/><bone name="Neck"/></bones>)"
+     R"(<joints><joint bodyA="Hips" bodyB="Hips"/><joint bodyA="Hips" bodyB="Neck"/>)"
+     R"(<joint bodyA="Spine"/><joint bodyA="Spine" bodyB="Hips"/></joints>)",
+     2, 1, 1},
+    {"not-a-number, huge and zero sizes, negative mass",
+     R"(<bones><bone name="Hips" type="ragdoll"><size x="nan" y="1" z="1"/></bone>)"
+     R"(<bone name="Spine" type="ragdoll"><size x="1e30" y="1" z="1"/></bone>)"
+     R"(<bone name="Chest" type="ragdoll"><size x="0" y="1" z="1"/></bone>)"
+     R"(<bone name="Head" type="ragdoll" mass="-2"/>)"
+     R"(<bone name="Neck" type="ragdoll" geometry="sphere"><size x="1" y="nan" z="nan"/></bone></bones>)",
+     1, 0, 0},
+    {"the same bone twice",
+     R"(<bones><bone name="Hips" type="ragdoll"/><bone name="Hips" type="ragdoll"/></bones>)", 1, 0,
+     0},
+    {"a joint with a number that is none",
+     R"(<bones><bone name="Hips" type="ragdoll"/><bone name="Spine" type="ragdoll"/></bones>)"
+     R"(<joints><joint bodyA="Spine" bodyB="Hips" lowerLimit="inf"/></joints>)",
+     2, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, RagdollBrokenFile, ::testing::ValuesIn(kBrokenFiles),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(RagdollTest, AbsentValuesKeepTheirDefaults) {
+    const std::string path = folder.path() + "Defaults.xml";
+    WriteFileBytes(path,
+                   std::string("<bones>") + kTwoBones +
+                       R"(</bones><joints><joint bodyA="Spine" bodyB="Hips" type="Hinge" )"
+                       R"(enableLimit="TRUE" enableTwistLimit="true" upperLimit="30"/></joints>)");
+    MakeRagdollFrom(path);
+    ASSERT_EQ(ragdoll->physBones.size(), 2u);
+    EXPECT_FLOAT_EQ(ragdoll->physBones[1].smoothing, 0.6f);
+    EXPECT_EQ(ragdoll->physBones[1].shape, kBoneBox);
+    ASSERT_EQ(ragdoll->joints.size(), 1u);
+    const JointRecord& joint = ragdoll->joints[0];
+    EXPECT_EQ(joint.type, 0);
+    EXPECT_FALSE(joint.limitEnabled);
+    EXPECT_TRUE(joint.twistLimitEnabled);
+    EXPECT_NEAR(joint.lowerLimit, -0.785398f, 1e-5f);
+    EXPECT_NEAR(joint.upperLimit, 30.0f * 0.017453292f, 1e-5f);
+    EXPECT_NEAR(joint.twistLimit, 0.392699f, 1e-5f);
+}
+
+TEST_F(RagdollTest, MissingNamedFileIsCreatedFromTheGeneratedDescription) {
+    const std::string path = folder.path() + "New/Ragdoll.xml";
+    std::filesystem::create_directories(folder.path() + "New");
+    MakeRagdollFrom(path);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const std::size_t generated = ragdoll->physBones.size();
+    const std::size_t generatedJoints = ragdoll->joints.size();
+    EXPECT_GT(generated, 3u);
+    EXPECT_EQ(generatedJoints, generated - 1) << "every physical bone but the first hangs on one";
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() + "New"))
+        EXPECT_EQ(entry.path().filename(), "Ragdoll.xml") << "no temporary file is left";
+
+    // The written file reads back as the same description.
+    ragdoll.reset();
+    MakeRagdollFrom(path);
+    EXPECT_EQ(ragdoll->physBones.size(), generated);
+    EXPECT_EQ(ragdoll->joints.size(), generatedJoints);
+}
+
+TEST_F(RagdollTest, EmptyPathWritesTestXmlIntoTheWorkingDirectory) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    character->position = {0.0f, 5.0f, -30.0f};
+    Pose();
+    ragdoll = std::make_unique<Ragdoll>(character.get(), L"");
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() + "test.xml"));
+    EXPECT_FALSE(ragdoll->physBones.empty());
+}
+
+// ---- the simulation ----
+
+TEST_F(RagdollTest, DroppedRagdollComesToRestOnTheFloorWithItsJointsInLimits) {
+    MakeRagdoll({0.0f, 10.0f, -30.0f});
+    Run(0.1f);
+    ragdoll->Activate();
+    ASSERT_TRUE(character->physicsOn);
+    const float floor = FloorTop();
+
+    // Rest orientation of every joint's two bodies, to measure how far each joint turns.
+    auto relative = [&](const JointRecord& joint) {
+        const platform::Vector4 a = ragdoll->bodies[joint.bodyA]->Rotation();
+        const platform::Vector4 b = ragdoll->bodies[joint.bodyB]->Rotation();
+        return glm::inverse(glm::quat(b.w, b.x, b.y, b.z)) * glm::quat(a.w, a.x, a.y, a.z);
+    };
+    std::vector<glm::quat> rest;
+    for (const JointRecord& joint : ragdoll->joints) rest.push_back(relative(joint));
+    // A hard spin of the head and arms tests the limits.
+    ragdoll->bodies[3]->SetAngularMomentum({400.0f, 0.0f, 400.0f});
+    ragdoll->bodies[5]->SetAngularMomentum({0.0f, 0.0f, -60.0f});
+
+    float lowest = std::numeric_limits<float>::max();
+    float worstExcess = -10.0f;
+    for (int frame = 0; frame < 300; ++frame) {
+        Frame();
+        for (const platform::RigidBody* body : ragdoll->bodies)
+            lowest = std::min(lowest, Lowest(*body));
+        for (std::size_t j = 0; j < ragdoll->joints.size(); ++j) {
+            const JointRecord& joint = ragdoll->joints[j];
+            const glm::quat turn = glm::inverse(rest[j]) * relative(joint);
+            const float angle = 2.0f * std::acos(std::min(1.0f, std::fabs(turn.w)));
+            const float allowed =
+                std::max(std::fabs(joint.lowerLimit), joint.upperLimit) + joint.twistLimit;
+            worstExcess = std::max(worstExcess, angle - allowed);
+        }
+    }
+    EXPECT_GT(lowest, floor - 0.5f) << "a body went into the floor";
+    EXPECT_LT(worstExcess, 0.2f) << "a joint turned past its limits";
+    for (const platform::RigidBody* body : ragdoll->bodies) {
+        EXPECT_LT(Lowest(*body), floor + 8.0f);
+        EXPECT_LT(glm::length(body->Velocity()), 2.0f);
+    }
+    EXPECT_NEAR(character->position.x, ragdoll->bodies[0]->Position().x, 1e-4f);
+    EXPECT_NEAR(character->position.y, ragdoll->bodies[0]->Position().y, 1e-4f);
+}
+
+TEST_F(RagdollTest, AnimationDrivesTheBodiesUntilThePhysicsTakesOver) {
+    MakeRagdoll({3.0f, 10.0f, -30.0f});
+    Run(1.0f);
+    EXPECT_FALSE(character->physicsOn);
+    EXPECT_NEAR(ragdoll->bodies[0]->Position().y, 10.0f, 1e-3f)
+        << "the root body stays on the character";
+    EXPECT_NEAR(ragdoll->bodies[0]->Position().x, 3.0f, 1e-3f);
+    EXPECT_LT(glm::length(ragdoll->bodies[2]->Velocity()), 1e-3f);
+}
+
+TEST_F(RagdollTest, WeightlessBodiesFloat) {
+    MakeRagdoll({0.0f, 10.0f, -30.0f});
+    Run(0.1f);
+    ragdoll->gravityFactor = 0.0f;
+    ragdoll->SetGravity(0.0f, 0.0f, 0.0f);
+    ragdoll->Activate();
+    std::vector<Vector3> start;
+    for (const platform::RigidBody* body : ragdoll->bodies) start.push_back(body->Position());
+    Run(2.0f);
+    for (std::size_t i = 0; i < start.size(); ++i)
+        EXPECT_LT(glm::length(ragdoll->bodies[i]->Position() - start[i]), 1.0f) << i;
+}
+
+TEST_F(RagdollTest, ObstacleHoldsTheRagdollUntilItIsMovedAwayOrRemoved) {
+    MakeRagdoll({0.0f, 20.0f, -30.0f});
+    const Vector3 screen = renderer->Project({0.0f, 5.0f, -30.0f});
+    ObstacleRegion region;
+    region.width = 200.0f;  // pixels: about 20 units at this depth
+    region.height = 20.0f;
+    ragdoll->AddObstacle(40, {region}, true, {});
+    ragdoll->AddObstacle(40, {region}, true, {});  // a present key is not added twice
+    ASSERT_EQ(ragdoll->simulator->AnimatedBodyCount(), 7u);
+    ragdoll->MoveObstacle(40, {screen.x, screen.y, 0.0f}, true, false);
+    platform::AnimatedBody* shelf = ragdoll->obstacles[40][0].body;
+    EXPECT_NEAR(shelf->Position().y, 5.0f, 0.1f);
+    EXPECT_NEAR(shelf->Size().x, 20.0f, 2.0f);
+    const float shelfTop = shelf->Position().y + shelf->Size().y * 0.5f;
+
+    Run(0.1f);
+    ragdoll->Activate();
+    Run(3.0f);
+    for (const platform::RigidBody* body : ragdoll->bodies)
+        EXPECT_GT(Lowest(*body), shelfTop - 0.5f);
+
+    // Hidden: out of reach, so the ragdoll falls to the floor.
+    ragdoll->MoveObstacle(40, {screen.x, screen.y, 0.0f}, false, false);
+    EXPECT_FLOAT_EQ(shelf->Position().x, -10000.0f);
+    Run(3.0f);
+    EXPECT_LT(ragdoll->bodies[0]->Position().y, shelfTop - 3.0f);
+
+    ragdoll->RemoveObstacle(40);
+    ragdoll->RemoveObstacle(40);
+    EXPECT_EQ(ragdoll->simulator->AnimatedBodyCount(), 6u);
+    EXPECT_EQ(ragdoll->obstacleCount, 0);
+}
+
+TEST_F(RagdollTest, RagdollLandsOnAMovedObstacle) {
+    MakeRagdoll({0.0f, 25.0f, -30.0f});
+    ObstacleRegion region;
+    region.width = 200.0f;
+    region.height = 20.0f;
+    ragdoll->AddObstacle(41, {region}, false, {});
+    const Vector3 away = renderer->Project({30.0f, 5.0f, -30.0f});
+    const Vector3 under = renderer->Project({0.0f, 5.0f, -30.0f});
+    ragdoll->MoveObstacle(41, {away.x, away.y, 0.0f}, true, false);
+    // Dragged under the character over half a second.
+    for (int i = 1; i <= 30; ++i) {
+        const float t = i / 30.0f;
+        ragdoll->MoveObstacle(41, {away.x + (under.x - away.x) * t, under.y, 0.0f}, true, true);
+        Frame();
+    }
+    ragdoll->Activate();
+    Run(3.0f);
+    platform::AnimatedBody* shelf = ragdoll->obstacles[41][0].body;
+    EXPECT_NEAR(shelf->Position().x, 0.0f, 0.5f);
+    EXPECT_GT(ragdoll->bodies[0]->Position().y, shelf->Position().y);
+}
+
+TEST_F(RagdollTest, CollidersTakeTheirOwnIdsAfterTheInterfaceWindows) {
+    MakeRagdoll();
+    ObstacleRegion region;
+    region.width = 50.0f;
+    region.height = 50.0f;
+    ragdoll->AddObstacle(1, {region}, true, {});
+    ragdoll->AddObstacle(2, {region}, false, {});
+    ObstacleRegion round = region;
+    round.kind = kRegionCylinder;
+    ragdoll->AddObstacle(3, {round, region}, false, {});
+    EXPECT_EQ(ragdoll->obstacles[1][0].body->CollisionId(), kCollisionInterface);
+    EXPECT_EQ(ragdoll->obstacles[2][0].body->CollisionId(), 7);
+    EXPECT_EQ(ragdoll->obstacles[3][0].body->CollisionId(), 8);
+    EXPECT_EQ(ragdoll->obstacles[3][1].body->CollisionId(), 8);
+    EXPECT_EQ(ragdoll->obstacleCount, 1);
+    ragdoll->RemoveAllObstacles();
+    EXPECT_TRUE(ragdoll->obstacles.empty());
+    EXPECT_EQ(ragdoll->simulator->AnimatedBodyCount(), 6u);
+}
+
+// ---- hit sounds ----
+
+struct HitCase {
+    const char* what;
+    Vector3 velocity;  // given to every body once the physics is on
+    bool withShelf;
+    SoundId sound;
+};
+
+class RagdollHitSound : public RagdollTest, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(RagdollHitSound, PlaysTheSoundOfWhatWasHit) {
+    const HitCase& hit = GetParam();
+    sound->LoadSound(kSoundGroundHit,
+                     NarrowToWide(CharacterFile("Pip", "Sounds/Pip_HitGround.wav")), true);
+    MakeRagdoll({0.0f, 20.0f, -30.0f});
+    if (hit.withShelf) {
+        ObstacleRegion region;
+        region.width = 300.0f;
+        region.height = 20.0f;
+        ragdoll->AddObstacle(9, {region}, false,
+                             {WideToNarrow(GetExeDirectoryW()) + "Sound/mouseover.wav"});
+        const Vector3 screen = renderer->Project({0.0f, 5.0f, -30.0f});
+        ragdoll->MoveObstacle(9, {screen.x, screen.y, 0.0f}, true, false);
+    }
+    Run(0.1f);
+    ragdoll->Activate();
+    for (platform::RigidBody* body : ragdoll->bodies) body->SetVelocity(hit.velocity);
+    bool heard = false;
+    for (int frame = 0; frame < 120 && !heard; ++frame) {
+        Frame();
+        heard = sound->IsPlaying(hit.sound);
+    }
+    EXPECT_TRUE(heard);
+    for (SoundId other : {kSoundGroundHit, kSoundCeilingHit, kSoundSideWallHit, SoundId{7}}) {
+        if (other != hit.sound) {
+            EXPECT_FALSE(sound->IsPlaying(other)) << other;
+        }
+    }
+}
+
+const HitCase kHits[] = {
+    {"floor", {0.0f, -20.0f, 0.0f}, false, kSoundGroundHit},
+    {"left wall", {-150.0f, 0.0f, 0.0f}, false, kSoundSideWallHit},
+    {"ceiling", {0.0f, 200.0f, 0.0f}, false, kSoundCeilingHit},
+    {"collider", {0.0f, -20.0f, 0.0f}, true, SoundId{7}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hits, RagdollHitSound, ::testing::ValuesIn(kHits),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(RagdollTest, NoHitSoundWhileTheAnimationDrives) {
+    sound->LoadSound(kSoundGroundHit,
+                     NarrowToWide(CharacterFile("Pip", "Sounds/Pip_HitGround.wav")), true);
+    MakeRagdoll({0.0f, -5.0f, -30.0f});  // feet in the floor
+    for (int frame = 0; frame < 60; ++frame) {
+        character->position.x += 1.0f;  // fast enough to sound
+        Frame();
+    }
+    EXPECT_FALSE(sound->IsPlaying(kSoundGroundHit));
+}
+
+// ---- the mouse ----
+
+TEST_F(RagdollTest, HeldBodyFollowsTheCursorAndFliesOnWhenLetGo) {
+    MakeRagdoll({0.0f, 10.0f, -30.0f});
+    Run(0.1f);
+    const Vector3 camera = renderer->cameraPosition;
+    const Vector3 grabbed = ragdoll->bodies[3]->Position();
+    auto aim = [&](const Vector3& point) {
+        mouse->pickDirection = glm::normalize(point - camera);
+        mouse->hitDistance = glm::length(point - camera);
+    };
+
+    // A press on the standing character grabs only once the mouse drags.
+    mouse->leftDown = true;
+    mouse->pickedBone = 3;
+    aim(grabbed);
+    mouse->UpdateAt(nullptr, 100, 100);
+    mouse->pickedBone = 3;
+    Frame();
+    EXPECT_EQ(ragdoll->pickedBody, -1);
+    mouse->UpdateAt(nullptr, 104, 103);
+    mouse->pickedBone = 3;
+    Frame();
+    ASSERT_EQ(ragdoll->pickedBody, 3);
+    EXPECT_TRUE(ragdoll->dragging);
+    EXPECT_EQ(ragdoll->blend, 1.0f);
+    EXPECT_TRUE(character->physicsOn);
+
+    const Vector3 target = grabbed + Vector3(12.0f, 8.0f, 0.0f);
+    aim(target);
+    for (int frame = 0; frame < 90; ++frame) {
+        mouse->UpdateAt(nullptr, 150, 80);
+        mouse->pickedBone = -1;
+        ragdoll->StepWorld(kStep);
+        ragdoll->PreStep();
+        for (const platform::RigidBody* body : ragdoll->bodies) EXPECT_EQ(body->Velocity().z, 0.0f);
+        Pose();
+        ragdoll->PostStep();
+        character->mesh->UpdateTransforms2(renderer->world);
+    }
+    const Vector3 held = ragdoll->bodies[3]->Position();
+    // The rest of the body hangs on the held one: it stays a little short of the point.
+    EXPECT_LT(glm::length(Vector3(held.x - target.x, held.y - target.y, 0.0f)), 2.5f);
+    EXPECT_NEAR(held.z, grabbed.z, 1.0f) << "the pull keeps the body's depth";
+
+    // A quick flick, then let go: the body flies on.
+    aim(target + Vector3(10.0f, 10.0f, 0.0f));
+    mouse->UpdateAt(nullptr, 170, 60);
+    Frame();
+    mouse->leftDown = false;
+    mouse->UpdateAt(nullptr, 170, 60);
+    Frame();
+    EXPECT_EQ(ragdoll->pickedBody, -1);
+    EXPECT_TRUE(ragdoll->thrown);
+    EXPECT_FALSE(ragdoll->dragging);
+    EXPECT_GT(ragdoll->bodies[3]->Velocity().y, 5.0f);
+}
+
+TEST_F(RagdollTest, MiddlePressKicksTheBodyUnderTheCursor) {
+    MakeRagdoll();
+    Run(0.1f);
+    character->busy = true;
+    character->fallTimer = 3.0f;
+    mouse->middleDown = true;
+    mouse->UpdateAt(nullptr, 10, 10);
+    mouse->pickedBone = 3;
+    ragdoll->PreStep();
+    const Vector3 v = ragdoll->bodies[3]->Velocity();
+    EXPECT_NEAR(v.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(v.y, 200.0f, 1e-3f);
+    EXPECT_NEAR(v.z, 2500.0f, 1e-3f);
+    EXPECT_TRUE(ragdoll->thrown);
+    EXPECT_EQ(ragdoll->blend, 1.0f);
+    EXPECT_FALSE(character->busy);
+    EXPECT_EQ(character->fallTimer, 0.0f);
+
+    // A double click beside the character is used up and ends the pre-step.
+    mouse->middleDown = false;
+    mouse->UpdateAt(nullptr, 10, 10);
+    mouse->doubleClick = true;
+    mouse->pickedBone = -1;
+    ragdoll->PreStep();
+    EXPECT_FALSE(mouse->doubleClick);
+}
+
+TEST(MouseData, EdgesGrabAndDragFromTheButtonsAndTheCursor) {
+    MouseData mouse;
+    EXPECT_EQ(MouseData::instance, &mouse);
+    mouse.leftDown = true;
+    mouse.UpdateAt(nullptr, 50, 50);
+    EXPECT_TRUE(mouse.leftChanged);
+    EXPECT_EQ(mouse.grabBone, -1);
+    mouse.UpdateAt(nullptr, 55, 50);
+    EXPECT_FALSE(mouse.leftChanged);
+    EXPECT_FALSE(mouse.dragging) << "5 pixels are no drag";
+    mouse.UpdateAt(nullptr, 53, 53);
+    EXPECT_TRUE(mouse.dragging) << "3 + 3 pixels are";
+    mouse.UpdateAt(nullptr, 50, 50);
+    EXPECT_TRUE(mouse.dragging) << "a drag lasts until the release";
+    mouse.leftDown = false;
+    mouse.middleDown = true;
+    mouse.UpdateAt(nullptr, 50, 50);
+    EXPECT_TRUE(mouse.leftChanged);
+    EXPECT_TRUE(mouse.middleChanged);
+    EXPECT_FALSE(mouse.dragging);
+    mouse.UpdateAt(nullptr, 50, 50);
+    EXPECT_FALSE(mouse.leftChanged);
+    EXPECT_FALSE(mouse.middleChanged);
+    // A press and release between two frames leave no edge.
+    mouse.leftDown = true;
+    mouse.leftDown = false;
+    mouse.UpdateAt(nullptr, 50, 50);
+    EXPECT_FALSE(mouse.leftChanged);
+}
+
+TEST(RagdollGeometry, SegmentAgainstPlane) {
+    Vector3 point(7.0f);
+    EXPECT_EQ(IntersectSegmentPlane(&point, {0, 0, 1}, {0, 0, 5}, {0, 0, 0}, {1, 0, 0}), -1);
+    EXPECT_EQ(point, Vector3(7.0f)) << "parallel: the point is not written";
+    EXPECT_EQ(IntersectSegmentPlane(&point, {0, 0, 1}, {0, 0, 5}, {0, 0, 0}, {0, 2, 10}), 1);
+    EXPECT_EQ(point, Vector3(0, 1, 5));
+    EXPECT_EQ(IntersectSegmentPlane(&point, {0, 0, 1}, {0, 0, 5}, {0, 0, 0}, {0, 2, 2}), 0);
+    EXPECT_EQ(point, Vector3(0, 5, 5)) << "beyond the end: written all the same";
+    EXPECT_EQ(Vec3Normalized(0, 0, 0), Vector3(0.0f));
+    EXPECT_EQ(Vec3Normalized(0, 3, 4), Vector3(0, 0.6f, 0.8f));
+}
+
+}  // namespace
