@@ -399,6 +399,53 @@ TEST_F(RagdollTest, CollidersTakeTheirOwnIdsAfterTheInterfaceWindows) {
     EXPECT_EQ(ragdoll->simulator->AnimatedBodyCount(), 6u);
 }
 
+// With gravity on, a window dragged upward throws what lies on it; dragged down it does not.
+TEST_F(RagdollTest, WindowDraggedUpThrowsTheRagdollLyingOnIt) {
+    MakeRagdoll({0.0f, 20.0f, -30.0f});
+    ObstacleRegion region;
+    region.width = 300.0f;
+    region.height = 20.0f;
+    ragdoll->AddObstacle(5, {region}, true, {});
+    Vector3 screen = renderer->Project({0.0f, 5.0f, -30.0f});
+    ragdoll->MoveObstacle(5, {screen.x, screen.y, 0.0f}, true, false);
+    Run(0.1f);
+    ragdoll->Activate();
+    Run(3.0f);
+
+    screen.y += 20.0f;  // down
+    ragdoll->MoveObstacle(5, {screen.x, screen.y, 0.0f}, true, true);
+    for (const platform::RigidBody* body : ragdoll->bodies) EXPECT_GT(body->Velocity().y, -5.0f);
+    Run(1.0f);
+
+    screen.y -= 40.0f;  // up, about 4 units in one frame
+    ragdoll->MoveObstacle(5, {screen.x, screen.y, 0.0f}, true, true);
+    for (const platform::RigidBody* body : ragdoll->bodies) EXPECT_GT(body->Velocity().y, 100.0f);
+}
+
+TEST_F(RagdollTest, PressBesideTheCharacterGrabsTheFirstBoneTheCursorReaches) {
+    MakeRagdoll({0.0f, 10.0f, -30.0f});
+    Run(0.1f);
+    character->mesh->Advance(0.0);
+    const Vector3 onHips = renderer->Project(ragdoll->bodies[0]->Position());
+    const int x = static_cast<int>(onHips.x);
+    const int y = static_cast<int>(onHips.y);
+
+    mouse->leftDown = true;
+    mouse->UpdateAt(character.get(), x - 200, y);
+    EXPECT_EQ(mouse->pickedBone, -1);
+    EXPECT_EQ(mouse->grabBone, -1);
+    mouse->UpdateAt(character.get(), x, y);
+    ASSERT_GE(mouse->pickedBone, 0);
+    EXPECT_EQ(mouse->grabBone, mouse->pickedBone);
+    EXPECT_TRUE(mouse->dragging);
+    const Vector3 hit = renderer->cameraPosition + mouse->pickDirection * mouse->hitDistance;
+    EXPECT_LT(glm::length(hit - ragdoll->bodies[mouse->pickedBone]->Position()), 5.0f);
+
+    // The drag grabs the bone under the cursor.
+    ragdoll->PreStep();
+    EXPECT_EQ(ragdoll->pickedBody, mouse->pickedBone);
+}
+
 // ---- hit sounds ----
 
 struct HitCase {
