@@ -205,6 +205,25 @@ const BrokenFile kBrokenFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Files, RagdollBrokenFile, ::testing::ValuesIn(kBrokenFiles),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// The parser would recurse itself to death on these.
+TEST_F(RagdollTest, DeeplyNestedFileIsRefusedWithALogLine) {
+    const std::string path = folder.path() + "Deep.xml";
+    std::string text = "<bones><bone name=\"Hips\" type=\"ragdoll\"/>";
+    for (int i = 0; i < 200000; ++i) text += "<a x='</a>'>";
+    WriteFileBytes(path, text);
+    MakeRagdollFrom(path);
+    EXPECT_TRUE(ragdoll->physBones.empty());
+    EXPECT_NE(Log().find("nested too deeply"), std::string::npos);
+
+    // Comments, sections and self-closed elements are no nesting.
+    text = "<?xml version=\"1.0\" ?><!-- <a><a><a> --><bones><![CDATA[<b><b>]]>";
+    for (int i = 0; i < 100; ++i) text += "<bone name=\"Hips\" type=\"ragdoll\" />";
+    WriteFileBytes(path, text + "</bones>");
+    ragdoll.reset();
+    MakeRagdollFrom(path);
+    EXPECT_EQ(ragdoll->physBones.size(), 1u);
+}
+
 TEST_F(RagdollTest, AbsentValuesKeepTheirDefaults) {
     const std::string path = folder.path() + "Defaults.xml";
     WriteFileBytes(path,
