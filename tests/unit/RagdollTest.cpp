@@ -516,6 +516,36 @@ const HitCase kHits[] = {
 INSTANTIATE_TEST_SUITE_P(Hits, RagdollHitSound, ::testing::ValuesIn(kHits),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// A contact sounds when it begins and survives gaps of up to 0.1 s without sounding again.
+TEST_F(RagdollTest, ContactSoundsOnceUntilItHasBeenGoneForATenthOfASecond) {
+    MakeRagdoll();
+    Run(0.1f);
+    ragdoll->Activate();
+    platform::CollisionInfo touch;
+    touch.bodyA = ragdoll->environment[kLeftWallBody];
+    touch.bodyB = ragdoll->bodies[2];
+    // Frames without an advance; the body moves fast enough for a hit to sound.
+    auto frame = [&](bool touching) {
+        ragdoll->bodies[0]->SetPosition(ragdoll->bodies[0]->Position() + Vector3(0.1f, 0, 0));
+        if (touching) ragdoll->CollisionCallback(touch);
+        ragdoll->PreStep();
+        Pose();
+        ragdoll->PostStep();
+    };
+    frame(false);
+    frame(true);
+    EXPECT_TRUE(sound->IsPlaying(kSoundSideWallHit));
+    EXPECT_EQ(ragdoll->contacts[2].lastId, kCollisionSideWall);
+    sound->Stop(kSoundSideWallHit);
+    for (int i = 0; i < 3; ++i) frame(false);  // 0.05 s
+    frame(true);
+    EXPECT_FALSE(sound->IsPlaying(kSoundSideWallHit));
+    for (int i = 0; i < 9; ++i) frame(false);  // 0.15 s
+    EXPECT_EQ(ragdoll->contacts[2].lastId, 0);
+    frame(true);
+    EXPECT_TRUE(sound->IsPlaying(kSoundSideWallHit));
+}
+
 TEST_F(RagdollTest, NoHitSoundWhileTheAnimationDrives) {
     sound->LoadSound(kSoundGroundHit,
                      NarrowToWide(CharacterFile("Pip", "Sounds/Pip_HitGround.wav")), true);
