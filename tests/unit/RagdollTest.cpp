@@ -413,6 +413,12 @@ TEST_F(RagdollTest, CollidersTakeTheirOwnIdsAfterTheInterfaceWindows) {
     EXPECT_EQ(ragdoll->obstacles[3][0].body->CollisionId(), 8);
     EXPECT_EQ(ragdoll->obstacles[3][1].body->CollisionId(), 8);
     EXPECT_EQ(ragdoll->obstacleCount, 1);
+    // A removal frees its id; a later collider never shares one in use.
+    ragdoll->RemoveObstacle(2);
+    ragdoll->AddObstacle(4, {region}, false, {});
+    EXPECT_EQ(ragdoll->obstacles[4][0].body->CollisionId(), 7);
+    ragdoll->AddObstacle(5, {region}, false, {});
+    EXPECT_EQ(ragdoll->obstacles[5][0].body->CollisionId(), 9);
     ragdoll->RemoveAllObstacles();
     EXPECT_TRUE(ragdoll->obstacles.empty());
     EXPECT_EQ(ragdoll->simulator->AnimatedBodyCount(), 6u);
