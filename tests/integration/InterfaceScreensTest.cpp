@@ -9,9 +9,12 @@
 #include <thread>
 
 #include "engine/EngineLock.h"
+#include "engine/StringHelpers.h"
 #include "interface/GdiButton.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiListBox.h"
+#include "interface/GdiSlider.h"
+#include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
 #include "platform/graphics/Font.h"
 #include "platform/system/MonotonicClock.h"
@@ -171,8 +174,16 @@ TEST_F(InterfaceScreens, CharacterSelectListsCharactersAndEndsWithTheChosenOne) 
         for (int i = 0; i < 500 && AlphaOf(WindowPixel(display.display(), listXid, 1, 1)) < 255;
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        listPixels = WindowPixels(display.display(), listXid, 0, 0, 160, 64);
+        // The rows are drawn after the window is up: wait (generously, the machine may be
+        // busy) until each of the three shows its text.
+        const auto drawnBy = Clock::now() + std::chrono::seconds(10);
+        do {
+            listPixels = WindowPixels(display.display(), listXid, 0, 0, 160, 64);
+            if (listPixels.size() == 160u * 64u && InkRight(listPixels, 160, 0, 16) >= 0 &&
+                InkRight(listPixels, 160, 16, 16) >= 0 && InkRight(listPixels, 160, 32, 16) >= 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (Clock::now() < drawnBy);
         auto click = [&](int x, int y) {
             Xdotool(name, {"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -263,6 +274,39 @@ TEST_F(InterfaceScreens, DraggingTheMainWindowCarriesItsElements) {
     EXPECT_FALSE(main->IsDragging());
     components.Shutdown();
     EXPECT_EQ(components.MainWindow(), nullptr);
+}
+
+// The interface files the build ships: every element they describe is built with a window of
+// its own, and the actions the dispatcher uses find elements of the right kind.
+TEST_F(InterfaceScreens, ShippedInterfaceFilesBuildEveryElement) {
+    GdiComponents components(GetExeDirectoryA() + "Glimmerons/UI/Glimmeron/");
+    EXPECT_NE(components.IntroWindow()->Window(), nullptr);
+    GdiWindow* select = components.SelectWindow();
+    ASSERT_NE(select->Window(), nullptr);
+    ASSERT_NE(select->FindCharacterList(), nullptr);
+    EXPECT_NE(dynamic_cast<GdiButton*>(select->FindByAction(20018)), nullptr);
+
+    components.CreateUi();
+    GdiWindow* main = components.MainWindow();
+    ASSERT_NE(main->Window(), nullptr);
+    ASSERT_FALSE(main->Children().empty());
+    for (const auto& child : main->Children()) {
+        EXPECT_NE(child->Window(), nullptr) << child->ClassName();
+        EXPECT_GT(child->Width(), 0) << child->ClassName();
+    }
+    for (int code : {20000, 20001, 20003, 20007, 20008, 20012, 20013, 20016, 20019, 20020})
+        EXPECT_NE(dynamic_cast<GdiButton*>(main->FindByAction(code)), nullptr) << code;
+    for (int code : {20009, 20010, 20011})
+        EXPECT_NE(dynamic_cast<GdiSlider*>(main->FindByAction(code)), nullptr) << code;
+    auto* colliders = dynamic_cast<GdiButton*>(main->FindByAction(20006));
+    ASSERT_NE(colliders, nullptr);
+    EXPECT_TRUE(colliders->IsToggle());
+    ASSERT_NE(main->TabbedList(), nullptr);
+    EXPECT_NE(main->TabbedList()->FindTab("clusters"), nullptr);
+    EXPECT_NE(main->TabbedList()->FindTab("colliders"), nullptr);
+    EXPECT_FALSE(main->CollisionRegions().empty());
+    EXPECT_EQ(components.MainInterfaceFolder(), GetExeDirectoryA() + "Glimmerons/UI/Glimmeron/");
+    components.Shutdown();
 }
 
 }  // namespace
