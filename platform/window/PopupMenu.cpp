@@ -61,11 +61,16 @@ class Tracker {
           bold_(Font::Create("Sans", kFontPixels, kFontWeightBold)) {}
 
     unsigned Run(const Menu& menu, int x, int y) {
-        if (!OpenLevel(menu, x, y, nullptr)) return 0;
         Display* display = detail::CurrentThread().display;
-        const ::Window grabWindow = NativeWindow(levels_[0].window);
-        if (!Grab(display, grabWindow)) {
+        // The grab comes first, on the root window (always viewable): once the menu can be
+        // seen, every key and click already goes to it.
+        grabWindow_ = DefaultRootWindow(display);
+        if (!Grab(display, grabWindow_)) {
             LogText("Popup menu: pointer or keyboard grab refused");
+            Close(display);
+            return 0;
+        }
+        if (!OpenLevel(menu, x, y, nullptr)) {
             Close(display);
             return 0;
         }
@@ -112,7 +117,8 @@ class Tracker {
             XUngrabKeyboard(display, CurrentTime);
         }
         while (!levels_.empty()) CloseDeepest();
-        if (display != nullptr) XFlush(display);
+        // The menu is gone and input is free again before the caller goes on.
+        if (display != nullptr) XSync(display, False);
     }
 
     void CloseDeepest() {
@@ -276,6 +282,7 @@ class Tracker {
     }
 
     bool OwnsWindow(::Window window) const {
+        if (window == grabWindow_) return true;  // grabbed input is reported to it
         for (const Level& level : levels_) {
             if (NativeWindow(level.window) == window) return true;
         }
@@ -355,6 +362,7 @@ class Tracker {
     unsigned flags_;
     std::unique_ptr<Font> font_, bold_;
     std::vector<Level> levels_;
+    ::Window grabWindow_ = 0;
     bool done_ = false;
     unsigned chosen_ = 0;
 };

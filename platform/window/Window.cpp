@@ -22,6 +22,18 @@ bool OnOwnerThread(const WindowRecord& record) {
     return record.ownerThread == std::this_thread::get_id();
 }
 
+// Other clients (input injection, another process looking the window up) may act as soon as
+// the call returns, so the owner thread waits until the server has applied the requests. From
+// another thread a flush suffices: a round trip there would read the owner's events into a
+// queue the owner is not watching.
+void Commit(const WindowRecord& record) {
+    if (OnOwnerThread(record)) {
+        XSync(record.display, False);
+    } else {
+        XFlush(record.display);
+    }
+}
+
 // X refuses windows of size 0; such a window is kept 1 x 1 and cut away by its shape.
 unsigned XSide(int side) { return static_cast<unsigned>(std::max(side, 1)); }
 
@@ -146,7 +158,7 @@ WindowHandle CreateWindow(const WindowCreateParams& params) {
         registry.windows.emplace(record->handle, record);
         if (record->xwindow) registry.byXWindow.emplace(record->xwindow, record->handle);
     }
-    if (record->display) XFlush(record->display);
+    if (record->display) XSync(record->display, False);
     if (record->procedure) record->procedure(record->handle, WM_CREATE, 0, 0);
     return IsWindow(record->handle) ? record->handle : nullptr;
 }
@@ -182,7 +194,7 @@ bool DestroyWindow(WindowHandle window) {
     if (record->xwindow) {
         XDestroyWindow(record->display, record->xwindow);
         if (record->colormap) XFreeColormap(record->display, record->colormap);
-        XFlush(record->display);
+        Commit(*record);
     }
     return true;
 }
@@ -239,7 +251,7 @@ bool ShowWindow(WindowHandle window, bool show) {
         } else {
             XUnmapWindow(record->display, record->xwindow);
         }
-        XFlush(record->display);
+        Commit(*record);
     }
     if (changed) Notify(*record, WM_SHOWWINDOW, show ? 1 : 0, 0);
     return true;

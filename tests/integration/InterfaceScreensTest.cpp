@@ -174,8 +174,16 @@ TEST_F(InterfaceScreens, CharacterSelectListsCharactersAndEndsWithTheChosenOne) 
         for (int i = 0; i < 500 && AlphaOf(WindowPixel(display.display(), listXid, 1, 1)) < 255;
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        listPixels = WindowPixels(display.display(), listXid, 0, 0, 160, 64);
+        // The rows are drawn after the window is up: wait (generously, the machine may be
+        // busy) until each of the three shows its text.
+        const auto drawnBy = Clock::now() + std::chrono::seconds(10);
+        do {
+            listPixels = WindowPixels(display.display(), listXid, 0, 0, 160, 64);
+            if (listPixels.size() == 160u * 64u && InkRight(listPixels, 160, 0, 16) >= 0 &&
+                InkRight(listPixels, 160, 16, 16) >= 0 && InkRight(listPixels, 160, 32, 16) >= 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (Clock::now() < drawnBy);
         auto click = [&](int x, int y) {
             Xdotool(name, {"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
             std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -24,10 +24,12 @@ class MessageBoxTest : public XvfbTest {
             std::vector<std::string>{"DISPLAY=" + xvfb_.display()});
     }
 
-    // The top-level window titled caption, waiting for it to be mapped.
+    // The top-level window titled caption, waiting for it to be mapped and to hold the
+    // keyboard focus (keys typed before that would go elsewhere).
     ::Window WaitForBox(const std::string& caption, XWindowAttributes* attributes) {
         Display* display = driver_->display();
-        for (int attempt = 0; attempt < 500; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
             ::Window root = 0, parent = 0, *children = nullptr;
             unsigned count = 0;
             XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
@@ -42,7 +44,10 @@ class MessageBoxTest : public XvfbTest {
                 if (name) XFree(name);
             }
             if (children) XFree(children);
-            if (found) return found;
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            if (found && focus == found) return found;
             std::this_thread::sleep_for(10ms);
         }
         return 0;

@@ -47,10 +47,9 @@ TEST_F(WindowInputTest, WindowsOnTwoThreadsGetTheirOwnMouseInput) {
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
 
-    driver_->Click(150, 130);  // left click at client (50, 30)
-    driver_->Click(450, 140);  // double click on the class that asks for it
-    driver_->Click(451, 141);
-    driver_->Click(150, 130);  // two clicks on the class that does not: no double
+    driver_->Click(150, 130);        // left click at client (50, 30)
+    driver_->DoubleClick(450, 140);  // on the class that asks for it
+    driver_->Click(150, 130);        // two clicks on the class that does not: no double
     driver_->Click(150, 130);
     driver_->MoveTo(170, 160);
     driver_->Button(4, true);  // wheel away from the user

@@ -179,6 +179,16 @@ class Driver {
         Button(button, true);
         Button(button, false);
     }
+    // Two clicks sent in one batch, the second one pixel off: the server stamps them
+    // together, so a busy machine cannot stretch them past the double-click time.
+    void DoubleClick(int x, int y) {
+        for (int i = 0; i < 2; ++i) {
+            XTestFakeMotionEvent(display_, -1, x + i, y + i, 0);
+            XTestFakeButtonEvent(display_, 1, True, 0);
+            XTestFakeButtonEvent(display_, 1, False, 0);
+        }
+        XSync(display_, False);
+    }
     void Key(KeySym keysym, bool press) {
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), press, 0);
         XSync(display_, False);
