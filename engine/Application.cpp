@@ -7,6 +7,7 @@
 #include "engine/TrayHostMenu.h"
 #include "engine/TrayHostWindow.h"
 #include "platform/render/DeviceProbe.h"
+#include "platform/window/MessageBox.h"
 #include "platform/window/MessageLoop.h"
 
 namespace {
@@ -27,6 +28,9 @@ bool Application::StartTray() {
     std::string missing;
     if (!platform::ProbeRenderDevice(&missing)) {
         LogText(missing);
+        platform::MessageBox(nullptr,
+                             missing + "\nPlease install the graphics drivers to run this program.",
+                             WideToNarrow(params.appName ? params.appName : L""), platform::MB_OK);
         return false;
     }
     CreateTrayHostWindow();

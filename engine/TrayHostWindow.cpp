@@ -11,6 +11,9 @@
 #include "engine/ShellOpen.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
+#include "interface/GdiAction.h"
+#include "interface/GdiComponents.h"
+#include "interface/GdiSlider.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/NativeX11.h"
@@ -49,15 +52,28 @@ void HandChosenPackToGame(const std::string& path) {
         LogText("The chosen pack was not installed " + problem);
 }
 
+// The volume slider follows the mute state at once.
 void ToggleMute() {
     EngineLockGuard hold(EngineLock());
     if (SoundManager::instance != nullptr) SoundManager::instance->ToggleMute();
+    GdiComponents* gdi = GdiComponents::instance;
+    GdiBase* element = gdi != nullptr ? gdi->FindByAction(kActionSound) : nullptr;
+    if (auto* slider = dynamic_cast<GdiSlider*>(element)) slider->SyncFromState();
 }
 
 // True when the command is one of the tray's.
 bool RunTrayCommand(WindowHandle window, unsigned command) {
     DesktopEngine* engine = DesktopEngine::instance;
+    if (command >= kTrayCommandFirstCharacter && Application::instance != nullptr &&
+        command <
+            unsigned(kTrayCommandFirstCharacter + Application::instance->params.characterCount)) {
+        if (engine != nullptr) engine->SwitchCharacter(int(command - kTrayCommandFirstCharacter));
+        return true;
+    }
     switch (command) {
+        case kTrayCommandMinMaxAll:
+            if (engine != nullptr) engine->ToggleThread();
+            return true;
         case kTrayCommandMinMaxUi:
             if (engine != nullptr) engine->ToggleMinimize();
             return true;
