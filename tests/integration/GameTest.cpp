@@ -316,3 +316,23 @@ TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameTest, ArrowKeysWalkTheCharacterOnceItsWindowHasTheKeyboard) {
+    GameFolder folder("walk");
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    Geometry before = GeometryOf(window);
+    // Without the keyboard, a held key walks nothing.
+    Xdotool({"keydown", "Left", "sleep", "1.5", "keyup", "Left"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(GeometryOf(window).x, before.x);
+    // A click on the character gives its window the keyboard.
+    ClickAt(before.x + before.width / 2, before.y + before.height / 2);
+    Xdotool({"keydown", "Left", "sleep", "2", "keyup", "Left"});
+    EXPECT_TRUE(WaitUntil([&] { return GeometryOf(window).x < before.x; }, 5000))
+        << "the character did not walk left";
+}
+
+}  // namespace
