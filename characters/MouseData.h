@@ -8,10 +8,10 @@
 
 class Character;
 
-class MouseData : public Singleton<MouseData> {
+class MouseData final : public Singleton<MouseData> {
   public:
     MouseData() = default;
-    virtual ~MouseData() = default;
+    ~MouseData() = default;
 
     // Reads the cursor and picks the character's mesh.
     void Update(Character* character);

@@ -3,8 +3,14 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
@@ -23,7 +29,75 @@ constexpr float kMaxBoneExtent = 10000.0f;
 constexpr float kMaxBonePlace = 100000.0f;
 constexpr float kMaxBoneMass = 1000000.0f;
 
+// The parser recurses once per level of nesting: a hostile file nested deeply enough ends the
+// process. A description needs four levels; larger files than this are not descriptions.
+constexpr int kMaxNesting = 64;
+constexpr std::uintmax_t kMaxFileBytes = 4u << 20;
+
 MeshFrame* AsMeshFrame(platform::Frame* frame) { return static_cast<MeshFrame*>(frame); }
+
+// Deepest element nesting of the markup; quoted attribute values, comments, sections and
+// declarations are passed over as the parser passes over them.
+int NestingDepth(const std::string& text) {
+    int depth = 0;
+    int deepest = 0;
+    std::size_t i = 0;
+    const auto skipPast = [&](const char* end) {
+        const std::size_t found = text.find(end, i);
+        i = found == std::string::npos ? text.size() : found + std::strlen(end);
+    };
+    while ((i = text.find('<', i)) != std::string::npos) {
+        if (text.compare(i, 4, "<!--") == 0) {
+            skipPast("-->");
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            skipPast("]]>");
+        } else if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "<!") == 0) {
+            skipPast(">");
+        } else if (text.compare(i, 2, "</") == 0) {
+            --depth;
+            skipPast(">");
+        } else {
+            char quote = 0;
+            char last = 0;
+            for (++i; i < text.size(); ++i) {
+                const char c = text[i];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                } else if (!std::isspace(static_cast<unsigned char>(c))) {
+                    last = c;
+                }
+            }
+            ++i;
+            if (last != '/') deepest = std::max(deepest, ++depth);
+        }
+    }
+    return deepest;
+}
+
+// The file's text when it can be parsed safely; false (logged) otherwise.
+bool ReadDescriptionText(const std::string& path, std::string* text) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxFileBytes) {
+        LogText("Can't read ragdoll file " + path + ": missing or too large");
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) {
+        LogText("Can't read ragdoll file " + path);
+        return false;
+    }
+    if (NestingDepth(*text) > kMaxNesting) {
+        LogText("Can't read ragdoll file " + path + ": nested too deeply");
+        return false;
+    }
+    return true;
+}
 
 // Present: the text converted (0 when it is no number). Absent: the field keeps its value.
 void ReadNumber(const TiXmlElement* element, const char* name, float* field) {
@@ -138,8 +212,11 @@ void Ragdoll::ReadRagdollXml(MeshFrame* root, const std::string& path) {
     nonPhysBones.clear();
     joints.clear();
 
+    std::string text;
+    if (!ReadDescriptionText(path, &text)) return;
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    document.Parse(text.c_str());
+    if (document.Error()) {
         LogText("Can't read ragdoll file " + path + ": " + document.ErrorDesc());
         return;
     }

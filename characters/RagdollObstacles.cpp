@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <glm/geometric.hpp>
+#include <set>
 
 #include "characters/Character.h"
 #include "characters/Ragdoll.h"
@@ -53,6 +54,17 @@ void Ragdoll::AddObstacle(int key, const std::vector<ObstacleRegion>& regions, b
     int id = kCollisionInterface;
     if (!interfaceWindow) {
         id = kCollisionFirstCollider + static_cast<int>(obstacles.size()) - obstacleCount;
+        // After removals the count can name an id still in use: take the lowest free one.
+        std::set<int> used;
+        for (const auto& [other, entries] : obstacles) {
+            for (const ObstacleEntry& entry : entries) {
+                if (entry.body) used.insert(entry.body->CollisionId());
+            }
+        }
+        if (used.count(id)) {
+            id = kCollisionFirstCollider;
+            while (used.count(id)) ++id;
+        }
         if (id >= platform::kCollisionIdCount) {
             LogText("Obstacle refused: no collision id left");
             return;

@@ -21,7 +21,7 @@ inline constexpr unsigned kTrayCallbackMessage = 32778;  // 0x800A
 class CSystemTray : public Singleton<CSystemTray> {
   public:
     CSystemTray();
-    virtual ~CSystemTray();
+    ~CSystemTray();
 
     // Docks the icon (drawn from `icon` at the size the tray offers) with `tooltip`. Its
     // events go to `parent` as kTrayCallbackMessage (wParam the icon id, lParam the mouse
@@ -36,9 +36,9 @@ class CSystemTray : public Singleton<CSystemTray> {
 
     // The icon's events: 0 when not for this icon or there is no target window, else 1.
     // A right-button release shows `menu`; a double click sends its first item's command.
-    virtual long HandleNotification(unsigned long wParam, long lParam);
+    long HandleNotification(unsigned long wParam, long lParam);
     // Called before the menu is shown.
-    virtual void PrepareMenu(TrayMenu* menu);
+    void PrepareMenu(TrayMenu* menu);
 
     const LauncherResources* launcherResources = nullptr;  // the launcher's resource table
     std::unique_ptr<platform::TrayIcon> ownWindow;         // the docked icon window

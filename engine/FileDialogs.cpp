@@ -38,17 +38,22 @@ std::wstring ShowFileDialog(const std::wstring& title, bool open, wxWindow* owne
         return L"";
     }
     long style = open ? wxFD_OPEN : (wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    wxFileDialog dialog(owner, title, wxGetCwd(), "", WildcardOf(filter), style);
-    dialog.SetFilterIndex(0);
-    if (dialog.ShowModal() != wxID_OK) return L"";
-    std::wstring chosen = dialog.GetPath().ToStdWstring();
-    std::wstring path = WithDefaultExtension(chosen, defaultExtension, open);
-    // The dialog asked about the name as typed; a name that only now became an existing
-    // file is asked about here.
-    if (!open && path != chosen && wxFileName::Exists(path) && !ConfirmReplace(owner, path)) {
-        return L"";
+    wxString folder = wxGetCwd();
+    wxString name;
+    for (;;) {
+        wxFileDialog dialog(owner, title, folder, name, WildcardOf(filter), style);
+        dialog.SetFilterIndex(0);
+        if (dialog.ShowModal() != wxID_OK) return L"";
+        std::wstring chosen = dialog.GetPath().ToStdWstring();
+        std::wstring path = WithDefaultExtension(chosen, defaultExtension, open);
+        // The dialog asked about the name as typed; a name that only now became an existing
+        // file is asked about here, and "No" goes back to the dialog.
+        if (open || path == chosen || !wxFileName::Exists(path) || ConfirmReplace(owner, path)) {
+            return path;
+        }
+        folder = dialog.GetDirectory();
+        name = dialog.GetFilename();
     }
-    return path;
 }
 
 PackFileDialogSpec PackFileDialogSpecFor(int kind, bool open) {

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/Application.h"
 #include "engine/DebugLog.h"
 #include "engine/VnStartMainLoop.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/system/ProcessInfo.h"
+#include "platform/window/MessageBox.h"
 #include "platform/window/NativeX11.h"
 
 namespace {
@@ -24,6 +26,8 @@ void HandFileToRunningInstance(const std::string& path) {
             break;
         case platform::HandoverResult::kPathRejected:
             LogText("The file cannot be handed over: " + problem);
+            platform::MessageBox(nullptr, problem + "\nThe file was not given to the running game.",
+                                 "Zelmo", platform::MB_OK | platform::MB_ICONWARNING);
             break;
         case platform::HandoverResult::kRefused:
             LogText("The running instance refused the file");
@@ -42,6 +46,9 @@ void HandFileToRunningInstance(const std::string& path) {
 int VnStart(const LauncherResources* instance, VnParameters params) {
     OpenDebugLog();
     platform::InstallXErrorHandler();
+    // Every return below destroys the Application (menus, tray host window, tray icon).
+    Application application(instance, params);
+
     const bool running = platform::IsAnotherInstanceRunning();
     const std::vector<std::string> arguments = platform::ProcessArguments();
     if (arguments.size() >= 2) {
@@ -50,7 +57,11 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     }
     if (running) return 0;
 
-    const int exitCode = RunMainLoop(instance->accelerators);
+    if (!application.StartTray()) return 0;
+    // "Min/Max All" starts the engine thread.
+    application.SendTrayCommand(kTrayCommandMinMaxAll);
+    const int exitCode = RunMainLoop(instance != nullptr ? instance->accelerators
+                                                         : std::vector<AcceleratorResource>{});
     CloseDebugLog();
     return exitCode;
 }

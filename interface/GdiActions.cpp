@@ -43,6 +43,9 @@ void ExecuteAction(GdiBase* element) {
         case kActionMaximizeAll:
             if (engine != nullptr) engine->RequestRestore();
             break;
+        case kActionMinimizeAll:
+            if (engine != nullptr) engine->Minimize(true);
+            break;
         case kActionCollisionObjectsOn:
             if (components != nullptr) components->SetCollisionMode(kCollisionFadingIn);
             break;

@@ -35,7 +35,7 @@ class GdiComponents : public Singleton<GdiComponents> {
     // interfaceFolder: data folder + interface folder, ending in "/". Reads "Intro.xml" and
     // "Select.xml" into the intro (20021) and select (20022) windows.
     explicit GdiComponents(const std::string& interfaceFolder);
-    virtual ~GdiComponents();
+    ~GdiComponents();
 
     // Engine-thread run start: main window from "Main.xml" and its "MainCollision.xml" regions.
     void CreateUi();

@@ -30,8 +30,7 @@ struct SenderConnection {
     Display* display;
 };
 
-}  // namespace
-
+// UTF-8 text as UTF-16 units; false when it is not valid UTF-8 or holds a zero byte.
 bool Utf8ToUtf16(const std::string& text, std::u16string* out) {
     static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
     out->clear();
@@ -71,8 +70,6 @@ bool Utf8ToUtf16(const std::string& text, std::u16string* out) {
     }
     return true;
 }
-
-namespace {
 
 bool CheckPathText(const std::string& path, std::string* problem) {
     std::u16string units;

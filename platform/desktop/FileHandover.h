@@ -55,9 +55,6 @@ HandoverResult SendInstallFileRequest(const std::string& path, int answerTimeout
 // False with a reason when it is not.
 bool ValidateReceivedPath(const std::string& path, std::string* problem);
 
-// UTF-8 text as UTF-16 units; false when it is not valid UTF-8 or holds a zero byte.
-bool Utf8ToUtf16(const std::string& text, std::u16string* units);
-
 // For the receiver's window: true when a ClientMessage of this type and data is an
 // install-file request.
 bool IsInstallFileRequest(_XDisplay* display, unsigned long messageType, const long data[5]);

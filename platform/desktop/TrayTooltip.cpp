@@ -42,8 +42,9 @@ TrayTooltip::TrayTooltip(Display* display, const std::string& text)
         XCreateWindow(display, RootWindow(display, screen), 0, 0, unsigned(width_),
                       unsigned(height_), 1, CopyFromParent, InputOutput, CopyFromParent,
                       CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
-    XClassHint classHint{const_cast<char*>("tooltip"), const_cast<char*>("TrayIconClass")};
+    XClassHint classHint{const_cast<char*>("tooltip"), const_cast<char*>("TrayTooltip")};
     XSetClassHint(display, window_, &classHint);
+    XStoreName(display, window_, text_.c_str());
     Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
     Atom tooltipType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
     XChangeProperty(display, window_, type, XA_ATOM, 32, PropModeReplace,

@@ -16,7 +16,15 @@ void SkinInfo::UpdateSkinnedMesh(const std::vector<Matrix4>& boneTransforms, con
                                  MeshData* destination) const {
     const std::size_t vertexCount = source.vertices.size();
     if (destination->vertices.size() != vertexCount) return;
-    std::vector<float> totalWeight(vertexCount, 0.0f);
+    if (totalWeights_.size() != vertexCount) {
+        totalWeights_.assign(vertexCount, 0.0f);
+        for (const SkinBone& bone : bones) {
+            for (const BoneInfluence& influence : bone.influences) {
+                if (influence.vertex < vertexCount)
+                    totalWeights_[influence.vertex] += influence.weight;
+            }
+        }
+    }
     for (Vertex& vertex : destination->vertices) {
         vertex.position = Vector3(0.0f);
         vertex.normal = Vector3(0.0f);
@@ -29,13 +37,12 @@ void SkinInfo::UpdateSkinnedMesh(const std::vector<Matrix4>& boneTransforms, con
             Vertex& to = destination->vertices[influence.vertex];
             to.position += influence.weight * TransformCoord(from.position, transform);
             to.normal += influence.weight * TransformNormal(from.normal, transform);
-            totalWeight[influence.vertex] += influence.weight;
         }
     }
     for (std::size_t i = 0; i < vertexCount; ++i) {
         Vertex& to = destination->vertices[i];
         to.texCoord = source.vertices[i].texCoord;
-        if (totalWeight[i] == 0.0f) {
+        if (totalWeights_[i] == 0.0f) {
             to.position = source.vertices[i].position;
             to.normal = source.vertices[i].normal;
         } else if (glm::length(to.normal) > 0.0f) {

@@ -31,6 +31,10 @@ class SkinInfo {
     // the same vertex count.
     void UpdateSkinnedMesh(const std::vector<Matrix4>& boneTransforms, const MeshData& source,
                            MeshData* destination) const;
+
+  private:
+    // Sum of the weights on each vertex, worked out at the first skinning.
+    mutable std::vector<float> totalWeights_;
 };
 
 }  // namespace platform

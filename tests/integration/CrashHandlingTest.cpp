@@ -53,6 +53,13 @@ std::vector<fs::path> ReportsOf(const fs::path& folder, pid_t pid) {
     return found;
 }
 
+// Waits for the box with this title, gives it the focus and presses Enter, as a user would.
+std::vector<std::string> CloseBoxCommand(const std::string& title) {
+    return {"sh", "-c",
+            "id=$(xdotool search --sync --name '^" + title +
+                "$' | head -n1) && xdotool windowfocus --sync $id && xdotool key Return"};
+}
+
 std::string ReadAll(const fs::path& path) {
     std::ifstream file(path);
     std::stringstream text;
@@ -126,6 +133,39 @@ TEST(CrashReportFolderTest, FallsBackToTheUserStateFolder) {
     EXPECT_EQ(child.Wait(60000), 128 + SIGSEGV);
     EXPECT_TRUE(ReportsOf(programFolder.path, pid).empty());
     EXPECT_EQ(ReportsOf(stateHome.path / kProgram, pid).size(), 1u);
+}
+
+// Under a display, the crashed process tells the user in a box of its own and only ends,
+// still with the signal, once the box is closed. The box's text names the report written.
+TEST(CrashNoticeTest, BoxNamesTheReportAndTheProcessEndsAfterItCloses) {
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    // From its own build folder, where the notice program lies; the report lands there too.
+    fs::path program = fs::path(platform::ExecutableDirectory()) / kProgram;
+    const std::vector<std::string> env = {"DISPLAY=" + x.display()};
+    ChildProcess child({program.string(), "abort"}, env);
+    ASSERT_TRUE(child.started());
+    pid_t pid = child.pid();
+
+    ChildProcess search({"xdotool", "search", "--sync", "--name", "^Fatal error$"}, env);
+    ASSERT_EQ(search.Wait(60000), 0);
+    EXPECT_TRUE(child.Running());
+    std::vector<fs::path> reports = ReportsOf(program.parent_path(), pid);
+    ASSERT_EQ(reports.size(), 1u);
+
+    // The notice is the crashed process's child; its message names the report's path.
+    std::string children =
+        ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::string cmdline = ReadAll("/proc/" + std::to_string(std::stoi(children)) + "/cmdline");
+    EXPECT_NE(cmdline.find("Please, send us the file '" + reports[0].string() +
+                           "' and description of the error."),
+              std::string::npos)
+        << cmdline;
+
+    ChildProcess close(CloseBoxCommand("Fatal error"), env);
+    EXPECT_EQ(close.Wait(60000), 0);
+    EXPECT_EQ(child.Wait(60000), 128 + SIGABRT);
+    fs::remove(reports[0]);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
@@ -377,6 +378,44 @@ TEST_F(InterfaceElements, TabbedListFollowsTheMouseSwitchesTabsAndSorts) {
 
     // The second list's area is cut to its 120-pixel picture.
     EXPECT_EQ(main->TabbedList()->VisibleRows(), (120 - 30) / 16);
+}
+
+TEST_F(InterfaceElements, EngineFadeCarriesTheInterfaceAndShownColliders) {
+    DesktopEngine engine(nullptr);
+    folder.Png("button.png", 40, 20, 0xFF2020CC);
+    folder.Png("collider.png", 30, 30, 0xFF404040);
+    GdiWindow* main =
+        LoadMain(R"(<element type="button" action="close" image="button.png" x="20" y="20"/>)");
+    GdiBase* button = main->FindByAction(20000);
+    GdiBase* collider =
+        GdiBase::Create(components->Decoder(), folder.path() + "collider.png", 600, 500);
+    components->AddExtraElement(std::unique_ptr<GdiBase>(collider));
+    auto alpha = [&](GdiBase* element) { return Pixel(element, 5, 5) >> 24; };
+
+    engine.fadingOut = true;
+    engine.fadeProgress = 0.5f;
+    RunFor(100);
+    EXPECT_EQ(alpha(main), 127u);
+    EXPECT_EQ(alpha(button), 127u);
+    EXPECT_EQ(alpha(collider), 0u);  // colliders off: they stay hidden
+    components->SetCollisionMode(3);
+    engine.fadeProgress = 0.8f;
+    RunFor(100);
+    EXPECT_EQ(alpha(main), 204u);
+    EXPECT_EQ(alpha(collider), 204u);
+
+    // The collider fade runs on the frame's animation step.
+    engine.fadingOut = false;
+    engine.animationStep = 0.15;
+    components->SetCollisionMode(1);
+    RunFor(100);
+    EXPECT_EQ(components->GetCollisionMode(), 0);
+    EXPECT_EQ(alpha(collider), 0u);
+    EXPECT_EQ(alpha(main), 204u);
+
+    // "close" asks the engine to quit.
+    User({"mousemove", "140", "130", "click", "1"});
+    EXPECT_TRUE(engine.quitRequest);
 }
 
 }  // namespace

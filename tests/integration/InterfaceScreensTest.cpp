@@ -9,9 +9,12 @@
 #include <thread>
 
 #include "engine/EngineLock.h"
+#include "engine/StringHelpers.h"
 #include "interface/GdiButton.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiListBox.h"
+#include "interface/GdiSlider.h"
+#include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
 #include "platform/graphics/Font.h"
 #include "platform/system/MonotonicClock.h"
@@ -271,6 +274,39 @@ TEST_F(InterfaceScreens, DraggingTheMainWindowCarriesItsElements) {
     EXPECT_FALSE(main->IsDragging());
     components.Shutdown();
     EXPECT_EQ(components.MainWindow(), nullptr);
+}
+
+// The interface files the build ships: every element they describe is built with a window of
+// its own, and the actions the dispatcher uses find elements of the right kind.
+TEST_F(InterfaceScreens, ShippedInterfaceFilesBuildEveryElement) {
+    GdiComponents components(GetExeDirectoryA() + "Glimmerons/UI/Glimmeron/");
+    EXPECT_NE(components.IntroWindow()->Window(), nullptr);
+    GdiWindow* select = components.SelectWindow();
+    ASSERT_NE(select->Window(), nullptr);
+    ASSERT_NE(select->FindCharacterList(), nullptr);
+    EXPECT_NE(dynamic_cast<GdiButton*>(select->FindByAction(20018)), nullptr);
+
+    components.CreateUi();
+    GdiWindow* main = components.MainWindow();
+    ASSERT_NE(main->Window(), nullptr);
+    ASSERT_FALSE(main->Children().empty());
+    for (const auto& child : main->Children()) {
+        EXPECT_NE(child->Window(), nullptr) << child->ClassName();
+        EXPECT_GT(child->Width(), 0) << child->ClassName();
+    }
+    for (int code : {20000, 20001, 20003, 20007, 20008, 20012, 20013, 20016, 20019, 20020})
+        EXPECT_NE(dynamic_cast<GdiButton*>(main->FindByAction(code)), nullptr) << code;
+    for (int code : {20009, 20010, 20011})
+        EXPECT_NE(dynamic_cast<GdiSlider*>(main->FindByAction(code)), nullptr) << code;
+    auto* colliders = dynamic_cast<GdiButton*>(main->FindByAction(20006));
+    ASSERT_NE(colliders, nullptr);
+    EXPECT_TRUE(colliders->IsToggle());
+    ASSERT_NE(main->TabbedList(), nullptr);
+    EXPECT_NE(main->TabbedList()->FindTab("clusters"), nullptr);
+    EXPECT_NE(main->TabbedList()->FindTab("colliders"), nullptr);
+    EXPECT_FALSE(main->CollisionRegions().empty());
+    EXPECT_EQ(components.MainInterfaceFolder(), GetExeDirectoryA() + "Glimmerons/UI/Glimmeron/");
+    components.Shutdown();
 }
 
 }  // namespace

@@ -44,6 +44,13 @@ bool WaitForFile(const fs::path& path, int timeoutMs) {
     return true;
 }
 
+// Waits for the box with this title, gives it the focus and presses Enter, as a user would.
+std::vector<std::string> CloseBoxCommand(const std::string& title) {
+    return {"sh", "-c",
+            "id=$(xdotool search --sync --name '^" + title +
+                "$' | head -n1) && xdotool windowfocus --sync $id && xdotool key Return"};
+}
+
 std::string ReadAll(const fs::path& path) {
     std::ifstream file(path);
     std::stringstream text;
@@ -100,6 +107,27 @@ TEST_F(LaunchTest, SecondLaunchWithoutAFileEndsWithZeroWhileTheFirstRuns) {
     EXPECT_TRUE(first.Running());
 }
 
+// The program's exit code is the code of the quit message; the tray's "Exit" quits with 0.
+TEST_F(LaunchTest, TrayExitEndsTheProgramWithTheQuitCode) {
+    ChildProcess tray(
+        {"trayer", "--edge", "top", "--align", "right", "--height", "24", "--widthtype", "request"},
+        Env());
+    ChildProcess game({Program("glimmerons")}, Env());
+    auto xdotool = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "xdotool");
+        return ChildProcess(arguments, Env()).Wait(60000);
+    };
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--class", "TrayIconClass", "mousemove",
+                       "--window", "%1", "5", "5", "click", "3"}),
+              0);
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--class", "GlimPopupMenu"}), 0);
+    // "Exit" is the last of the menu's seven items.
+    ASSERT_EQ(xdotool({"key", "--delay", "50", "Down", "Down", "Down", "Down", "Down", "Down",
+                       "Down", "Return"}),
+              0);
+    EXPECT_EQ(game.Wait(60000), 0);
+}
+
 // Without a running instance a file argument is installed, and the game itself does not
 // start: no window ever appears.
 TEST_F(LaunchTest, LaunchWithAFileAndNoInstanceShowsNoWindow) {
@@ -143,11 +171,15 @@ TEST_F(LaunchTest, ReceiverDropsAPathThatNamesNoFile) {
     EXPECT_FALSE(fs::exists(received));
 }
 
-// A path longer than a request can carry is not cut to another file's name: nothing is sent.
-TEST_F(LaunchTest, OverlongPathIsNotHandedOver) {
+// A path longer than a request can carry is not cut to another file's name: nothing is sent,
+// and the user is told in a box.
+TEST_F(LaunchTest, OverlongPathIsRefusedWithAMessage) {
     auto running = StartReceiver();
     std::string overlong = folder.path.string() + "/" + std::string(1100, 'a') + ".zip";
-    EXPECT_EQ(Launch({overlong}), 0);
+    ChildProcess launch({Program("glimmerons"), overlong}, Env());
+    ChildProcess close(CloseBoxCommand("Zelmo"), Env());
+    EXPECT_EQ(close.Wait(60000), 0);
+    EXPECT_EQ(launch.Wait(60000), 0);
     EXPECT_TRUE(running->Running());
     EXPECT_FALSE(fs::exists(received));
 }

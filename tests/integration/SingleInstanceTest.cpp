@@ -48,42 +48,34 @@ char ReadAnswer(const Contender& contender) {
     return answer;
 }
 
+// Each round starts 20 processes at once. After a round all of them end, and the next round
+// finds the display free again: the mark went away with the process that held it.
 TEST(SingleInstanceTest, ExactlyOneOfManySimultaneousStartsWinsAndTheMarkDiesWithIt) {
     XvfbSession x;
     ASSERT_TRUE(x.ok());
     setenv("DISPLAY", x.display().c_str(), 1);
-    int start[2], release[2];
-    ASSERT_EQ(pipe(start), 0);
-    ASSERT_EQ(pipe(release), 0);
-    std::vector<Contender> contenders;
-    for (int i = 0; i < 20; ++i) contenders.push_back(StartContender(start, release));
-    close(start[0]);
-    close(release[0]);
-    close(start[1]);  // every contender starts at once
+    for (int round = 0; round < 5; ++round) {
+        int start[2], release[2];
+        ASSERT_EQ(pipe(start), 0);
+        ASSERT_EQ(pipe(release), 0);
+        std::vector<Contender> contenders;
+        for (int i = 0; i < 20; ++i) contenders.push_back(StartContender(start, release));
+        close(start[0]);
+        close(release[0]);
+        close(start[1]);  // every contender starts at once
 
-    int winners = 0, losers = 0;
-    for (const Contender& contender : contenders) {
-        char answer = ReadAnswer(contender);
-        winners += answer == '0';
-        losers += answer == '1';
+        int winners = 0, losers = 0;
+        for (const Contender& contender : contenders) {
+            char answer = ReadAnswer(contender);
+            winners += answer == '0';
+            losers += answer == '1';
+        }
+        EXPECT_EQ(winners, 1) << "round " << round;
+        EXPECT_EQ(losers, 19) << "round " << round;
+
+        close(release[1]);
+        for (const Contender& contender : contenders) waitpid(contender.pid, nullptr, 0);
     }
-    EXPECT_EQ(winners, 1);
-    EXPECT_EQ(losers, 19);
-
-    close(release[1]);
-    for (const Contender& contender : contenders) waitpid(contender.pid, nullptr, 0);
-
-    // Everyone is gone, the X server freed the selection: the next start runs alone.
-    int again[2], hold[2];
-    ASSERT_EQ(pipe(again), 0);
-    ASSERT_EQ(pipe(hold), 0);
-    Contender next = StartContender(again, hold);
-    close(again[0]);
-    close(hold[0]);
-    close(again[1]);
-    EXPECT_EQ(ReadAnswer(next), '0');
-    close(hold[1]);
-    waitpid(next.pid, nullptr, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/desktop/TrayIcon.h"
+#include "tests/support/NotificationDaemon.h"
 #include "tests/support/XvfbSession.h"
 
 namespace {
@@ -159,6 +160,28 @@ TEST_F(TrayIconTest, DrawsTheIconAndReportsClicks) {
     Xdotool({"click", "--repeat", "2", "--delay", "900", "1"});
     EXPECT_TRUE(WaitForEvents({TrayMouseEvent::LeftButtonDown, TrayMouseEvent::LeftButtonUp,
                                TrayMouseEvent::LeftButtonDown, TrayMouseEvent::LeftButtonUp}));
+}
+
+TEST_F(TrayIconTest, TooltipShowsTheTitleWhileThePointerRestsOnTheIcon) {
+    StartTray();
+    MakeIcon();
+    ASSERT_TRUE(WaitUntil([&] { return IconShown(); }));
+    auto tooltipShown = [&] {
+        int status = -1;
+        std::string found =
+            RunAndCapture({"xdotool", "search", "--onlyvisible", "--class", "TrayTooltip"},
+                          {"DISPLAY=" + xvfb_.display()}, &status);
+        return status == 0 && !found.empty();
+    };
+    EXPECT_FALSE(tooltipShown());
+    Xdotool({"mousemove", "--window", std::to_string(icon_->NativeWindow()), "5", "5"});
+    EXPECT_TRUE(WaitUntil(tooltipShown));
+    std::string name = RunAndCapture(
+        {"xdotool", "search", "--onlyvisible", "--class", "TrayTooltip", "getwindowname"},
+        {"DISPLAY=" + xvfb_.display()});
+    EXPECT_EQ(name, "Glimmerons\n");
+    Xdotool({"mousemove", "0", "500"});
+    EXPECT_TRUE(WaitUntil([&] { return !tooltipShown(); }));
 }
 
 }  // namespace

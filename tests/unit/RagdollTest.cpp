@@ -205,6 +205,25 @@ const BrokenFile kBrokenFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Files, RagdollBrokenFile, ::testing::ValuesIn(kBrokenFiles),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// The parser would recurse itself to death on these.
+TEST_F(RagdollTest, DeeplyNestedFileIsRefusedWithALogLine) {
+    const std::string path = folder.path() + "Deep.xml";
+    std::string text = "<bones><bone name=\"Hips\" type=\"ragdoll\"/>";
+    for (int i = 0; i < 200000; ++i) text += "<a x='</a>'>";
+    WriteFileBytes(path, text);
+    MakeRagdollFrom(path);
+    EXPECT_TRUE(ragdoll->physBones.empty());
+    EXPECT_NE(Log().find("nested too deeply"), std::string::npos);
+
+    // Comments, sections and self-closed elements are no nesting.
+    text = "<?xml version=\"1.0\" ?><!-- <a><a><a> --><bones><![CDATA[<b><b>]]>";
+    for (int i = 0; i < 100; ++i) text += "<bone name=\"Hips\" type=\"ragdoll\" />";
+    WriteFileBytes(path, text + "</bones>");
+    ragdoll.reset();
+    MakeRagdollFrom(path);
+    EXPECT_EQ(ragdoll->physBones.size(), 1u);
+}
+
 TEST_F(RagdollTest, AbsentValuesKeepTheirDefaults) {
     const std::string path = folder.path() + "Defaults.xml";
     WriteFileBytes(path,
@@ -394,9 +413,62 @@ TEST_F(RagdollTest, CollidersTakeTheirOwnIdsAfterTheInterfaceWindows) {
     EXPECT_EQ(ragdoll->obstacles[3][0].body->CollisionId(), 8);
     EXPECT_EQ(ragdoll->obstacles[3][1].body->CollisionId(), 8);
     EXPECT_EQ(ragdoll->obstacleCount, 1);
+    // A removal frees its id; a later collider never shares one in use.
+    ragdoll->RemoveObstacle(2);
+    ragdoll->AddObstacle(4, {region}, false, {});
+    EXPECT_EQ(ragdoll->obstacles[4][0].body->CollisionId(), 7);
+    ragdoll->AddObstacle(5, {region}, false, {});
+    EXPECT_EQ(ragdoll->obstacles[5][0].body->CollisionId(), 9);
     ragdoll->RemoveAllObstacles();
     EXPECT_TRUE(ragdoll->obstacles.empty());
     EXPECT_EQ(ragdoll->simulator->AnimatedBodyCount(), 6u);
+}
+
+// With gravity on, a window dragged upward throws what lies on it; dragged down it does not.
+TEST_F(RagdollTest, WindowDraggedUpThrowsTheRagdollLyingOnIt) {
+    MakeRagdoll({0.0f, 20.0f, -30.0f});
+    ObstacleRegion region;
+    region.width = 300.0f;
+    region.height = 20.0f;
+    ragdoll->AddObstacle(5, {region}, true, {});
+    Vector3 screen = renderer->Project({0.0f, 5.0f, -30.0f});
+    ragdoll->MoveObstacle(5, {screen.x, screen.y, 0.0f}, true, false);
+    Run(0.1f);
+    ragdoll->Activate();
+    Run(3.0f);
+
+    screen.y += 20.0f;  // down
+    ragdoll->MoveObstacle(5, {screen.x, screen.y, 0.0f}, true, true);
+    for (const platform::RigidBody* body : ragdoll->bodies) EXPECT_GT(body->Velocity().y, -5.0f);
+    Run(1.0f);
+
+    screen.y -= 40.0f;  // up, about 4 units in one frame
+    ragdoll->MoveObstacle(5, {screen.x, screen.y, 0.0f}, true, true);
+    for (const platform::RigidBody* body : ragdoll->bodies) EXPECT_GT(body->Velocity().y, 100.0f);
+}
+
+TEST_F(RagdollTest, PressBesideTheCharacterGrabsTheFirstBoneTheCursorReaches) {
+    MakeRagdoll({0.0f, 10.0f, -30.0f});
+    Run(0.1f);
+    character->mesh->Advance(0.0);
+    const Vector3 onHips = renderer->Project(ragdoll->bodies[0]->Position());
+    const int x = static_cast<int>(onHips.x);
+    const int y = static_cast<int>(onHips.y);
+
+    mouse->leftDown = true;
+    mouse->UpdateAt(character.get(), x - 200, y);
+    EXPECT_EQ(mouse->pickedBone, -1);
+    EXPECT_EQ(mouse->grabBone, -1);
+    mouse->UpdateAt(character.get(), x, y);
+    ASSERT_GE(mouse->pickedBone, 0);
+    EXPECT_EQ(mouse->grabBone, mouse->pickedBone);
+    EXPECT_TRUE(mouse->dragging);
+    const Vector3 hit = renderer->cameraPosition + mouse->pickDirection * mouse->hitDistance;
+    EXPECT_LT(glm::length(hit - ragdoll->bodies[mouse->pickedBone]->Position()), 5.0f);
+
+    // The drag grabs the bone under the cursor.
+    ragdoll->PreStep();
+    EXPECT_EQ(ragdoll->pickedBody, mouse->pickedBone);
 }
 
 // ---- hit sounds ----
@@ -449,6 +521,36 @@ const HitCase kHits[] = {
 
 INSTANTIATE_TEST_SUITE_P(Hits, RagdollHitSound, ::testing::ValuesIn(kHits),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// A contact sounds when it begins and survives gaps of up to 0.1 s without sounding again.
+TEST_F(RagdollTest, ContactSoundsOnceUntilItHasBeenGoneForATenthOfASecond) {
+    MakeRagdoll();
+    Run(0.1f);
+    ragdoll->Activate();
+    platform::CollisionInfo touch;
+    touch.bodyA = ragdoll->environment[kLeftWallBody];
+    touch.bodyB = ragdoll->bodies[2];
+    // Frames without an advance; the body moves fast enough for a hit to sound.
+    auto frame = [&](bool touching) {
+        ragdoll->bodies[0]->SetPosition(ragdoll->bodies[0]->Position() + Vector3(0.1f, 0, 0));
+        if (touching) ragdoll->CollisionCallback(touch);
+        ragdoll->PreStep();
+        Pose();
+        ragdoll->PostStep();
+    };
+    frame(false);
+    frame(true);
+    EXPECT_TRUE(sound->IsPlaying(kSoundSideWallHit));
+    EXPECT_EQ(ragdoll->contacts[2].lastId, kCollisionSideWall);
+    sound->Stop(kSoundSideWallHit);
+    for (int i = 0; i < 3; ++i) frame(false);  // 0.05 s
+    frame(true);
+    EXPECT_FALSE(sound->IsPlaying(kSoundSideWallHit));
+    for (int i = 0; i < 9; ++i) frame(false);  // 0.15 s
+    EXPECT_EQ(ragdoll->contacts[2].lastId, 0);
+    frame(true);
+    EXPECT_TRUE(sound->IsPlaying(kSoundSideWallHit));
+}
 
 TEST_F(RagdollTest, NoHitSoundWhileTheAnimationDrives) {
     sound->LoadSound(kSoundGroundHit,
