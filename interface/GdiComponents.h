@@ -13,6 +13,7 @@
 
 #include "engine/Singleton.h"
 #include "interface/CollisionFade.h"
+#include "interface/GdiCatalogue.h"
 
 namespace platform {
 struct WindowHandleTag;
@@ -37,7 +38,8 @@ class GdiComponents : public Singleton<GdiComponents> {
     explicit GdiComponents(const std::string& interfaceFolder);
     ~GdiComponents();
 
-    // Engine-thread run start: main window from "Main.xml" and its "MainCollision.xml" regions.
+    // Engine-thread run start: main window from "Main.xml" and its "MainCollision.xml" regions,
+    // then the catalogue is rebuilt (with no categories in memory, so the files win).
     void CreateUi();
     // Engine-thread run end: main window and collider windows go; intro and select stay.
     void Shutdown();
@@ -85,6 +87,20 @@ class GdiComponents : public Singleton<GdiComponents> {
     // The "character" action: ignored while the character list has no enabled row selected.
     void SetCharacterChosen();
     bool CharacterChosen() const { return characterChosen_; }
+
+    // Content catalogue of the current character (engine thread, under the lock).
+    // RescanCatalogue: keeps the categories in "Categories.xml" when there are any, rebuilds
+    // the lists and the "clusters"/"colliders" tab rows from the packs, reads the names back,
+    // restores the skin of "Settings.xml" when none is current and applies it (else the
+    // first gear).
+    void RescanCatalogue();
+    // Applies gear index (texture to the renderer, row marked in the "clusters" tab).
+    void SelectGear(int index);
+    // Before a character switch: writes both files, forgets categories and the skin.
+    void SaveAll();
+    // The character folder ("" before a character was chosen).
+    std::string CharacterFolderA() const;
+    GdiCatalogue catalogue;
 
     GdiWindow* IntroWindow() const { return introWindow_.get(); }
     GdiWindow* SelectWindow() const { return selectWindow_.get(); }
