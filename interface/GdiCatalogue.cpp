@@ -207,7 +207,7 @@ bool GdiCatalogue::SelectGear(int index, std::wstring* texturePath) {
 // The pack is extracted into a folder of its own so that the new pack is made only from this
 // pack's files, never from same-named leftovers of another pack in the cache.
 bool GdiCatalogue::RemoveEntries(const std::wstring& archive, bool wholeColliderSet,
-                                 const std::string& entryPrefix) {
+                                 const std::string& entryName) {
     const std::wstring packPath = clustersFolder + archive;
     const std::string packPathA = WideToNarrow(packPath);
     const std::string workFolder = CacheFolderA() + "repack/";
@@ -218,10 +218,9 @@ bool GdiCatalogue::RemoveEntries(const std::wstring& archive, bool wholeCollider
     if (wholeColliderSet) {
         std::erase_if(remaining, IsColliderSetEntry);
     } else {
-        const auto first =
-            std::find_if(remaining.begin(), remaining.end(),
-                         [&](const std::string& n) { return StartsWith(n, entryPrefix); });
-        if (first != remaining.end()) remaining.erase(first);
+        // The exact entry: "Skins/a.dds" must not take "Skins/a.dds.bak" with it.
+        const auto entry = std::find(remaining.begin(), remaining.end(), entryName);
+        if (entry != remaining.end()) remaining.erase(entry);
     }
     bool done = true;
     if (remaining.size() > 1) {

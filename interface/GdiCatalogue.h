@@ -92,7 +92,7 @@ class GdiCatalogue {
 
   private:
     bool RemoveEntries(const std::wstring& archive, bool wholeColliderSet,
-                       const std::string& entryPrefix);
+                       const std::string& entryName);
 
     std::wstring cacheFolder_;
 };
