@@ -2,13 +2,18 @@
 // the skin handed to the renderer and the catalogue files of the character folder.
 #include <sys/stat.h>
 
+#include "engine/BuildSettings.h"
 #include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "interface/CatalogueFiles.h"
+#include "interface/ClusterFile.h"
 #include "interface/GdiComponents.h"
+#include "interface/GdiObstacle.h"
 #include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
+#include "interface/ZipArchive.h"
+#include "platform/window/MessageBox.h"
 
 namespace {
 
@@ -71,6 +76,7 @@ void GdiComponents::RescanCatalogue() {
     }
     const int current = catalogue.FindGear(catalogue.currentSkin);
     SelectGear(current >= 0 ? current : 0);
+    if (!catalogue.collidersLoaded) ActivateColliderSet(0);
     SyncCollisionButton();
     if (list != nullptr) list->SetDirty();
 }
@@ -94,4 +100,74 @@ void GdiComponents::SaveAll() {
     catalogue.categories.clear();
     catalogue.currentSkin.archive.clear();
     catalogue.colliderFolder.clear();
+}
+
+void GdiComponents::UseCatalogueRow(const std::string& tabKey, int id) {
+    if (tabKey == "clusters") SelectGear(id);
+    if (tabKey == "colliders") ActivateColliderSet(id);
+}
+
+bool GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
+                                       platform::WindowHandle owner) {
+    const char* refusal = nullptr;
+    if (tabKey == "clusters") {
+        if (catalogue.RemoveGear(id, true)) return true;
+        refusal = "You can't remove default character skin.";
+    } else if (tabKey == "colliders") {
+        if (catalogue.RemoveColliderSet(id, true)) return true;
+        refusal = "You can't remove default colliders.";
+    } else {
+        return false;
+    }
+    platform::MessageBox(owner, refusal, "Zelmo", platform::MB_OK);
+    return false;
+}
+
+void GdiComponents::ActivateColliderSet(int index) {
+    const int before = GetCollisionMode();
+    if (before == kCollisionOn) ForceCollisionMode(kCollisionOff);
+    if (before != kCollisionOff) SyncCollisionButton();
+    if (index >= 0 && index < static_cast<int>(catalogue.colliderSets.size())) {
+        ExtractZipEntries(catalogue.clustersFolder + catalogue.colliderSets[index].archive,
+                          BuildSettings::kArchivePassword, catalogue.CacheFolder(),
+                          {L"info", L"Skins/"});
+        ReloadColliders(catalogue.CacheFolderA());
+        if (GdiTabbedList* list = mainWindow_ ? mainWindow_->TabbedList() : nullptr) {
+            if (GdiTab* tab = list->FindTab("colliders")) list->MarkListItems(*tab, index);
+            list->SetDirty();
+        }
+    }
+    if (before == kCollisionOn) {
+        if (GetCollisionMode() == kCollisionOff) ForceCollisionMode(kCollisionFadingIn);
+        SyncCollisionButton();
+    }
+}
+
+void GdiComponents::ReloadColliders(const std::string& folder) {
+    if (mainWindow_ && !mainInterfaceFolder_.empty())
+        mainWindow_->LoadCollisionXml(mainInterfaceFolder_ + "MainCollision.xml");
+    catalogue.colliderFolder = folder;
+    LoadClusterXml(folder, "Cluster.xml");
+}
+
+void GdiComponents::LoadClusterXml(const std::string& folder, const std::string& fileName) {
+    ClearExtraElements();
+    const Renderer* renderer = Renderer::instance;
+    const unsigned width = renderer ? static_cast<unsigned>(renderer->screenWidth) : 0u;
+    const unsigned height = renderer ? static_cast<unsigned>(renderer->screenHeight) : 0u;
+    std::vector<ClusterSpec> clusters;
+    if (!ReadClusterFile(folder, fileName, static_cast<int>(width / 2),
+                         static_cast<int>(height / 2), &clusters))
+        return;
+    for (const ClusterSpec& cluster : clusters) {
+        AddExtraElement(GdiObstacle::Create(decoder_, cluster.picturePath, cluster.x, cluster.y,
+                                            cluster.regions, cluster.soundPaths, obstacleRagdoll_));
+    }
+    catalogue.collidersLoaded = true;
+}
+
+void GdiComponents::SetObstacleRagdoll(Ragdoll* ragdoll) {
+    if (ragdoll == obstacleRagdoll_) return;
+    ClearExtraElements();
+    obstacleRagdoll_ = ragdoll;
 }

@@ -35,6 +35,7 @@ void GdiComponents::CreateUi() {
     mainWindow_ = std::make_unique<GdiWindow>();
     LoadScreens(interfaceFolder_, false);
     catalogue.categories.clear();
+    if (!catalogue.colliderFolder.empty()) LoadClusterXml(catalogue.colliderFolder, "Cluster.xml");
     RescanCatalogue();
 }
 
@@ -83,6 +84,7 @@ void GdiComponents::ClearExtraElements() {
     extraElements_.clear();
     doomed.clear();
     collisionFade_.Restart();
+    catalogue.collidersLoaded = false;
 }
 
 void GdiComponents::SetCollisionMode(int requested) {
