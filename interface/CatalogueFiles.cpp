@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <string>
 
+#include "characters/AnimationPlaylist.h"
+#include "characters/Character.h"
+#include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
+#include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
 #include "interface/GdiCatalogue.h"
 
@@ -69,7 +73,8 @@ TiXmlElement* AddItem(TiXmlElement* list, const char* name) {
 
 }  // namespace
 
-bool SaveCategoriesXml(const GdiCatalogue& catalogue, const std::string& path) {
+bool SaveCategoriesXml(const GdiCatalogue& catalogue, const SegBehavior* behavior,
+                       const std::string& path) {
     TiXmlDocument document;
     document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
     TiXmlElement* categories = AddList(document, "categories");
@@ -94,10 +99,21 @@ bool SaveCategoriesXml(const GdiCatalogue& catalogue, const std::string& path) {
         item->SetAttribute("name", Narrow(set.name));
         item->SetAttribute("category", set.category);
     }
+    if (behavior != nullptr) {
+        TiXmlElement* emos = AddList(document, "emos");
+        for (const auto& segment : behavior->segments) {
+            TiXmlElement* item = AddItem(emos, "emo");
+            item->SetAttribute("segmentName", Narrow(segment->segmentName));
+            item->SetAttribute("name", Narrow(segment->name));
+            item->SetAttribute("cluster", Narrow(segment->clusterName));
+            item->SetAttribute("category", segment->category);
+            if (!segment->savedSound.empty()) item->SetAttribute("sound", segment->savedSound);
+        }
+    }
     return SaveDocument(document, path);
 }
 
-void LoadCategoriesXml(GdiCatalogue& catalogue, const std::string& path) {
+void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std::string& path) {
     catalogue.categories.clear();
     TiXmlDocument document;
     if (!LoadDocument(&document, path)) return;
@@ -135,24 +151,81 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, const std::string& path) {
         catalogue.RenameColliderSet(index, NarrowToWide(name));
         catalogue.SetColliderSetCategory(index, CategoryOf(*item));
     }
+    if (behavior == nullptr) return;
+    const std::string soundFolder = SplitPathA(path).first + "Sounds/";
+    for (const TiXmlElement* item = FirstItem(document, "emos", "emo"); item;
+         item = item->NextSiblingElement()) {
+        const char* cluster = item->Attribute("cluster");
+        const char* segmentName = item->Attribute("segmentName");
+        if (cluster == nullptr || segmentName == nullptr) continue;
+        AnimationSegment* segment =
+            behavior->FindAnimation(NarrowToWide(segmentName), NarrowToWide(cluster));
+        if (segment == nullptr) continue;
+        if (const char* name = item->Attribute("name")) segment->name = NarrowToWide(name);
+        if (const char* sound = item->Attribute("sound")) {
+            segment->savedSound = sound;
+            segment->sound = segment->savedSound;
+            if (SoundManager* sounds = SoundManager::instance) {
+                const SoundId id = static_cast<SoundId>(kSegmentSoundBase + segment->id);
+                sounds->Remove(id);
+                sounds->LoadSound(id, NarrowToWide(soundFolder + segment->sound), false);
+            }
+        }
+        segment->category = CategoryOf(*item);
+    }
 }
 
-bool SaveSettingsXml(const GdiCatalogue& catalogue, const std::string& path) {
+bool SaveSettingsXml(const GdiCatalogue& catalogue, const Character* character,
+                     const std::string& path) {
     TiXmlDocument document;
     document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
     TiXmlElement* skin = AddList(document, "characterSkin");
     skin->SetAttribute("archive", Narrow(catalogue.currentSkin.archive));
     skin->SetAttribute("name", Narrow(catalogue.currentSkin.nameInArchive));
+    if (character != nullptr && character->currentPlaylist != nullptr) {
+        TiXmlElement* playlist = AddList(document, "playlist");
+        playlist->SetAttribute("index", character->GetCurrentPlaylistIndex());
+        playlist->SetAttribute("name", Narrow(character->currentPlaylist->name));
+    }
+    const SegBehavior* behavior = character ? character->behavior.get() : nullptr;
+    if (behavior != nullptr) {
+        const AnimationSegment* segment = behavior->defaultSegment;
+        if (segment == nullptr && !behavior->segments.empty())
+            segment = behavior->segments.front().get();
+        TiXmlElement* animation = AddList(document, "defaultAnimation");
+        animation->SetAttribute("archive", segment ? Narrow(segment->clusterName) : "");
+        animation->SetAttribute("name", segment ? Narrow(segment->segmentName) : "");
+    }
     return SaveDocument(document, path);
 }
 
-void LoadSettingsXml(GdiCatalogue& catalogue, const std::string& path) {
+void LoadSettingsXml(GdiCatalogue& catalogue, Character* character, const std::string& path) {
     TiXmlDocument document;
     if (!LoadDocument(&document, path)) return;
-    const TiXmlElement* skin = document.FirstChildElement("characterSkin");
-    if (skin == nullptr) return;
-    if (const char* archive = skin->Attribute("archive"))
-        catalogue.currentSkin.archive = NarrowToWide(archive);
-    if (const char* name = skin->Attribute("name"))
-        catalogue.currentSkin.nameInArchive = NarrowToWide(name);
+    if (const TiXmlElement* skin = document.FirstChildElement("characterSkin")) {
+        if (const char* archive = skin->Attribute("archive"))
+            catalogue.currentSkin.archive = NarrowToWide(archive);
+        if (const char* name = skin->Attribute("name"))
+            catalogue.currentSkin.nameInArchive = NarrowToWide(name);
+    }
+    if (character == nullptr || character->behavior == nullptr) return;
+    bool playlistSelected = false;
+    if (const TiXmlElement* playlist = document.FirstChildElement("playlist")) {
+        int index = -1;
+        if (playlist->QueryIntAttribute("index", &index) == TIXML_SUCCESS && index >= 0 &&
+            index < static_cast<int>(character->playlists.size())) {
+            character->SelectPlaylist(index);
+            playlistSelected = true;
+        }
+    }
+    if (const TiXmlElement* animation = document.FirstChildElement("defaultAnimation")) {
+        const char* name = animation->Attribute("name");
+        const char* archive = animation->Attribute("archive");
+        if (name != nullptr && archive != nullptr) {
+            SegBehavior& behavior = *character->behavior;
+            behavior.defaultSegment =
+                behavior.FindAnimation(NarrowToWide(name), NarrowToWide(archive));
+            if (!playlistSelected) behavior.RequestDefault();
+        }
+    }
 }

@@ -5,17 +5,24 @@
 // Missing or malformed files change nothing but the log.
 #include <string>
 
+class Character;
 class GdiCatalogue;
+class SegBehavior;
 
 inline constexpr char kCategoriesFileName[] = "Categories.xml";
 inline constexpr char kSettingsFileName[] = "Settings.xml";
 
-// Writes the categories and the names and categories of the gear and collider sets.
-bool SaveCategoriesXml(const GdiCatalogue& catalogue, const std::string& path);
+// Writes the categories, the names and categories of the gear and collider sets and, with a
+// behaviour, the names, categories and sounds of all its animations.
+bool SaveCategoriesXml(const GdiCatalogue& catalogue, const SegBehavior* behavior,
+                       const std::string& path);
 // Empties the categories, then reads them back and applies the names and categories of the
-// gear and collider sets the file lists (items naming no installed content are ignored).
-void LoadCategoriesXml(GdiCatalogue& catalogue, const std::string& path);
-// Writes the skin in use.
-bool SaveSettingsXml(const GdiCatalogue& catalogue, const std::string& path);
-// Reads the skin in use into currentSkin (each attribute on its own).
-void LoadSettingsXml(GdiCatalogue& catalogue, const std::string& path);
+// gear, collider sets and animations the file lists (items naming no installed content are
+// ignored). An animation's sound is loaded from the file's folder + "Sounds/".
+void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std::string& path);
+// Writes the skin in use and, with a character, its playlist and default animation.
+bool SaveSettingsXml(const GdiCatalogue& catalogue, const Character* character,
+                     const std::string& path);
+// Reads the skin in use into currentSkin (each attribute on its own) and, with a character,
+// selects the playlist and sets the default animation (requested when no playlist was).
+void LoadSettingsXml(GdiCatalogue& catalogue, Character* character, const std::string& path);

@@ -2,6 +2,8 @@
 // the skin handed to the renderer and the catalogue files of the character folder.
 #include <sys/stat.h>
 
+#include "characters/Character.h"
+#include "characters/SegBehavior.h"
 #include "engine/BuildSettings.h"
 #include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
@@ -33,6 +35,16 @@ void AddRow(GdiTab* tab, const std::wstring& name, int id, std::uint64_t date) {
     tab->view.rows.push_back(row);
 }
 
+Character* CurrentCharacter() {
+    const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
+    return engine ? engine->character : nullptr;
+}
+
+SegBehavior* CurrentBehavior() {
+    Character* character = CurrentCharacter();
+    return character ? character->behavior.get() : nullptr;
+}
+
 bool FileExists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -49,7 +61,8 @@ std::string GdiComponents::CharacterFolderA() const {
 void GdiComponents::RescanCatalogue() {
     const std::string folder = CharacterFolderA();
     if (folder.empty()) return;
-    if (!catalogue.categories.empty()) SaveCategoriesXml(catalogue, folder + kCategoriesFileName);
+    if (!catalogue.categories.empty())
+        SaveCategoriesXml(catalogue, CurrentBehavior(), folder + kCategoriesFileName);
 
     GdiTabbedList* list = mainWindow_ ? mainWindow_->TabbedList() : nullptr;
     GdiTab* gearTab = list ? list->FindTab("clusters") : nullptr;
@@ -68,11 +81,14 @@ void GdiComponents::RescanCatalogue() {
         AddRow(colliderTab, set.name, static_cast<int>(i), set.packDate);
     }
 
-    LoadCategoriesXml(catalogue, folder + kCategoriesFileName);
+    Character* character = CurrentCharacter();
+    if (character != nullptr && character->playlists.empty()) character->LoadPlaylists();
+    LoadCategoriesXml(catalogue, CurrentBehavior(), folder + kCategoriesFileName);
     if (catalogue.currentSkin.archive.empty()) {
         // Files written by other tools may carry the lower-case name.
         const std::string settings = folder + kSettingsFileName;
-        LoadSettingsXml(catalogue, FileExists(settings) ? settings : folder + "settings.xml");
+        LoadSettingsXml(catalogue, character,
+                        FileExists(settings) ? settings : folder + "settings.xml");
     }
     const int current = catalogue.FindGear(catalogue.currentSkin);
     SelectGear(current >= 0 ? current : 0);
@@ -91,12 +107,15 @@ void GdiComponents::SelectGear(int index) {
     list->SetDirty();
 }
 
-void GdiComponents::SaveAll() {
+void GdiComponents::SaveCatalogueFiles() {
     const std::string folder = CharacterFolderA();
-    if (!folder.empty()) {
-        SaveSettingsXml(catalogue, folder + kSettingsFileName);
-        SaveCategoriesXml(catalogue, folder + kCategoriesFileName);
-    }
+    if (folder.empty()) return;
+    SaveSettingsXml(catalogue, CurrentCharacter(), folder + kSettingsFileName);
+    SaveCategoriesXml(catalogue, CurrentBehavior(), folder + kCategoriesFileName);
+}
+
+void GdiComponents::SaveAll() {
+    SaveCatalogueFiles();
     catalogue.categories.clear();
     catalogue.currentSkin.archive.clear();
     catalogue.colliderFolder.clear();

@@ -3,7 +3,6 @@
 #include "engine/DesktopEngine.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
-#include "interface/CatalogueFiles.h"
 #include "interface/GdiAction.h"
 #include "interface/GdiButton.h"
 #include "interface/GdiListBox.h"
@@ -21,11 +20,7 @@ GdiComponents::GdiComponents(const std::string& interfaceFolder)
 }
 
 GdiComponents::~GdiComponents() {
-    const std::string folder = CharacterFolderA();
-    if (!folder.empty()) {
-        SaveSettingsXml(catalogue, folder + kSettingsFileName);
-        SaveCategoriesXml(catalogue, folder + kCategoriesFileName);
-    }
+    SaveCatalogueFiles();
     DeleteWindows();
     ClearExtraElements();
     platform::ImgDeleteDecoder(decoder_);

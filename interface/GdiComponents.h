@@ -117,6 +117,9 @@ class GdiComponents : public Singleton<GdiComponents> {
     void SaveAll();
     // The character folder ("" before a character was chosen).
     std::string CharacterFolderA() const;
+    // "Settings.xml", then "Categories.xml" into the character folder (none before a
+    // character was chosen).
+    void SaveCatalogueFiles();
     GdiCatalogue catalogue;
 
     GdiWindow* IntroWindow() const { return introWindow_.get(); }

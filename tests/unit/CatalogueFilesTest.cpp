@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "characters/SegBehavior.h"
 #include "engine/StringHelpers.h"
 #include "interface/CatalogueFiles.h"
 #include "interface/GdiCatalogue.h"
@@ -32,13 +33,13 @@ TEST(CatalogueFiles, NamesCategoriesAndSkinSurviveARoundTrip) {
     before.RenameColliderSet(0, L"Night Forest");
     before.SetColliderSetCategory(0, before.categories[1].id);
     before.currentSkin = before.gearRecords[1];
-    ASSERT_TRUE(SaveCategoriesXml(before, scratch.path() + kCategoriesFileName));
-    ASSERT_TRUE(SaveSettingsXml(before, scratch.path() + kSettingsFileName));
+    ASSERT_TRUE(SaveCategoriesXml(before, nullptr, scratch.path() + kCategoriesFileName));
+    ASSERT_TRUE(SaveSettingsXml(before, nullptr, scratch.path() + kSettingsFileName));
 
     GdiCatalogue after = Scanned(scratch.path());
     after.AddCategory(-1, L"dropped on reading", kCategoryGear);
-    LoadCategoriesXml(after, scratch.path() + kCategoriesFileName);
-    LoadSettingsXml(after, scratch.path() + kSettingsFileName);
+    LoadCategoriesXml(after, nullptr, scratch.path() + kCategoriesFileName);
+    LoadSettingsXml(after, nullptr, scratch.path() + kSettingsFileName);
     ASSERT_EQ(after.categories.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(after.categories[i].id, before.categories[i].id);
@@ -73,7 +74,7 @@ TEST(CatalogueFiles, ItemsAreReadLeniently) {
             "<colliders><collider archive=\"Forest.zcp\" category=\"" +
             id + "\"/></colliders>");
     GdiCatalogue catalogue = Scanned(scratch.path());
-    LoadCategoriesXml(catalogue, scratch.path() + "Categories.xml");
+    LoadCategoriesXml(catalogue, nullptr, scratch.path() + "Categories.xml");
     ASSERT_EQ(catalogue.categories.size(), 2u);
     EXPECT_EQ(catalogue.categories[0].id, high);
     EXPECT_EQ(catalogue.categories[0].type, kCategoryEmo);
@@ -85,6 +86,52 @@ TEST(CatalogueFiles, ItemsAreReadLeniently) {
     EXPECT_EQ(catalogue.colliderSets[0].category, -1);
 }
 
+// The character's own segment and one emo of a pack, with the names the files give them.
+void AddSegments(SegBehavior* behavior) {
+    for (const wchar_t* cluster : {L"", L"Dance.zcp"}) {
+        auto segment = std::make_unique<AnimationSegment>();
+        segment->segmentName = L"Wave.x";
+        segment->name = L"Wave";
+        segment->clusterName = cluster;
+        behavior->segments.push_back(std::move(segment));
+    }
+}
+
+TEST(CatalogueFiles, AnimationNamesCategoriesAndSoundsSurviveAndStaleOnesGo) {
+    ScratchFolder scratch;
+    const std::string path = scratch.path() + "Categories.xml";
+    SegBehavior before(nullptr);
+    AddSegments(&before);
+    before.segments[1]->name = L"Big Wave";
+    before.segments[1]->category = 3;
+    before.segments[1]->savedSound = "wave.wav";
+    GdiCatalogue catalogue(NarrowToWide(scratch.path()));
+    ASSERT_TRUE(SaveCategoriesXml(catalogue, &before, path));
+    // An emo of a pack that is no longer installed.
+    std::string text = ReadBytes(path);
+    text.insert(text.find("</emos>"),
+                "<emo segmentName=\"Spin.x\" cluster=\"Gone.zcp\" name=\"Spin\"/>");
+    WriteBytes(path, text);
+
+    SegBehavior after(nullptr);
+    AddSegments(&after);
+    LoadCategoriesXml(catalogue, &after, path);
+    EXPECT_EQ(after.segments[0]->name, L"Wave");
+    EXPECT_EQ(after.segments[0]->category, -1);
+    EXPECT_EQ(after.segments[1]->name, L"Big Wave");
+    EXPECT_EQ(after.segments[1]->category, 3);
+    EXPECT_EQ(after.segments[1]->sound, "wave.wav");
+    EXPECT_EQ(after.segments[1]->savedSound, "wave.wav");
+    EXPECT_TRUE(after.segments[0]->savedSound.empty());
+
+    ASSERT_TRUE(SaveCategoriesXml(catalogue, &after, path));
+    const std::string rewritten = ReadBytes(path);
+    EXPECT_EQ(rewritten.find("Gone.zcp"), std::string::npos);
+    EXPECT_EQ(rewritten.find("sound="), rewritten.rfind("sound="));  // only the emo has one
+    for (const char* list : {"<categories", "<skins", "<colliders", "<emos"})
+        EXPECT_NE(rewritten.find(list), std::string::npos) << list;
+}
+
 TEST(CatalogueFiles, BrokenOrMissingFilesChangeNothing) {
     ScratchFolder scratch;
     for (const char* content : {"", "<categories><category id=\"1\"", "\x01\xff garbage"}) {
@@ -94,9 +141,9 @@ TEST(CatalogueFiles, BrokenOrMissingFilesChangeNothing) {
         GdiCatalogue catalogue = Scanned(scratch.path());
         catalogue.AddCategory(-1, L"kept in memory", kCategoryGear);
         catalogue.currentSkin.archive = L"Suits.zcp";
-        LoadCategoriesXml(catalogue, scratch.path() + "Categories.xml");
-        LoadSettingsXml(catalogue, scratch.path() + "Settings.xml");
-        LoadSettingsXml(catalogue, scratch.path() + "missing.xml");
+        LoadCategoriesXml(catalogue, nullptr, scratch.path() + "Categories.xml");
+        LoadSettingsXml(catalogue, nullptr, scratch.path() + "Settings.xml");
+        LoadSettingsXml(catalogue, nullptr, scratch.path() + "missing.xml");
         EXPECT_TRUE(catalogue.categories.empty());
         EXPECT_EQ(catalogue.gearRecords[1].name, L"Blue");
         EXPECT_EQ(catalogue.currentSkin.archive, L"Suits.zcp");
@@ -108,9 +155,10 @@ TEST(CatalogueFiles, AFailedWriteKeepsTheOldFile) {
     const std::string path = scratch.path() + "Categories.xml";
     WriteBytes(path, "old");
     GdiCatalogue catalogue = Scanned(scratch.path());
-    EXPECT_FALSE(SaveCategoriesXml(catalogue, scratch.path() + "no/such/folder/Categories.xml"));
+    EXPECT_FALSE(
+        SaveCategoriesXml(catalogue, nullptr, scratch.path() + "no/such/folder/Categories.xml"));
     std::filesystem::create_directory(path + ".new" + std::to_string(getpid()));  // blocks the temp
-    EXPECT_FALSE(SaveCategoriesXml(catalogue, path));
+    EXPECT_FALSE(SaveCategoriesXml(catalogue, nullptr, path));
     EXPECT_EQ(ReadBytes(path), "old");
 }
 
