@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "characters/SegBehavior.h"
 #include "engine/BuildSettings.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
@@ -249,28 +250,51 @@ bool GdiCatalogue::RemoveColliderSet(int index, bool erase) {
     return true;
 }
 
+bool GdiCatalogue::RemoveAnimation(SegBehavior& behavior, int index, bool erase) {
+    if (!ValidIndex(behavior.segments, index)) return false;
+    const AnimationSegment& segment = *behavior.segments[index];
+    if (segment.animationSet == 0 || segment.fromDefaultPack) return false;
+    if (!RemoveEntries(segment.clusterName, false, WideToNarrow(segment.modelFile))) return false;
+    if (erase) behavior.RemoveAnimation(index);
+    return true;
+}
+
 namespace {
 
-template <typename Record>
-bool RemoveMany(std::vector<Record>& records, const std::vector<int>& indices,
-                const std::function<bool(int)>& removeOne) {
+// Removes each item without erasing, then erases the removed ones highest index first so
+// that the erasures do not shift the indices still to come.
+bool RemoveMany(const std::vector<int>& indices, const std::function<bool(int)>& removeOne,
+                const std::function<void(int)>& eraseOne) {
     std::vector<int> removed;
     for (int index : indices) {
         if (removeOne(index)) removed.push_back(index);
     }
     std::sort(removed.rbegin(), removed.rend());
-    for (int index : removed) {
-        if (ValidIndex(records, index)) records.erase(records.begin() + index);
-    }
+    for (int index : removed) eraseOne(index);
     return removed.size() == indices.size();
+}
+
+template <typename Record>
+std::function<void(int)> EraseFrom(std::vector<Record>& records) {
+    return [&records](int index) {
+        if (ValidIndex(records, index)) records.erase(records.begin() + index);
+    };
 }
 
 }  // namespace
 
 bool GdiCatalogue::RemoveGears(const std::vector<int>& indices) {
-    return RemoveMany(gearRecords, indices, [this](int i) { return RemoveGear(i, false); });
+    return RemoveMany(
+        indices, [this](int i) { return RemoveGear(i, false); }, EraseFrom(gearRecords));
 }
 
 bool GdiCatalogue::RemoveColliders(const std::vector<int>& indices) {
-    return RemoveMany(colliderSets, indices, [this](int i) { return RemoveColliderSet(i, false); });
+    return RemoveMany(
+        indices, [this](int i) { return RemoveColliderSet(i, false); }, EraseFrom(colliderSets));
+}
+
+bool GdiCatalogue::RemoveAnimations(SegBehavior& behavior, const std::vector<int>& indices) {
+    return RemoveMany(
+        indices, [&](int i) { return RemoveAnimation(behavior, i, false); },
+        [&behavior](int i) { behavior.RemoveAnimation(i); });
 }

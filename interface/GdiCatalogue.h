@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class SegBehavior;
+
 enum CategoryType : int {
     kCategoryCollider = 0,
     kCategoryGear = 1,
@@ -78,6 +80,11 @@ class GdiCatalogue {
     // every item was removed.
     bool RemoveGears(const std::vector<int>& indices);
     bool RemoveColliders(const std::vector<int>& indices);
+    // The same for the behaviour's segments: an emo's model entry leaves its pack (the emo
+    // is gone at the next rebuild). The character's own animations and those of default
+    // packs are refused. erase also takes the segment out of the behaviour.
+    bool RemoveAnimation(SegBehavior& behavior, int index, bool erase);
+    bool RemoveAnimations(SegBehavior& behavior, const std::vector<int>& indices);
 
     const std::wstring& CacheFolder() const { return cacheFolder_; }
     std::string CacheFolderA() const;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "characters/SegBehavior.h"
 #include "engine/BuildSettings.h"
 #include "engine/StringHelpers.h"
 #include "interface/GdiCatalogue.h"
@@ -220,6 +221,34 @@ TEST_F(CatalogueFixture, ListRemovalErasesHighestFirstAndReportsRefusals) {
     EXPECT_FALSE(catalogue.RemoveGears({0, 7}));
     EXPECT_EQ(catalogue.gearRecords.size(), 1u);
     EXPECT_EQ(catalogue.gearRecords[0].archive, names[2]);
+}
+
+TEST_F(CatalogueFixture, RemovingAnEmoTakesOnlyItsModelOutOfThePack) {
+    MakePack("Dance.zcp", {{"info", "Pip"},
+                           {"Animation.xml", "<animations/>"},
+                           {"Spin.x.old", "old"},
+                           {"Spin.x", "model"},
+                           {"spin.wav", "sound"}});
+    SegBehavior behavior(nullptr);
+    auto add = [&](const wchar_t* model, const wchar_t* pack, int set, bool fromDefault) {
+        auto segment = std::make_unique<AnimationSegment>();
+        segment->segmentName = segment->modelFile = model;
+        segment->clusterName = pack;
+        segment->animationSet = set;
+        segment->fromDefaultPack = fromDefault;
+        behavior.segments.push_back(std::move(segment));
+    };
+    add(L"Idle", L"", 0, false);             // the character's own
+    add(L"Spin.x", L"Dance.zcp", 1, false);  // an emo
+    add(L"Bow.x", L"Default.zcp", 2, true);  // built in
+    add(L"Spin.x", L"Dance.zcp", 3, false);  // a second emo of the same pack
+    catalogue.clustersFolder = NarrowToWide(Clusters());
+
+    EXPECT_FALSE(catalogue.RemoveAnimations(behavior, {0, 1, 2, 9}));
+    ASSERT_EQ(behavior.segments.size(), 3u);  // the emo went, the refused ones stay
+    EXPECT_EQ(behavior.segments[1]->modelFile, L"Bow.x");
+    EXPECT_EQ(PackEntries(Clusters() + "Dance.zcp"),
+              (std::vector<std::string>{"info", "Animation.xml", "Spin.x.old", "spin.wav"}));
 }
 
 }  // namespace
