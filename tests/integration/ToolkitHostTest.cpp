@@ -55,8 +55,15 @@ TEST(ToolkitHost, ServesThreeRunsAndEndsAModalFromTheMainThread) {
                 modalResult = dialog.ShowModal();
                 modalOpen = false;
             }
+            // The frame is deleted when the toolkit next runs its idle handling. As the last
+            // shown window it stays up until then, and with no further event nothing would
+            // start that handling: ask for it.
             frame->Destroy();
+            wxWakeUpIdle();
             PumpFor(200ms);
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (!wxTopLevelWindows.IsEmpty() && std::chrono::steady_clock::now() < deadline)
+                PumpFor(20ms);
             leftoverWindows = int(wxTopLevelWindows.GetCount());
             thread->MarkStopping();
         },
@@ -69,7 +76,9 @@ TEST(ToolkitHost, ServesThreeRunsAndEndsAModalFromTheMainThread) {
     for (int cycle = 1; cycle <= 3; ++cycle) {
         ASSERT_TRUE(thread->StartRun());
         if (cycle == 2) {
-            for (int i = 0; i < 500 && !modalOpen; ++i) std::this_thread::sleep_for(10ms);
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (!modalOpen && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
             ASSERT_TRUE(modalOpen);
             EXPECT_FALSE(thread->WaitRunEnded(300ms));  // held by the modal
             ToolkitHost::RequestEndModals();

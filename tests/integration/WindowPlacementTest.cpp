@@ -143,6 +143,7 @@ int CountForeignError(Display*, XErrorEvent*) {
 }
 
 TEST_F(WindowPlacementTest, ErrorHandlerSwallowsOurErrorsAndPassesOthersOn) {
+    foreignErrors = 0;                    // the test may run repeatedly in one process
     XSetErrorHandler(CountForeignError);  // stands for the toolkit's handler
     InstallXErrorHandler();
     InstallXErrorHandler();  // installing again keeps the toolkit's handler as fallback
