@@ -22,14 +22,6 @@ namespace {
 
 const char* Password() { return BuildSettings::kArchivePassword; }
 
-// Creation time where the file system keeps one, else the last change of the data.
-std::uint64_t PackCreationTime(const std::string& path) {
-    struct statx info {};
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) return 0;
-    const statx_timestamp& stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
-    return UnixTimeToFileTime(stamp.tv_sec) + stamp.tv_nsec / 100;
-}
-
 bool HasZcpExtension(const fs::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -53,6 +45,25 @@ bool IsColliderSetEntry(const std::string& name) {
 }
 
 }  // namespace
+
+std::uint64_t PackCreationTime(const std::string& path) {
+    struct statx info {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) return 0;
+    const statx_timestamp& stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+    return UnixTimeToFileTime(stamp.tv_sec) + stamp.tv_nsec / 100;
+}
+
+std::vector<std::string> ListPackFiles(const std::wstring& folder) {
+    std::vector<std::string> packs;
+    std::error_code error;
+    fs::directory_iterator listing(WideToNarrow(folder), error);
+    if (error) return packs;
+    for (const fs::directory_entry& entry : listing) {
+        if (!entry.is_directory(error) && HasZcpExtension(entry.path()))
+            packs.push_back(entry.path().string());
+    }
+    return packs;
+}
 
 int& CategoryIdCounter() {
     static int counter = 0;
@@ -156,14 +167,9 @@ void GdiCatalogue::ScanPacks(const std::wstring& characterFolder) {
     clustersFolder = characterFolder + L"Clusters/";
     gearRecords.clear();
     colliderSets.clear();
-    std::error_code error;
-    fs::directory_iterator listing(WideToNarrow(clustersFolder), error);
-    if (error) return;
-    for (const fs::directory_entry& entry : listing) {
-        if (entry.is_directory(error) || !HasZcpExtension(entry.path())) continue;
-        const std::string packPathA = entry.path().string();
+    for (const std::string& packPathA : ListPackFiles(clustersFolder)) {
         const std::wstring packPath = NarrowToWide(packPathA);
-        const std::wstring packName = NarrowToWide(entry.path().filename().string());
+        const std::wstring packName = SplitPathW(packPath).second;
         if (!PackHasInfo(packPath, cacheFolder_)) {
             LogText("Pack without info left out: " + packPathA);
             continue;

@@ -107,6 +107,12 @@ class GdiCatalogue {
 // The id the next category made without an id receives (process-wide, never reset).
 int& CategoryIdCounter();
 
+// Full paths of the "*.zcp" files of the folder, in the order the listing gives them.
+std::vector<std::string> ListPackFiles(const std::wstring& folder);
+// The pack's creation time where the file system keeps one (else its last change), as a
+// 64-bit file time; 0 when it cannot be read.
+std::uint64_t PackCreationTime(const std::string& path);
+
 // True when the pack's "info" entry extracts into cacheFolder as a file (which is deleted).
 bool PackHasInfo(const std::wstring& packPath, const std::wstring& cacheFolder);
 

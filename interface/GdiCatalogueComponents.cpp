@@ -10,6 +10,7 @@
 #include "engine/StringHelpers.h"
 #include "interface/CatalogueFiles.h"
 #include "interface/ClusterFile.h"
+#include "interface/EmoPack.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiObstacle.h"
 #include "interface/GdiTabbedList.h"
@@ -82,7 +83,10 @@ void GdiComponents::RescanCatalogue() {
     }
 
     Character* character = CurrentCharacter();
-    if (character != nullptr && character->playlists.empty()) character->LoadPlaylists();
+    if (character != nullptr) {
+        ScanEmoPacks(*character, catalogue.clustersFolder, catalogue.CacheFolder());
+        if (character->playlists.empty()) character->LoadPlaylists();
+    }
     LoadCategoriesXml(catalogue, CurrentBehavior(), folder + kCategoriesFileName);
     if (catalogue.currentSkin.archive.empty()) {
         // Files written by other tools may carry the lower-case name.
