@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/DebugLog.h"
+#include "interface/ZipArchiveEntryPath.h"
 
 namespace {
 
@@ -47,6 +48,13 @@ bool ReadRegion(const TiXmlElement& element, ObstacleRegion* region) {
     return false;
 }
 
+// Pictures and sounds are files of the pack: a name leading elsewhere is not read.
+bool PackFileName(const char* name) {
+    if (IsSafeEntryName(name)) return true;
+    LogText(std::string("Collider file names a file outside its pack: ") + name);
+    return false;
+}
+
 }  // namespace
 
 bool ReadClusterFile(const std::string& folder, const std::string& fileName, int halfWidth,
@@ -71,12 +79,13 @@ bool ReadClusterFile(const std::string& folder, const std::string& fileName, int
         if (cluster.regions.empty()) continue;
         for (const TiXmlElement* sound = item->FirstChildElement("sound"); sound;
              sound = sound->NextSiblingElement("sound")) {
-            if (const char* name = sound->Attribute("name"))
-                cluster.soundPaths.push_back(folder + name);
+            const char* name = sound->Attribute("name");
+            if (name != nullptr && PackFileName(name)) cluster.soundPaths.push_back(folder + name);
         }
         cluster.x = IntAttribute(*item, "x") + (IsCentre(*item, "alignx") ? halfWidth : 0);
         cluster.y = IntAttribute(*item, "y") + (IsCentre(*item, "aligny") ? halfHeight : 0);
-        if (const char* image = item->Attribute("image")) cluster.picturePath = folder + image;
+        const char* image = item->Attribute("image");
+        if (image != nullptr && PackFileName(image)) cluster.picturePath = folder + image;
         clusters->push_back(std::move(cluster));
     }
     return true;

@@ -13,6 +13,7 @@
 #include "engine/StringHelpers.h"
 #include "interface/GdiCatalogue.h"
 #include "interface/ZipArchive.h"
+#include "interface/ZipArchiveEntryPath.h"
 
 namespace {
 
@@ -32,6 +33,14 @@ platform::Vector3 VectorChild(const TiXmlElement& parent, const char* name) {
         value.z = static_cast<float>(DoubleAttribute(*child, "z"));
     }
     return value;
+}
+
+// Models, sounds and attachments are files of the pack: a name leading elsewhere is not read.
+bool PackFileName(const char* name) {
+    if (name == nullptr) return false;
+    if (IsSafeEntryName(name)) return true;
+    LogText(std::string("Emo file names a file outside its pack: ") + name);
+    return false;
 }
 
 bool IsEmo(const AnimationSegment* segment) {
@@ -59,13 +68,13 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
          item = item->NextSiblingElement()) {
         const char* name = item->Attribute("name");
         const char* model = item->Attribute("model");
-        if (name == nullptr || model == nullptr) continue;
+        if (name == nullptr || !PackFileName(model)) continue;
         auto segment = std::make_unique<AnimationSegment>();
         for (const TiXmlElement* attachment = item->FirstChildElement("attachment"); attachment;
              attachment = attachment->NextSiblingElement("attachment")) {
             const char* mesh = attachment->Attribute("model");
             const char* bone = attachment->Attribute("bone");
-            if (mesh == nullptr || bone == nullptr) continue;
+            if (!PackFileName(mesh) || bone == nullptr) continue;
             const std::string attachmentName =
                 std::string(name) + packNameA + mesh + IntToString(attachmentCounter++);
             segment->attachments.push_back({attachmentName,
@@ -90,7 +99,7 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
         segment->transitionOutTime = kEmoTransitionOut;
         segment->packDate = packDate;
         segment->fromDefaultPack = fromDefaultPack;
-        if (const char* sound = item->Attribute("sound")) {
+        if (const char* sound = item->Attribute("sound"); PackFileName(sound)) {
             segment->sound = sound;
             if (SoundManager* sounds = SoundManager::instance)
                 sounds->LoadSound(static_cast<SoundId>(kSegmentSoundBase + segment->id),

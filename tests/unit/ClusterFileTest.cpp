@@ -18,7 +18,8 @@ TEST(ClusterFile, ReadsPositionsRegionsAndSounds) {
           <sound name="Sounds/hit.wav"/><sound/><sound name="Sounds/thud.wav"/>
         </cluster>
         <cluster image="Images/none.png"><region type="sphere"/></cluster>
-        <other aligny="center" alignx="Center"><region type="cylinder"/></other>
+        <other aligny="center" alignx="Center" image="../../secret.png"><region type="cylinder"/>
+          <sound name="/etc/passwd"/><sound name="Sounds/../../x.wav"/></other>
       </clusters>)");
     std::vector<ClusterSpec> clusters;
     ASSERT_TRUE(ReadClusterFile(folder.path(), "Cluster.xml", 640, 384, &clusters));
@@ -45,7 +46,8 @@ TEST(ClusterFile, ReadsPositionsRegionsAndSounds) {
     // Any element after the first cluster counts; only "center" exactly centres.
     EXPECT_EQ(clusters[1].x, 0);
     EXPECT_EQ(clusters[1].y, 384);
-    EXPECT_EQ(clusters[1].picturePath, "");
+    EXPECT_EQ(clusters[1].picturePath, "");  // names leading out of the pack are not read
+    EXPECT_TRUE(clusters[1].soundPaths.empty());
 }
 
 TEST(ClusterFile, MissingOrBrokenFilesReadNothing) {

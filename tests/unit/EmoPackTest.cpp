@@ -74,6 +74,7 @@ TEST_F(EmoPacks, EachRebuildReadsTheEmosOfThePacksAgain) {
         </animation>
         <animation name="Broken" model="Missing.x">
           <attachment model="cane.x" bone="Root"/></animation>
+        <animation name="Escape" model="../Quad.x" sound="../../x.wav"/>
         <other name="Bow" model="Bow.x"><attachment model="cane.x" bone="Root"/></other>
       </animations>)";
     MakePack("Dance.zcp", {{"info", "Pip"},
@@ -89,7 +90,7 @@ TEST_F(EmoPacks, EachRebuildReadsTheEmosOfThePacksAgain) {
     Scan();
 
     std::vector<const AnimationSegment*> emos = Emos();
-    ASSERT_EQ(emos.size(), 3u);
+    ASSERT_EQ(emos.size(), 3u);  // a model outside the pack (the character's own) is not read
     std::sort(emos.begin(), emos.end(), [](auto* a, auto* b) { return a->id < b->id; });
     const AnimationSegment* wave = nullptr;
     const AnimationSegment* hi = nullptr;
