@@ -2,6 +2,7 @@
 
 #include "engine/DesktopEngine.h"
 #include "engine/SoundManager.h"
+#include "engine/StringHelpers.h"
 #include "interface/GdiAction.h"
 #include "interface/GdiButton.h"
 #include "interface/GdiListBox.h"
@@ -10,7 +11,7 @@
 #include "platform/window/Input.h"
 
 GdiComponents::GdiComponents(const std::string& interfaceFolder)
-    : interfaceFolder_(interfaceFolder) {
+    : catalogue(GetExeDirectoryW() + L"cache/"), interfaceFolder_(interfaceFolder) {
     platform::ImgNewDecoder(&decoder_);
     introWindow_ = std::make_unique<GdiWindow>(kActionIntroWindow);
     selectWindow_ = std::make_unique<GdiWindow>(kActionSelectWindow);
@@ -19,6 +20,7 @@ GdiComponents::GdiComponents(const std::string& interfaceFolder)
 }
 
 GdiComponents::~GdiComponents() {
+    SaveCatalogueFiles();
     DeleteWindows();
     ClearExtraElements();
     platform::ImgDeleteDecoder(decoder_);
@@ -27,6 +29,9 @@ GdiComponents::~GdiComponents() {
 void GdiComponents::CreateUi() {
     mainWindow_ = std::make_unique<GdiWindow>();
     LoadScreens(interfaceFolder_, false);
+    catalogue.categories.clear();
+    if (!catalogue.colliderFolder.empty()) LoadClusterXml(catalogue.colliderFolder, "Cluster.xml");
+    RescanCatalogue();
 }
 
 void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
@@ -74,6 +79,7 @@ void GdiComponents::ClearExtraElements() {
     extraElements_.clear();
     doomed.clear();
     collisionFade_.Restart();
+    catalogue.collidersLoaded = false;
 }
 
 void GdiComponents::SetCollisionMode(int requested) {

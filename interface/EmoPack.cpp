@@ -1,0 +1,145 @@
+#include "interface/EmoPack.h"
+
+#include <tinyxml.h>
+
+#include <memory>
+
+#include "characters/AnimatedMesh.h"
+#include "characters/Character.h"
+#include "characters/SegBehavior.h"
+#include "engine/BuildSettings.h"
+#include "engine/DebugLog.h"
+#include "engine/SoundManager.h"
+#include "engine/StringHelpers.h"
+#include "interface/GdiCatalogue.h"
+#include "interface/ZipArchive.h"
+#include "interface/ZipArchiveEntryPath.h"
+
+namespace {
+
+constexpr double kEmoTransitionOut = 0.15;
+
+double DoubleAttribute(const TiXmlElement& element, const char* name) {
+    double value = 0.0;
+    element.QueryDoubleAttribute(name, &value);
+    return value;
+}
+
+platform::Vector3 VectorChild(const TiXmlElement& parent, const char* name) {
+    platform::Vector3 value{0.0f, 0.0f, 0.0f};
+    if (const TiXmlElement* child = parent.FirstChildElement(name)) {
+        value.x = static_cast<float>(DoubleAttribute(*child, "x"));
+        value.y = static_cast<float>(DoubleAttribute(*child, "y"));
+        value.z = static_cast<float>(DoubleAttribute(*child, "z"));
+    }
+    return value;
+}
+
+// Models, sounds and attachments are files of the pack: a name leading elsewhere is not read.
+bool PackFileName(const char* name) {
+    if (name == nullptr) return false;
+    if (IsSafeEntryName(name)) return true;
+    LogText(std::string("Emo file names a file outside its pack: ") + name);
+    return false;
+}
+
+bool IsEmo(const AnimationSegment* segment) {
+    return segment != nullptr && !segment->clusterName.empty();
+}
+
+}  // namespace
+
+void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
+                             const std::wstring& packName, const std::wstring& fileName,
+                             std::uint64_t packDate, bool fromDefaultPack) {
+    if (!character.mesh || !character.behavior) return;
+    const std::string folderA = WideToNarrow(folder);
+    const std::string path = WideToNarrow(folder + fileName);
+    TiXmlDocument document;
+    if (!document.LoadFile(path.c_str())) {
+        LogText("Emo file not read: " + path);
+        return;
+    }
+    const TiXmlElement* animations = document.FirstChildElement("animations");
+    if (animations == nullptr) return;
+    const std::string packNameA = WideToNarrow(packName);
+    int attachmentCounter = 0;
+    for (const TiXmlElement* item = animations->FirstChildElement("animation"); item;
+         item = item->NextSiblingElement()) {
+        const char* name = item->Attribute("name");
+        const char* model = item->Attribute("model");
+        if (name == nullptr || !PackFileName(model)) continue;
+        auto segment = std::make_unique<AnimationSegment>();
+        for (const TiXmlElement* attachment = item->FirstChildElement("attachment"); attachment;
+             attachment = attachment->NextSiblingElement("attachment")) {
+            const char* mesh = attachment->Attribute("model");
+            const char* bone = attachment->Attribute("bone");
+            if (!PackFileName(mesh) || bone == nullptr) continue;
+            const std::string attachmentName =
+                std::string(name) + packNameA + mesh + IntToString(attachmentCounter++);
+            segment->attachments.push_back({attachmentName,
+                                            DoubleAttribute(*attachment, "showTime"),
+                                            DoubleAttribute(*attachment, "hideTime")});
+            character.mesh->AddAttachment(bone, attachmentName, folderA + mesh,
+                                          VectorChild(*attachment, "position"),
+                                          VectorChild(*attachment, "rotation"), 1.0f, false);
+        }
+        const int set = character.mesh->ImportAnimationSets(folder + NarrowToWide(model));
+        if (set < 0) {
+            LogText("Emo left out, its model does not load: " + folderA + model);
+            continue;
+        }
+        segment->segmentName = NarrowToWide(model);
+        segment->name = NarrowToWide(name);
+        segment->modelFile = NarrowToWide(model);
+        segment->clusterName = packName;
+        segment->animationSet = set;
+        segment->startTime = 0.0;
+        segment->endTime = DoubleAttribute(*item, "duration");
+        segment->transitionOutTime = kEmoTransitionOut;
+        segment->packDate = packDate;
+        segment->fromDefaultPack = fromDefaultPack;
+        if (const char* sound = item->Attribute("sound"); PackFileName(sound)) {
+            segment->sound = sound;
+            if (SoundManager* sounds = SoundManager::instance)
+                sounds->LoadSound(static_cast<SoundId>(kSegmentSoundBase + segment->id),
+                                  NarrowToWide(folderA + sound), false);
+        }
+        character.behavior->segments.push_back(std::move(segment));
+    }
+}
+
+void ScanEmoPacks(Character& character, const std::wstring& clustersFolder,
+                  const std::wstring& cacheFolder) {
+    if (!character.mesh || !character.behavior) return;
+    SegBehavior& behavior = *character.behavior;
+    // The behaviour must not keep pointers to emos about to be deleted: the default is found
+    // again by name afterwards, and a request for an emo falls back to the default.
+    const AnimationSegment* oldDefault = behavior.defaultSegment;
+    const std::wstring defaultName = IsEmo(oldDefault) ? oldDefault->segmentName : L"";
+    const std::wstring defaultPack = IsEmo(oldDefault) ? oldDefault->clusterName : L"";
+    const bool requestedEmo = IsEmo(behavior.pending.segment) || IsEmo(behavior.current.segment) ||
+                              IsEmo(behavior.forcedSegment);
+    if (IsEmo(oldDefault)) behavior.defaultSegment = nullptr;
+    if (requestedEmo) {
+        behavior.pending = {};
+        behavior.current = {};
+        behavior.forcedSegment = nullptr;
+        character.mesh->StopTracks();
+    }
+    behavior.ClearAnimations(false);
+    character.mesh->ResetAnimations();
+
+    for (const std::string& packPath : ListPackFiles(clustersFolder)) {
+        const std::wstring packPathW = NarrowToWide(packPath);
+        if (!PackHasInfo(packPathW, cacheFolder)) continue;
+        if (ListZipEntries(packPath, "Animation.xml").empty()) continue;
+        const bool fromDefault = !ListZipEntries(packPath, "default").empty();
+        ExtractZipEntries(packPathW, BuildSettings::kArchivePassword, cacheFolder, {});
+        LoadClusterAnimationXml(character, cacheFolder, SplitPathW(packPathW).second,
+                                L"Animation.xml", PackCreationTime(packPath), fromDefault);
+    }
+    if (!defaultName.empty())
+        behavior.defaultSegment = behavior.FindAnimation(defaultName, defaultPack);
+    if (requestedEmo) behavior.RequestDefault();
+}

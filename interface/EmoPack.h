@@ -1,0 +1,20 @@
+#pragma once
+// Emos: extra animations of the character delivered in packs with an "Animation.xml" entry,
+// their animation-only models, optional sounds and attachments shown while they play. Each
+// catalogue rebuild drops the emos of the previous one and reads them again from the packs.
+#include <cstdint>
+#include <string>
+
+class Character;
+
+// Drops the character's emos and imported animations, then extracts each pack of
+// clustersFolder that has "info" and "Animation.xml" into cacheFolder and reads its emos.
+void ScanEmoPacks(Character& character, const std::wstring& clustersFolder,
+                  const std::wstring& cacheFolder);
+
+// Reads folder + fileName as an emo "Animation.xml" of the pack packName and appends one
+// segment per animation whose model imports. Attachments are named after the animation, the
+// pack, the attachment model and a counter over the file, so that no two collide.
+void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
+                             const std::wstring& packName, const std::wstring& fileName,
+                             std::uint64_t packDate, bool fromDefaultPack);

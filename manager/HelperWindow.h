@@ -1,0 +1,84 @@
+#pragma once
+// The management window: five buttons and the playlists list in a narrow left column, one of
+// four content lists on the right (colliders, gear, emos, the items of one playlist), popup
+// menus per list, a toolbar of playlist commands and a status line. It is made hidden on the
+// engine thread at every run start, deleted at the run's end, and closing only hides it.
+#include <wx/frame.h>
+
+#include <array>
+
+class ExtListControl;
+class wxButton;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxMenu;
+class wxPanel;
+
+class HelperWindow : public wxFrame {
+  public:
+    // Window ids of the controls, menu items and tools.
+    enum Id {
+        kAuthoringToolButton = 19,
+        kCollidersButton = 20,
+        kGearButton = 21,
+        kEmosButton = 22,
+        kPlaylistsButton = 23,
+        kPlaylistsList = 24,
+        kCreatePlaylistTool = 55,
+        kOpenPlaylistTool = 59,
+        kSavePlaylistTool = 60,
+        kPlayPlaylistTool = 67,
+        kStopPlaylistTool = 68,
+        kShufflePlayTool = 69,
+        kFirstAddToPlaylistItem = 1000,
+    };
+    enum Page { kCollidersPage = 0, kGearPage = 1, kEmosPage = 2, kPlaylistItemsPage = 3 };
+    static constexpr int kPageCount = 4;
+    // The toolkit's first user event type: sets the window's transparency.
+    static constexpr int kTransparencyEventType = 12000;
+
+    HelperWindow();
+    ~HelperWindow() override;
+
+    void UpdatePageButtons();
+    void ShowPage(int page);
+
+    int CurrentPage() const { return currentPage; }
+    ExtListControl* PageList(int page) const { return pageLists[page]; }
+    ExtListControl* PlaylistsList() const { return playlistsList; }
+    wxButton* PageButton(int page) const { return pageButtons[page]; }
+    wxMenu* ItemMenu(int page) const { return itemMenus[page]; }
+    wxMenu* AreaMenu(int page) const { return areaMenus[page]; }
+    wxMenu* FolderMenu(int page) const { return folderMenus[page]; }
+    wxMenu* PlaylistsAreaMenu() const { return playlistsAreaMenu; }
+    wxMenu* PlaylistMenu() const { return playlistMenu; }
+
+  private:
+    void BuildToolBar();
+    void BuildIcon();
+    void BuildLists(wxPanel* leftPanel, wxSizer* leftSizer);
+    void BuildMenus();
+
+    void OnClose(wxCloseEvent& event);
+    void OnUserEvent(wxCommandEvent& event);
+    void OnShowColliders(wxCommandEvent& event);
+    void OnShowGear(wxCommandEvent& event);
+    void OnShowAnimations(wxCommandEvent& event);
+    void OnPlaylistsButton(wxCommandEvent& event);
+    void OnLaunchAuthoringTool(wxCommandEvent& event);
+
+    int shownPlaylist = -1;
+    int currentPage = kGearPage;
+    std::array<ExtListControl*, kPageCount> pageLists{};
+    std::array<wxButton*, kPageCount> pageButtons{};
+    std::array<wxMenu*, kPageCount> itemMenus{};
+    std::array<wxMenu*, kPageCount> areaMenus{};
+    std::array<wxMenu*, kPageCount> folderMenus{};
+    wxMenu* addToPlaylistMenu = nullptr;
+    wxMenu* playlistsAreaMenu = nullptr;
+    wxMenu* playlistMenu = nullptr;
+    ExtListControl* playlistsList = nullptr;
+    wxPanel* contentPanel = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,120 @@
+// The management window's toolbar and popup menus.
+#include <wx/artprov.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+
+#include "manager/HelperWindow.h"
+#include "manager/ToolbarPictures.h"
+
+namespace {
+
+// One popup menu entry: an id with its text, a separator (id 0), or a check item.
+struct MenuEntry {
+    int id;
+    const char* text;
+    bool check = false;
+    const char* help = "";
+};
+constexpr MenuEntry kSeparator{0, ""};
+
+wxMenu* BuildMenu(std::initializer_list<MenuEntry> entries) {
+    auto* menu = new wxMenu(wxString(), 0);
+    for (const MenuEntry& entry : entries) {
+        if (entry.id == 0)
+            menu->AppendSeparator();
+        else
+            menu->Append(entry.id, entry.text, entry.help,
+                         entry.check ? wxITEM_CHECK : wxITEM_NORMAL);
+    }
+    return menu;
+}
+
+// The item, folder and empty-space menus of the colliders and gear pages differ in ids only.
+struct ContentMenuIds {
+    int select, rename, remove, newFolder, renameFolder, removeFolder, byDate, byName;
+};
+
+}  // namespace
+
+void HelperWindow::BuildToolBar() {
+    wxToolBar* toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_DOCKABLE, wxID_ANY, "toolbar");
+    toolBar->SetToolBitmapSize(wxSize(30, 20));
+    toolBar->AddTool(kCreatePlaylistTool, "Create playlist", PlusPicture(), "Create playlist");
+    toolBar->AddTool(kOpenPlaylistTool, "Open playlist",
+                     wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_OTHER), "Open playlist");
+    toolBar->AddTool(kSavePlaylistTool, "Save playlist",
+                     wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_OTHER), "Save playlist");
+    toolBar->AddSeparator();
+    toolBar->AddTool(kShufflePlayTool, "Shuffle play", ShufflePicture(), "Shuffle play",
+                     wxITEM_CHECK);
+    toolBar->AddSeparator();
+    toolBar->AddTool(kPlayPlaylistTool, "Play playlist", PlayPicture(), "Play", wxITEM_CHECK);
+    toolBar->AddTool(kStopPlaylistTool, "Stop playlist", StopPicture(), "Stop", wxITEM_CHECK);
+    toolBar->Realize();
+}
+
+void HelperWindow::BuildMenus() {
+    const ContentMenuIds contentIds[2] = {{25, 26, 27, 28, 29, 30, 31, 32},
+                                          {33, 34, 35, 36, 37, 38, 39, 40}};
+    for (int page : {kCollidersPage, kGearPage}) {
+        const ContentMenuIds& ids = contentIds[page];
+        itemMenus[page] = BuildMenu({{ids.select, "&Select"},
+                                     kSeparator,
+                                     {ids.rename, "&Rename"},
+                                     kSeparator,
+                                     {ids.remove, "&Delete"},
+                                     kSeparator,
+                                     {ids.newFolder, "New &Folder"},
+                                     kSeparator,
+                                     {ids.byDate, "Sort by D&ate"},
+                                     {ids.byName, "Sort by &Name"}});
+        folderMenus[page] = BuildMenu({{ids.newFolder, "New &Folder"},
+                                       {ids.renameFolder, "&Rename Folder"},
+                                       kSeparator,
+                                       {ids.removeFolder, "&Delete Folder"}});
+        areaMenus[page] = BuildMenu({{ids.newFolder, "New &Folder"}});
+    }
+
+    addToPlaylistMenu = BuildMenu({{43, "&New Playlist"}});
+    const char* soundHelp = "Enable/disable sound for animation";
+    wxMenu* emoMenu = BuildMenu({{41, "&Play"}, {42, "&Set as Default"}});
+    emoMenu->AppendSubMenu(addToPlaylistMenu, "Add to P&laylist");
+    emoMenu->AppendSeparator();
+    for (const MenuEntry& entry :
+         {MenuEntry{48, "&Load Sound"}, MenuEntry{44, "&Sound", true, soundHelp},
+          MenuEntry{45, "&Loop Sound", true, "Loop Sound"}, kSeparator, MenuEntry{46, "&Rename"},
+          kSeparator, MenuEntry{47, "&Delete"}, kSeparator, MenuEntry{49, "New &Folder"},
+          kSeparator, MenuEntry{52, "Sort by D&ate"}, MenuEntry{53, "Sort by &Name"}}) {
+        if (entry.id == 0)
+            emoMenu->AppendSeparator();
+        else
+            emoMenu->Append(entry.id, entry.text, entry.help,
+                            entry.check ? wxITEM_CHECK : wxITEM_NORMAL);
+    }
+    itemMenus[kEmosPage] = emoMenu;
+    folderMenus[kEmosPage] = BuildMenu(
+        {{49, "New &Folder"}, {50, "&Rename Folder"}, kSeparator, {51, "&Delete Folder"}});
+    areaMenus[kEmosPage] = BuildMenu({{49, "New &Folder"}});
+
+    itemMenus[kPlaylistItemsPage] = BuildMenu({{61, "&Play"},
+                                               {64, "&Set Loop Count"},
+                                               kSeparator,
+                                               {62, "&Sound", true, soundHelp},
+                                               {63, "&Loop Sound", true, "Loop Sound"},
+                                               kSeparator,
+                                               {65, "&Clone"},
+                                               kSeparator,
+                                               {66, "&Delete"}});
+    playlistsAreaMenu = BuildMenu({{55, "&New Playlist"}, {59, "&Import Playlist"}});
+    playlistMenu = BuildMenu({{54, "&Play"},
+                              kSeparator,
+                              {55, "&New Playlist"},
+                              {56, "&Clone Playlist"},
+                              kSeparator,
+                              {59, "&Import Playlist"},
+                              {60, "&Export Playlist"},
+                              kSeparator,
+                              {57, "&Rename Playlist"},
+                              kSeparator,
+                              {58, "&Delete Playlist"}});
+}

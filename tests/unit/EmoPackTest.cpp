@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "characters/AnimatedMesh.h"
+#include "characters/Character.h"
+#include "characters/SegBehavior.h"
+#include "engine/BuildSettings.h"
+#include "engine/Renderer.h"
+#include "engine/StringHelpers.h"
+#include "interface/EmoPack.h"
+#include "interface/ZipArchive.h"
+#include "tests/support/RenderFixtures.h"
+#include "tests/support/ZipTestSupport.h"
+
+namespace {
+
+using namespace ziptest;
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// A character made from a small fixture model, with emo packs in its "Clusters/".
+class EmoPacks : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        renderer = std::make_unique<Renderer>();
+        WriteBytes(scratch.path() + "Quad.x", FixtureModelText());
+        std::filesystem::create_directories(Clusters());
+        std::filesystem::create_directories(Cache());
+        character = std::make_unique<Character>(NarrowToWide(scratch.path() + "Quad.x"), L"", L"",
+                                                0.0f, 0.0f, 0.0f);
+        ASSERT_NE(character->behavior, nullptr);
+        ownSegments = character->behavior->segments.size();
+    }
+    void TearDown() override {
+        character.reset();
+        renderer.reset();
+    }
+
+    std::string Clusters() const { return scratch.path() + "Clusters/"; }
+    std::string Cache() const { return scratch.path() + "cache/"; }
+
+    void MakePack(const std::string& name, const Entries& entries) {
+        const std::string source = scratch.path() + "src-" + name + "/";
+        std::vector<std::string> names;
+        for (const auto& [entry, bytes] : entries) {
+            WriteBytes(source + entry, bytes);
+            names.push_back(entry);
+        }
+        ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(Clusters() + name), names, source,
+                                       BuildSettings::kArchivePassword));
+    }
+
+    void Scan() { ScanEmoPacks(*character, NarrowToWide(Clusters()), NarrowToWide(Cache())); }
+
+    std::vector<const AnimationSegment*> Emos() const {
+        std::vector<const AnimationSegment*> emos;
+        for (const auto& segment : character->behavior->segments)
+            if (!segment->clusterName.empty()) emos.push_back(segment.get());
+        return emos;
+    }
+
+    ScratchFolder scratch;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Character> character;
+    std::size_t ownSegments = 0;
+};
+
+TEST_F(EmoPacks, EachRebuildReadsTheEmosOfThePacksAgain) {
+    const std::string animationXml = R"(<animations>
+        <animation name="Wave" model="Wave.x" duration="2.5" sound="wave.wav">
+          <attachment model="hat.x" bone="Root" showTime="0.5" hideTime="2">
+            <position x="1" y="2" z="3"/></attachment>
+          <attachment model="hat.x" bone="Root"/>
+        </animation>
+        <animation name="Broken" model="Missing.x">
+          <attachment model="cane.x" bone="Root"/></animation>
+        <animation name="Escape" model="../Quad.x" sound="../../x.wav"/>
+        <other name="Bow" model="Bow.x"><attachment model="cane.x" bone="Root"/></other>
+      </animations>)";
+    MakePack("Dance.zcp", {{"info", "Pip"},
+                           {"Animation.xml", animationXml},
+                           {"Wave.x", FixtureModelText()},
+                           {"Bow.x", FixtureModelText()}});
+    MakePack("Party.zcp", {{"info", "Pip"},
+                           {"default.txt", "d"},
+                           {"Animation.xml", R"(<animations><animation name="Hi" model="Wave.x"/>
+                                                </animations>)"},
+                           {"Wave.x", FixtureModelText()}});
+    MakePack("NoInfo.zcp", {{"Animation.xml", animationXml}, {"Wave.x", FixtureModelText()}});
+    Scan();
+
+    std::vector<const AnimationSegment*> emos = Emos();
+    ASSERT_EQ(emos.size(), 3u);  // a model outside the pack (the character's own) is not read
+    std::sort(emos.begin(), emos.end(), [](auto* a, auto* b) { return a->id < b->id; });
+    const AnimationSegment* wave = nullptr;
+    const AnimationSegment* hi = nullptr;
+    for (const AnimationSegment* emo : emos) {
+        if (emo->name == L"Wave") wave = emo;
+        if (emo->name == L"Hi") hi = emo;
+    }
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(hi, nullptr);
+    EXPECT_EQ(wave->segmentName, L"Wave.x");
+    EXPECT_EQ(wave->modelFile, L"Wave.x");
+    EXPECT_EQ(wave->clusterName, L"Dance.zcp");
+    EXPECT_GE(wave->animationSet, 1);
+    EXPECT_DOUBLE_EQ(wave->endTime, 2.5);
+    EXPECT_DOUBLE_EQ(wave->transitionOutTime, 0.15);
+    EXPECT_EQ(wave->sound, "wave.wav");
+    EXPECT_FALSE(wave->fromDefaultPack);
+    ASSERT_EQ(wave->attachments.size(), 2u);
+    EXPECT_EQ(wave->attachments[0].name, "WaveDance.zcphat.x0");
+    EXPECT_EQ(wave->attachments[1].name, "WaveDance.zcphat.x1");
+    EXPECT_DOUBLE_EQ(wave->attachments[0].showTime, 0.5);
+    EXPECT_DOUBLE_EQ(wave->attachments[0].hideTime, 2.0);
+    // The counter runs over the whole file, also past an emo that was left out.
+    const AnimationSegment* bow = character->behavior->FindAnimation(L"Bow.x", L"Dance.zcp");
+    ASSERT_NE(bow, nullptr);
+    ASSERT_EQ(bow->attachments.size(), 1u);
+    EXPECT_EQ(bow->attachments[0].name, "BowDance.zcpcane.x3");
+    // The same model in two packs gives two emos.
+    EXPECT_EQ(hi->segmentName, L"Wave.x");
+    EXPECT_EQ(hi->clusterName, L"Party.zcp");
+    EXPECT_TRUE(hi->fromDefaultPack);
+
+    // A rebuild replaces them with new ids; a removed pack's emos are gone; the own stay.
+    character->behavior->defaultSegment =
+        character->behavior->FindAnimation(L"Wave.x", L"Party.zcp");
+    const int oldId = wave->id;
+    std::filesystem::remove(Clusters() + "Dance.zcp");
+    Scan();
+    emos = Emos();
+    ASSERT_EQ(emos.size(), 1u);
+    EXPECT_EQ(emos[0]->clusterName, L"Party.zcp");
+    EXPECT_GT(emos[0]->id, oldId);
+    EXPECT_EQ(character->behavior->defaultSegment, emos[0]);
+    EXPECT_EQ(character->behavior->segments.size(), ownSegments + 1);
+}
+
+}  // namespace
