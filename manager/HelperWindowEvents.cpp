@@ -1,5 +1,7 @@
 // The management window's event table: which control or command reaches which handler.
 #include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/toolbar.h>
 
 #include "manager/HelperWindow.h"
 
@@ -13,5 +15,24 @@ wxBEGIN_EVENT_TABLE(HelperWindow, wxFrame)
     EVT_BUTTON(HelperWindow::kGearButton, HelperWindow::OnShowGear)
     EVT_BUTTON(HelperWindow::kEmosButton, HelperWindow::OnShowAnimations)
     EVT_BUTTON(HelperWindow::kPlaylistsButton, HelperWindow::OnPlaylistsButton)
+    wx__DECLARE_EVT1(wxEVT_CONTEXT_MENU, HelperWindow::kPlaylistItemsPage, wxContextMenuEventHandler(HelperWindow::OnItemsContextMenu))
+    wx__DECLARE_EVT1(wxEVT_CONTEXT_MENU, HelperWindow::kPlaylistsList, wxContextMenuEventHandler(HelperWindow::OnPlaylistsContextMenu))
+    EVT_MENU(54, HelperWindow::OnPlayPlaylist)
+    EVT_MENU(HelperWindow::kCreatePlaylistTool, HelperWindow::OnNewPlaylist)
+    EVT_MENU(56, HelperWindow::OnClonePlaylist)
+    EVT_MENU(57, HelperWindow::OnRenamePlaylist)
+    EVT_MENU(58, HelperWindow::OnDeletePlaylist)
+    EVT_MENU(HelperWindow::kOpenPlaylistTool, HelperWindow::OnImportPlaylist)
+    EVT_MENU(HelperWindow::kSavePlaylistTool, HelperWindow::OnExportPlaylist)
+    EVT_MENU(61, HelperWindow::OnPlayItem)
+    EVT_MENU(62, HelperWindow::OnToggleItemSound)
+    EVT_MENU(63, HelperWindow::OnToggleItemLoopSound)
+    EVT_MENU(64, HelperWindow::OnSetLoopCount)
+    EVT_MENU(65, HelperWindow::OnCloneItem)
+    EVT_MENU(66, HelperWindow::OnDeleteItem)
+    EVT_TOOL(HelperWindow::kShufflePlayTool, HelperWindow::OnShuffle)
+    EVT_TOOL(HelperWindow::kPlayPlaylistTool, HelperWindow::OnPlayTool)
+    EVT_TOOL(HelperWindow::kStopPlaylistTool, HelperWindow::OnStopPlaylist)
+    EVT_LIST_ITEM_SELECTED(HelperWindow::kPlaylistsList, HelperWindow::OnPlaylistSelected)
 wxEND_EVENT_TABLE()
     // clang-format on
