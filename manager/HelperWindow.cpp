@@ -156,6 +156,9 @@ void HelperWindow::BuildLists(wxPanel* leftPanel, wxSizer* leftSizer) {
         } else {
             list->SetSortIndicator(1);
             list->SetDragMode(ExtListControl::kMoveToFolder);
+            if (page == kEmosPage)
+                list->SetActivateHandler(
+                    new MemberFunction<HelperWindow>(&HelperWindow::AnimationActivated, this));
             list->SetModelKind(page == kEmosPage ? ExtListControl::kFolderModelWithSound
                                                  : ExtListControl::kFolderModel);
         }

@@ -80,6 +80,25 @@ class HelperWindow : public wxFrame {
     void OnPlaylistsButton(wxCommandEvent& event);
     void OnLaunchAuthoringTool(wxCommandEvent& event);
 
+    // Content pages (colliders, gear, emos).
+    void PopupPageMenu(int page);
+    void AnimationActivated();
+    void OnCollidersContextMenu(wxContextMenuEvent& event);
+    void OnGearContextMenu(wxContextMenuEvent& event);
+    void OnAnimationsContextMenu(wxContextMenuEvent& event);
+    void OnSortCollidersByDate(wxCommandEvent& event);
+    void OnSortCollidersByName(wxCommandEvent& event);
+    void OnSortGearByDate(wxCommandEvent& event);
+    void OnSortGearByName(wxCommandEvent& event);
+    void OnSortAnimationsByDate(wxCommandEvent& event);
+    void OnSortAnimationsByName(wxCommandEvent& event);
+    void OnPlayAnimation(wxCommandEvent& event);
+    void OnSetDefault(wxCommandEvent& event);
+    void OnNewPlaylistFromAnimation(wxCommandEvent& event);
+    void OnAddToPlaylist(wxCommandEvent& event);
+    void OnToggleSound(wxCommandEvent& event);
+    void OnToggleLoopSound(wxCommandEvent& event);
+
     // Playlists tab.
     void ShowPlaylistItems(int playlist);
     void SetPlayTools(bool playPressed, bool stopPressed);
