@@ -3,6 +3,8 @@
 #include <wx/menu.h>
 #include <wx/textdlg.h>
 
+#include <cstdint>
+
 #include "characters/AnimationPlaylist.h"
 #include "characters/AnimationSegment.h"
 #include "characters/Character.h"
@@ -80,6 +82,14 @@ void HelperWindow::OnPlayAnimation(wxCommandEvent&) {
 void HelperWindow::AnimationActivated() {
     wxCommandEvent event;
     OnPlayAnimation(event);
+}
+
+// An emo dropped on a folder row: {segment index, category id (-1 "Default")}.
+void HelperWindow::OnItemValueChanged(void* move) {
+    if (move == nullptr) return;
+    const auto* pair = static_cast<const std::int32_t*>(move);
+    EngineLockGuard lock(EngineLock());
+    if (AnimationSegment* emo = EmoOfValue(pair[0]); emo != nullptr) emo->category = pair[1];
 }
 
 void HelperWindow::OnSetDefault(wxCommandEvent&) {

@@ -156,9 +156,12 @@ void HelperWindow::BuildLists(wxPanel* leftPanel, wxSizer* leftSizer) {
         } else {
             list->SetSortIndicator(1);
             list->SetDragMode(ExtListControl::kMoveToFolder);
-            if (page == kEmosPage)
+            if (page == kEmosPage) {
                 list->SetActivateHandler(
                     new MemberFunction<HelperWindow>(&HelperWindow::AnimationActivated, this));
+                list->SetMovedToFolderHandler(
+                    new MemberFunction<HelperWindow>(&HelperWindow::OnItemValueChanged, this));
+            }
             list->SetModelKind(page == kEmosPage ? ExtListControl::kFolderModelWithSound
                                                  : ExtListControl::kFolderModel);
         }

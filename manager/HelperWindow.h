@@ -83,6 +83,7 @@ class HelperWindow : public wxFrame {
     // Content pages (colliders, gear, emos).
     void PopupPageMenu(int page);
     void AnimationActivated();
+    void OnItemValueChanged(void* move);
     void OnCollidersContextMenu(wxContextMenuEvent& event);
     void OnGearContextMenu(wxContextMenuEvent& event);
     void OnAnimationsContextMenu(wxContextMenuEvent& event);

@@ -120,4 +120,22 @@ TEST_F(ContentTabsTest, EmoCommandsPlaySetDefaultFlipSoundAndFillPlaylists) {
     EXPECT_EQ(emos->GetCellText(0, 0), "Default");
 }
 
+TEST_F(ContentTabsTest, DraggingAnEmoOntoAFolderSetsItsCategory) {
+    wxRect from, to;
+    emos->GetItemRect(1, from);  // "idle" in "Default"
+    emos->GetItemRect(2, to);    // the folder "Moves" (id 4)
+    const std::string x = ScreenX(emos, from.x + 30);
+    const int fromY = from.y + from.height / 2;
+    std::vector<std::string> script{
+        "mousemove", x, ScreenY(emos, fromY), "sleep", "0.2", "mousedown", "1", "sleep", "0.1"};
+    for (int step = 1; step <= 4; ++step)
+        script.insert(script.end(),
+                      {"mousemove", x, ScreenY(emos, fromY + 2 * step), "sleep", "0.1"});
+    script.insert(script.end(), {"mousemove", x, ScreenY(emos, to.y + to.height / 2), "sleep",
+                                 "0.3", "mouseup", "1"});
+    ASSERT_TRUE(RunXdotool(script));
+    EXPECT_EQ(behavior().segments[0]->category, 4);
+    EXPECT_EQ(emos->FolderItems(4).size(), 2u);
+}
+
 }  // namespace
