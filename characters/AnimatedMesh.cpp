@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <glm/geometric.hpp>
 
 #include "characters/Character.h"
@@ -39,8 +40,13 @@ bool AnimatedMesh::LoadMeshHierarchy(const std::wstring& modelPath) {
     }
     rootFrame = AsMeshFrame(root);
     if (rootFrame) {
+        // The character folder holds the model's "Model/" folder.
+        const std::filesystem::path modelFolder = std::filesystem::path(path).parent_path();
+        if (modelFolder.has_parent_path())
+            LoadAttachmentsXml(modelFolder.parent_path().string() + "/");
         ComputeFrameBounds(rootFrame, nullptr);
         SetupBoneMatrixPointers(rootFrame);
+        CreateController();
         Renderer* renderer = Renderer::instance;
         const platform::Matrix4 world = renderer ? renderer->world : platform::Matrix4::Identity();
         UpdateTransforms(world);
@@ -63,6 +69,8 @@ bool AnimatedMesh::LoadMeshHierarchy(const std::wstring& modelPath) {
 }
 
 void AnimatedMesh::Unload() {
+    attachmentEvents.clear();
+    attachments.clear();
     if (rootFrame) {
         CMeshHierarchy allocator("");
         platform::DestroyHierarchy(rootFrame, allocator);
@@ -71,6 +79,9 @@ void AnimatedMesh::Unload() {
     firstContainer = nullptr;
     boneMatrices.clear();
     animationSets.clear();
+    controller.reset();
+    currentTrack = 0;
+    currentSegment = nullptr;
 }
 
 void AnimatedMesh::ComputeFrameBounds(MeshFrame* frame, MeshFrame* parent) {
@@ -117,6 +128,11 @@ MeshFrame* AnimatedMesh::FindFrame(const std::string& name) const {
 }
 
 void AnimatedMesh::Advance(double dt) {
+    if (controller) {
+        meshTime += dt;
+        ProcessAttachmentEvents();
+        controller->AdvanceTime(dt);
+    }
     if (!firstContainer || !firstContainer->skinInfo || !firstContainer->skinnedMesh) return;
     const std::size_t boneCount = firstContainer->boneOffsets.size();
     for (std::size_t i = 0; i < boneCount && i < boneMatrices.size(); ++i) {
@@ -160,6 +176,8 @@ void AnimatedMesh::UpdateAttachmentMatrices(MeshFrame* frame,
                                             const platform::Matrix4* parentMatrix) {
     for (; frame; frame = AsMeshFrame(frame->sibling)) {
         frame->physicsCombined = parentMatrix ? frame->localCopy * *parentMatrix : frame->localCopy;
+        for (Attachment* attachment : frame->attachments)
+            attachment->UpdateMatrices(&frame->physicsCombined);
         UpdateAttachmentMatrices(AsMeshFrame(frame->firstChild), &frame->physicsCombined);
     }
 }
@@ -220,7 +238,15 @@ int AnimatedMesh::PickBone(int cursorX, int cursorY, platform::Vector3* directio
 }
 
 void AnimatedMesh::Draw() {
-    if (Renderer* renderer = Renderer::instance) renderer->DrawCharacterMesh(firstContainer);
+    Renderer* renderer = Renderer::instance;
+    if (!renderer) return;
+    renderer->DrawCharacterMesh(firstContainer);
+    for (const auto& attachment : attachments) {
+        if (!attachment->visible || !attachment->rootFrame) continue;
+        // A fixed amount per drawn frame, whatever the frame time.
+        attachment->AdvanceAnimation(0.07);
+        renderer->DrawFrames(attachment->rootFrame);
+    }
 }
 
 void AnimatedMesh::DrawFrames() {

@@ -3,11 +3,16 @@
 // that pose the frames and the drawing of the mesh. The animation sets of the file are kept
 // as loaded, for the animation controller.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "characters/Attachment.h"
 #include "characters/MeshFrame.h"
+#include "platform/model/AnimationController.h"
 #include "platform/model/AnimationSet.h"
+
+class AnimationSegment;
 
 class AnimatedMesh {
   public:
@@ -21,8 +26,36 @@ class AnimatedMesh {
     bool LoadMeshHierarchy(const std::wstring& modelPath);
     void Unload();
 
-    // Skins the first container from the current bone matrices.
+    // Moves the animation on by dt seconds and skins the first container from the current
+    // bone matrices.
     void Advance(double dt);
+
+    // Starts a segment on the other track, blending over `blend` seconds from the current one.
+    // Without `force` a start while a blend still runs is declined (false): the outgoing
+    // track is faded out instead and the caller tries again later.
+    bool PlaySegment(bool force, AnimationSegment* segment, bool soundsDuringPhysics,
+                     double startPosition, double blend);
+    // Builds an attachment (rotation in radians) and hangs it on its bone when the model has
+    // that frame.
+    Attachment* AddAttachment(const std::string& boneName, const std::string& name,
+                              const std::string& meshPath, const platform::Vector3& position,
+                              const platform::Vector3& rotation, float scale, bool permanent);
+    // The character's own attachments from "XML/Attachments.xml" of its folder; the first
+    // one is shown.
+    void LoadAttachmentsXml(const std::string& characterFolder);
+    Attachment* FindAttachment(const std::string& name) const;
+    // Drops the pending show and hide events and hides every attachment.
+    void ClearAttachmentEvents();
+    // Applies the events due at the mesh time.
+    void ProcessAttachmentEvents();
+
+    // Both tracks off; the next segment starts on track 0.
+    void StopTracks();
+    // Set 0 from its start on track 0 alone; the current track and segment stay.
+    void RestartAnimation();
+    // Seconds of animation set 0; 0 without animation.
+    double GetPeriod() const;
+
     // Animated pass: combined matrices and local copies.
     void UpdateTransforms(const platform::Matrix4& world);
     // Physics pass: physics combined matrices from the local copies.
@@ -55,6 +88,17 @@ class AnimatedMesh {
     // Skin bones follow the physics pose instead of the animated pose.
     bool skinWithPhysicsPose = false;
     std::vector<platform::AnimationSet> animationSets;
+    // Null when the model has no animation.
+    std::unique_ptr<platform::AnimationController> controller;
+    int currentTrack = 0;
+    AnimationSegment* currentSegment = nullptr;
+    std::vector<std::unique_ptr<Attachment>> attachments;
+    struct AttachmentEvent {
+        Attachment* attachment = nullptr;
+        bool show = false;
+        double dueTime = 0.0;  // mesh time
+    };
+    std::vector<AttachmentEvent> attachmentEvents;
 
   private:
     void ComputeFrameBounds(MeshFrame* frame, MeshFrame* parent);
@@ -63,4 +107,6 @@ class AnimatedMesh {
     void UpdateAttachmentMatrices(MeshFrame* frame, const platform::Matrix4* parentMatrix);
     void DumpFrameNames(MeshFrame* frame, int depth);
     void DumpJoints(MeshFrame* frame);
+    void CreateController();
+    void PlaySegmentSound(AnimationSegment* segment, bool soundsDuringPhysics);
 };

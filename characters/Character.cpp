@@ -1,9 +1,13 @@
 #include "characters/Character.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "characters/AnimatedMesh.h"
+#include "characters/AnimationPlaylist.h"
+#include "characters/SegBehavior.h"
 #include "engine/Renderer.h"
+#include "engine/StringHelpers.h"
 #include "platform/window/Screen.h"
 
 namespace {
@@ -23,20 +27,28 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
       marginX(marginX),
       marginY(marginY),
       ragdollXmlPath(ragdollXmlPath) {
-    // The animation list is read by the behaviour controller, which this class will own.
-    (void)animationXmlPath;
     mesh = std::make_unique<AnimatedMesh>();
     mesh->LoadMeshHierarchy(modelPath);
     const platform::Matrix4 world =
         Renderer::instance ? Renderer::instance->world : platform::Matrix4::Identity();
     mesh->UpdateTransforms(world);
+    const std::filesystem::path xml(WideToNarrow(animationXmlPath));
+    if (xml.has_parent_path() && xml.parent_path().has_parent_path())
+        characterFolder = xml.parent_path().parent_path().string() + "/";
+    behavior = std::make_unique<SegBehavior>(this);
+    behavior->LoadAnimations(animationXmlPath);
     mesh->yaw = baseYaw;
     mesh->ApplyYaw();
     taskbarHeight = GetTaskbarHeight();
 }
 
 Character::~Character() {
+    SavePlaylists();
     if (mesh) mesh->Unload();
+    behavior.reset();
+    for (AnimationPlaylist* playlist : playlists) delete playlist;
+    playlists.clear();
+    currentPlaylist = nullptr;
 }
 
 void Character::Update(double dt, const platform::Matrix4& world) {
@@ -44,6 +56,9 @@ void Character::Update(double dt, const platform::Matrix4& world) {
     mesh->UpdateTransforms(world);
     mesh->UpdateTransforms2(world);
     mesh->Advance(step);
+    UpdateWalk();
+    behavior->SetEngineStep(dt);
+    behavior->Update(step);
 }
 
 // The band below the desktop's work area is what a bottom panel keeps for itself.

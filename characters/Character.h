@@ -3,13 +3,18 @@
 // it on the desktop floor above a bottom taskbar. Creating it makes it the current character
 // (Character::instance), destroying it clears that pointer. Made and destroyed on the main
 // thread while no engine run is going on; driven by the engine thread under the engine lock.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Singleton.h"
 #include "platform/render/Matrix.h"
 
 class AnimatedMesh;
+class AnimationPlaylist;
+class SegBehavior;
+class wxWindow;
 
 class Character : public Singleton<Character> {
   public:
@@ -29,6 +34,50 @@ class Character : public Singleton<Character> {
     // The character's part of the renderer's frame.
     void Draw();
 
+    // Walking while arrow keys are held: each turns toward its direction and, once facing
+    // it, arms one step for the next update.
+    void WalkLeftUp();
+    void WalkLeftDown();
+    void WalkLeft();
+    void WalkRightUp();
+    void WalkRightDown();
+    void WalkRight();
+    void WalkUp();
+    void WalkDown();
+    // The desktop window's arrow-key state: picks the walk operation (Left first, then Right,
+    // then Up, then Down); with no arrow key down the running segment may end.
+    void WalkByArrowKeys(bool left, bool right, bool up, bool down);
+    // Number keys "1".."9" play action entries 0..8, "A".."Z" a segment with that hot key,
+    // else "N" the next playlist element; ignored while recovering.
+    void HandleAnimationKey(int keyCode);
+    void PlayNextInPlaylist();
+
+    // The character's playlists (the list is kept sorted by name).
+    AnimationPlaylist* AddPlaylist(const std::wstring& name);
+    AnimationPlaylist* ClonePlaylist(const AnimationPlaylist& source, const std::wstring& name);
+    void RemovePlaylist(int i);
+    void ClearPlaylists();
+    void SortPlaylists();
+    // i < 0: no playlist, the default animation plays.
+    void SelectPlaylist(int i);
+    void SetCurrentPlaylist(AnimationPlaylist* playlist, int elementId);
+    int GetCurrentPlaylistIndex() const;
+    // Reads "XML/Playlists.xml" of the character folder in place of the list.
+    void LoadPlaylists();
+    // Writes the list back, once it has been read (a list never read is not written over the
+    // file's).
+    void SavePlaylists();
+    // An empty path asks for a ".emo" file; false when none is chosen.
+    bool ImportPlaylists(const std::wstring& path, wxWindow* owner);
+    void ExportPlaylist(int i, wxWindow* owner);
+
+    // Starts turning toward `target`; unless `keepCurrent`, the run segment plays.
+    void SetWalkDirection(float target, bool keepCurrent);
+    // Whether a step in direction `step` to `p` would leave the screen margins.
+    bool IsOffScreen(const platform::Vector3& p, const platform::Vector3& step) const;
+    static bool AngleInRange(float a, float b, float c);
+    static float WrapAngle2Pi(float a);
+
     // Height of a taskbar docked at the bottom of the screen, 0 when there is none.
     static float GetTaskbarHeight();
     // Floor point of the screen in world units; also becomes the position.
@@ -39,7 +88,10 @@ class Character : public Singleton<Character> {
     float DepthScale() const;
 
     float taskbarHeight = 0.0f;
+    std::vector<AnimationPlaylist*> playlists;  // owned
+    AnimationPlaylist* currentPlaylist = nullptr;
     std::unique_ptr<AnimatedMesh> mesh;
+    std::unique_ptr<SegBehavior> behavior;
     platform::Vector3 position{0.0f, 0.0f, 0.0f};
     platform::Vector3 screenPosition{0.0f, 0.0f, 0.0f};
     bool busy = false;
@@ -49,10 +101,25 @@ class Character : public Singleton<Character> {
     bool drawMesh = true;
     bool drawFrames = false;
     double speedDivisor = 1.0;
-    float heading = 0.0f;
+    bool walkStepReady = false;
+    float heading = 0.0f;  // radians in [0, 2pi); 0 faces the viewer
     float baseYaw = 0.0f;
+    float targetHeading = 0.0f;
+    float turnDirection = 0.0f;  // +1 or -1 while turning
+    platform::Vector3 walkVector{0.0f, 0.0f, -1.0f};
     float marginX = 0.0f;
     float marginY = 0.0f;
     bool needsFloorPlacement = true;
     std::wstring ragdollXmlPath;
+    // The folder above the animation list's "XML/" folder, ending in "/".
+    std::string characterFolder;
+    bool playlistsLoaded = false;
+    // Shows a tray balloon (text, title); installed by whoever owns the tray icon, and only
+    // where balloons can be shown. Missing playlist packs are reported through it.
+    static std::function<void(const std::wstring& text, const std::wstring& title)> showBalloon;
+
+  private:
+    void ShowMissingPacks(const std::string& missingPacks);
+    void Walk(float target, const platform::Vector3& step);
+    void UpdateWalk();
 };

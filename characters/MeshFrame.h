@@ -13,6 +13,8 @@ class Texture;
 struct EffectParameterBlock;
 }  // namespace platform
 
+class Attachment;
+
 struct MeshFrame : platform::Frame {
     MeshFrame* parent = nullptr;
     // transformation x parent's combined matrix: the animated pose.
@@ -29,6 +31,8 @@ struct MeshFrame : platform::Frame {
     std::int32_t physicsBoneIndex = 0;
     MeshFrame* physicalParent = nullptr;
     std::vector<MeshFrame*> physicalChildren;
+    // Attachments hung on this frame (owned by the mesh).
+    std::vector<Attachment*> attachments;
 };
 
 struct MeshContainer : platform::MeshContainerBase {

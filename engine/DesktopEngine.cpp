@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "characters/Character.h"
+#include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopWindow.h"
 #include "engine/EngineLock.h"
@@ -274,6 +275,7 @@ void DesktopEngine::ThreadStartup() {
     }
     if (gdi) gdi->CreateUi();
     LoadSoundsXml();
+    if (character && character->behavior) character->behavior->LoadAnimationSounds();
     std::this_thread::sleep_for(milliseconds(50));
     running = true;
     thread->MarkRunning();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/MouseData.h"
 #include "engine/CharacterInfo.h"
 #include "engine/Fades.h"
 #include "engine/LauncherResources.h"
@@ -107,6 +108,7 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     float appliedAlpha = -1.0f;                            // the alpha last given to the window
     double animationStep = 0.0;                            // seconds, of the current frame
     bool physicsSkinning = false;
+    MouseData mouse;           // written by the desktop window, read by the ragdoll's pre-step
     bool quitRequest = false;  // the main loop ends the program
     bool running = false;      // an engine run has finished its start-up
     std::vector<CharacterInfo> characterInfos;

@@ -1,5 +1,6 @@
 // The desktop window's creation, the frame, its pacing and fades, the window alpha and the
 // desktop popup menu.
+#include "characters/AnimationPlaylist.h"
 #include "characters/Character.h"
 #include "engine/DesktopEngine.h"
 #include "engine/DesktopWindow.h"
@@ -7,6 +8,7 @@
 #include "engine/FramePacing.h"
 #include "engine/Renderer.h"
 #include "engine/SoundManager.h"
+#include "engine/StringHelpers.h"
 #include "interface/GdiComponents.h"
 #include "platform/window/LayeredWindow.h"
 #include "platform/window/Menu.h"
@@ -24,6 +26,7 @@ bool DesktopEngine::Frame() {
     EngineLockGuard hold(EngineLock());
     if (!uiOnly || fadingOut || restoring) {
         if (sound) sound->ApplyVolume();
+        mouse.Update(character);
         if (character && renderer) {
             platform::Matrix4 world = renderer->world;
             character->Update(animationStep, world);
@@ -56,6 +59,12 @@ void DesktopEngine::ApplyWindowAlpha(platform::WindowHandle target) {
 
 bool DesktopEngine::ShowContextMenu(platform::WindowHandle target, int x, int y) {
     popupMenu = std::make_shared<platform::Menu>();
+    if (character) {
+        for (size_t i = 0; i < character->playlists.size(); ++i) {
+            popupMenu->AppendString(kDesktopMenuFirstPlaylist + unsigned(i),
+                                    WideToNarrow(character->playlists[i]->name));
+        }
+    }
     popupMenu->AppendSeparator();
     popupMenu->AppendString(kDesktopMenuDefault, "Default");
     popupMenu->AppendSeparator();

@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "characters/Character.h"
+#include "characters/MouseData.h"
+#include "engine/Application.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
+#include "engine/StringHelpers.h"
 #include "interface/GdiComponents.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/window/Input.h"
@@ -27,12 +30,22 @@ bool NamesPlaylists(const std::string& path) {
     return extension == "emo";
 }
 
-void HandleInstallFileRequest(const platform::CopyData& request) {
+void ShowBalloon(const wchar_t* text) {
+    Application* application = Application::instance;
+    if (application && application->tray.balloonSupported) {
+        application->tray.ShowBalloon(text, L"Zelmo");
+    }
+}
+
+void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& request) {
     if (!request.lpData) return;
     const char* text = static_cast<const char*>(request.lpData);
     std::string path(text, strnlen(text, request.cbData));
     if (NamesPlaylists(path)) {
         LogText("Install file request for playlists: " + path);
+        if (engine.character && engine.character->ImportPlaylists(NarrowToWide(path), nullptr)) {
+            ShowBalloon(L"New Playlists have been installed");
+        }
     } else {
         LogText("Install file request for a content pack: " + path);
     }
@@ -109,6 +122,8 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
         EngineLockGuard hold(EngineLock());
         DesktopEngine* engine = DesktopEngine::instance;
         if (!engine) return DefWindowProc(window, message, wParam, lParam);
+        Character* character = engine->character;
+        MouseData& mouse = engine->mouse;
         switch (message) {
             case WM_PAINT:
                 engine->ApplyWindowAlpha(window);
@@ -117,8 +132,8 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
             case WM_COPYDATA: {
                 auto* request = reinterpret_cast<const CopyData*>(lParam);
                 if (request && request->dwData == kInstallFileRequestData) {
-                    HandleInstallFileRequest(*request);
-                    return 0;
+                    HandleInstallFileRequest(*engine, *request);
+                    return 0;  // no key polling, no default processing
                 }
                 break;
             }
@@ -126,39 +141,67 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
                 engine->ShowContextMenu(window, XFromLParam(lParam), YFromLParam(lParam));
                 break;
             case WM_KEYDOWN:
-                if (Character* character = engine->character) {
-                    // 0.1 and 0.2 are the single-precision values, widened.
-                    if (wParam == VK_ADD && character->speedDivisor >= double(0.2f)) {
+                if (!character) break;
+                // 0.1 and 0.2 are the single-precision values, widened.
+                if (wParam == VK_ADD) {
+                    if (character->speedDivisor >= double(0.2f)) {
                         character->speedDivisor -= double(0.1f);
-                    } else if (wParam == VK_SUBTRACT) {
-                        character->speedDivisor += double(0.1f);
                     }
+                } else if (wParam == VK_SUBTRACT) {
+                    character->speedDivisor += double(0.1f);
+                } else if ((wParam >= '1' && wParam <= 0x3A) || (wParam >= 'A' && wParam <= 'Z')) {
+                    character->HandleAnimationKey(int(wParam));
                 }
                 break;
-            case WM_COMMAND:
-                switch (LoWord(wParam)) {
-                    case kDesktopMenuMinimizeAll:
-                        engine->Minimize(false);
-                        break;
-                    case kDesktopMenuExit:
-                        engine->quitRequest = true;
-                        break;
+            case WM_COMMAND: {
+                unsigned command = LoWord(wParam);
+                if (command == kDesktopMenuMinimizeAll) {
+                    engine->Minimize(false);
+                } else if (command == kDesktopMenuExit) {
+                    engine->quitRequest = true;
+                } else if (command == kDesktopMenuDefault) {
+                    // No playlist: the default animation plays.
+                    if (character) character->SelectPlaylist(-1);
+                } else if (command >= kDesktopMenuFirstPlaylist) {
+                    if (character)
+                        character->SelectPlaylist(int(command - kDesktopMenuFirstPlaylist));
                 }
                 break;
+            }
             case WM_LBUTTONDOWN:
+                mouse.leftDown = true;
                 SetCapture(window);
                 SetFocus(window);
                 break;
             case WM_LBUTTONUP:
-            case WM_RBUTTONUP:
+                mouse.leftDown = false;
                 ReleaseCapture();
+                break;
+            case WM_LBUTTONDBLCLK:
+                mouse.doubleClick = true;
                 break;
             case WM_RBUTTONDOWN:
                 SetCapture(window);
                 break;
+            case WM_RBUTTONUP:
+                ReleaseCapture();
+                break;
+            case WM_MBUTTONDOWN:
+                mouse.middleDown = true;
+                break;
+            case WM_MBUTTONUP:
+                mouse.middleDown = false;
+                break;
             case WM_MOUSEWHEEL:
+                mouse.middleDown = false;
                 if (engine->gdi) engine->gdi->ForwardMouseWheel(wParam, lParam);
                 break;
+        }
+        // Every message, the per-frame paint included, polls the arrow keys while this
+        // window has the keyboard.
+        if (character && GetForegroundWindow() == window) {
+            auto down = [](unsigned key) { return (GetKeyState(key) & 0x8000) != 0; };
+            character->WalkByArrowKeys(down(VK_LEFT), down(VK_RIGHT), down(VK_UP), down(VK_DOWN));
         }
     }
     return DefWindowProc(window, message, wParam, lParam);

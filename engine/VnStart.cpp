@@ -5,6 +5,7 @@
 
 #include "engine/Application.h"
 #include "engine/DebugLog.h"
+#include "engine/DesktopEngine.h"
 #include "engine/VnStartMainLoop.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/desktop/SingleInstance.h"
@@ -58,10 +59,16 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     if (running) return 0;
 
     if (!application.StartTray()) return 0;
+    // Intro, character select, device and character. Destroyed before the Application on
+    // every return below.
+    DesktopEngine engine(instance);
+    if (!engine.Init(params)) return 0;
     // "Min/Max All" starts the engine thread.
     application.SendTrayCommand(kTrayCommandMinMaxAll);
     const int exitCode = RunMainLoop(instance != nullptr ? instance->accelerators
                                                          : std::vector<AcceleratorResource>{});
+    // Fade-out, outro sound, at most 2500 ms for the engine run to end.
+    engine.Shutdown();
     CloseDebugLog();
     return exitCode;
 }

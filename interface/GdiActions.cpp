@@ -1,5 +1,6 @@
 // The action dispatcher: the one place where an interface element acts on the engine, the
 // sound, the colliders and the maker's web page.
+#include "engine/Application.h"
 #include "engine/BuildSettings.h"
 #include "engine/DesktopEngine.h"
 #include "engine/ShellOpen.h"
@@ -8,6 +9,7 @@
 #include "interface/GdiButton.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiSlider.h"
+#include "interface/PackInstall.h"
 
 namespace {
 
@@ -57,6 +59,10 @@ void ExecuteAction(GdiBase* element) {
             break;
         case kActionCollisionObjectsToggle:
             if (components != nullptr) ToggleColliders(*components, *element);
+            break;
+        case kActionInstallClusterPack:
+            // The pack shows up at the next rebuild.
+            InstallGearPack(L"", Application::instance, true);
             break;
         case kActionGotoWeb:
         case kActionGetMoreClusters:

@@ -2,6 +2,8 @@
 
 #include "engine/DesktopEngine.h"
 #include "engine/SoundManager.h"
+#include "engine/StringHelpers.h"
+#include "interface/CatalogueFiles.h"
 #include "interface/GdiAction.h"
 #include "interface/GdiButton.h"
 #include "interface/GdiListBox.h"
@@ -10,7 +12,7 @@
 #include "platform/window/Input.h"
 
 GdiComponents::GdiComponents(const std::string& interfaceFolder)
-    : interfaceFolder_(interfaceFolder) {
+    : catalogue(GetExeDirectoryW() + L"cache/"), interfaceFolder_(interfaceFolder) {
     platform::ImgNewDecoder(&decoder_);
     introWindow_ = std::make_unique<GdiWindow>(kActionIntroWindow);
     selectWindow_ = std::make_unique<GdiWindow>(kActionSelectWindow);
@@ -19,6 +21,11 @@ GdiComponents::GdiComponents(const std::string& interfaceFolder)
 }
 
 GdiComponents::~GdiComponents() {
+    const std::string folder = CharacterFolderA();
+    if (!folder.empty()) {
+        SaveSettingsXml(catalogue, folder + kSettingsFileName);
+        SaveCategoriesXml(catalogue, folder + kCategoriesFileName);
+    }
     DeleteWindows();
     ClearExtraElements();
     platform::ImgDeleteDecoder(decoder_);
@@ -27,6 +34,9 @@ GdiComponents::~GdiComponents() {
 void GdiComponents::CreateUi() {
     mainWindow_ = std::make_unique<GdiWindow>();
     LoadScreens(interfaceFolder_, false);
+    catalogue.categories.clear();
+    if (!catalogue.colliderFolder.empty()) LoadClusterXml(catalogue.colliderFolder, "Cluster.xml");
+    RescanCatalogue();
 }
 
 void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
@@ -74,6 +84,7 @@ void GdiComponents::ClearExtraElements() {
     extraElements_.clear();
     doomed.clear();
     collisionFade_.Restart();
+    catalogue.collidersLoaded = false;
 }
 
 void GdiComponents::SetCollisionMode(int requested) {

@@ -13,6 +13,7 @@
 
 #include "engine/Singleton.h"
 #include "interface/CollisionFade.h"
+#include "interface/GdiCatalogue.h"
 
 namespace platform {
 struct WindowHandleTag;
@@ -21,6 +22,7 @@ struct ImgDecoder;
 }  // namespace platform
 class GdiBase;
 class GdiWindow;
+class Ragdoll;
 
 // 0 off, 1 fading out, 2 fading in, 3 on.
 enum CollisionMode : int {
@@ -37,7 +39,8 @@ class GdiComponents : public Singleton<GdiComponents> {
     explicit GdiComponents(const std::string& interfaceFolder);
     ~GdiComponents();
 
-    // Engine-thread run start: main window from "Main.xml" and its "MainCollision.xml" regions.
+    // Engine-thread run start: main window from "Main.xml" and its "MainCollision.xml" regions,
+    // then the catalogue is rebuilt (with no categories in memory, so the files win).
     void CreateUi();
     // Engine-thread run end: main window and collider windows go; intro and select stay.
     void Shutdown();
@@ -86,6 +89,36 @@ class GdiComponents : public Singleton<GdiComponents> {
     void SetCharacterChosen();
     bool CharacterChosen() const { return characterChosen_; }
 
+    // Content catalogue of the current character (engine thread, under the lock).
+    // RescanCatalogue: keeps the categories in "Categories.xml" when there are any, rebuilds
+    // the lists and the "clusters"/"colliders" tab rows from the packs, reads the names back,
+    // restores the skin of "Settings.xml" when none is current and applies it (else the
+    // first gear).
+    void RescanCatalogue();
+    // Applies gear index (texture to the renderer, row marked in the "clusters" tab).
+    void SelectGear(int index);
+    // A double click on a row of the "clusters" (gear) or "colliders" tab.
+    void UseCatalogueRow(const std::string& tabKey, int id);
+    // The delete command of those tabs: removes the item from its pack; a refusal is shown
+    // in a message box owned by owner and gives false.
+    bool RemoveCatalogueRow(const std::string& tabKey, int id, platform::WindowHandle owner);
+    // Makes collider set index the active one: its pack is extracted into the cache folder
+    // and its clusters replace the collider windows. Colliders that were on go at once and
+    // the new ones fade in; otherwise the mode is left alone.
+    void ActivateColliderSet(int index);
+    // Loads "Cluster.xml" of folder (ending in "/") and remembers the folder.
+    void ReloadColliders(const std::string& folder);
+    // Replaces the collider windows with the clusters of folder + fileName.
+    void LoadClusterXml(const std::string& folder, const std::string& fileName);
+    // The ragdoll the collider obstacles join (null: pictures only). Changing it clears the
+    // collider windows; set it to null before that ragdoll goes.
+    void SetObstacleRagdoll(Ragdoll* ragdoll);
+    // Before a character switch: writes both files, forgets categories and the skin.
+    void SaveAll();
+    // The character folder ("" before a character was chosen).
+    std::string CharacterFolderA() const;
+    GdiCatalogue catalogue;
+
     GdiWindow* IntroWindow() const { return introWindow_.get(); }
     GdiWindow* SelectWindow() const { return selectWindow_.get(); }
     GdiWindow* MainWindow() const { return mainWindow_.get(); }
@@ -103,6 +136,7 @@ class GdiComponents : public Singleton<GdiComponents> {
     std::string mainInterfaceFolder_;
     CollisionFade collisionFade_;
     bool characterChosen_ = false;
+    Ragdoll* obstacleRagdoll_ = nullptr;
 };
 
 // Blocking helpers of the start-up screens: they pump the calling thread's messages.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "interface/GdiComponents.h"
 #include "interface/GdiListBox.h"
 #include "platform/window/Input.h"
 #include "platform/window/LayeredWindow.h"
@@ -100,6 +101,19 @@ void GdiTabbedList::SelectRow(int row) {
         slider_->SetValue(value);
         followedSliderValue_ = slider_->Value();
     }
+    dirty_ = true;
+}
+
+void GdiTabbedList::DeleteSelectedRow() {
+    if (current_ == nullptr || !current_->view.HasSelection()) return;
+    GdiComponents* components = GdiComponents::instance;
+    const int row = current_->view.selected;
+    if (components == nullptr ||
+        !components->RemoveCatalogueRow(current_->key, current_->view.rows[row].id, window_))
+        return;
+    // The catalogue erased the record: later rows go on naming theirs.
+    current_->view.EraseRowAndRenumber(row);
+    SelectRow(row);
     dirty_ = true;
 }
 
@@ -212,6 +226,15 @@ bool GdiTabbedList::HandleMessage(unsigned message, std::intptr_t param) {
             }
             break;
         }
+        case platform::WM_LBUTTONDBLCLK: {
+            const int px = DragPoint().x - x_;
+            const int py = DragPoint().y - y_;
+            if (current_ == nullptr || !InRowArea(px, py) || !current_->view.HasSelection()) break;
+            if (GdiComponents::instance != nullptr)
+                GdiComponents::instance->UseCatalogueRow(
+                    current_->key, current_->view.rows[current_->view.selected].id);
+            break;
+        }
         case platform::WM_KEYDOWN:
             if (current_ == nullptr) break;
             if (param == platform::VK_UP) SelectRow(current_->view.selected - 1);
@@ -230,6 +253,8 @@ bool GdiTabbedList::HandleMessage(unsigned message, std::intptr_t param) {
         }
         case platform::WM_COMMAND:
             if (current_ == nullptr) break;
+            if (platform::LoWord(static_cast<platform::WParam>(param)) == kTabbedListDelete)
+                DeleteSelectedRow();
             if (platform::LoWord(static_cast<platform::WParam>(param)) == kTabbedListSortByName)
                 SortTab(*current_, true);
             if (platform::LoWord(static_cast<platform::WParam>(param)) == kTabbedListSortByDate)

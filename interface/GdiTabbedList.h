@@ -40,6 +40,8 @@ class GdiTabbedList : public GdiBase {
     void SelectRow(int row);
     void EnsureVisible(int row);
     void SortTab(GdiTab& tab, bool byName);
+    // Takes the selected row's item out of the catalogue (refused items keep their row).
+    void DeleteSelectedRow();
     void MarkListItems(GdiTab& tab, int id);
     void SetDirty() { dirty_ = true; }
     int VisibleRows() const { return visibleRows_; }

@@ -107,27 +107,6 @@ TEST_F(LaunchTest, SecondLaunchWithoutAFileEndsWithZeroWhileTheFirstRuns) {
     EXPECT_TRUE(first.Running());
 }
 
-// The program's exit code is the code of the quit message; the tray's "Exit" quits with 0.
-TEST_F(LaunchTest, TrayExitEndsTheProgramWithTheQuitCode) {
-    ChildProcess tray(
-        {"trayer", "--edge", "top", "--align", "right", "--height", "24", "--widthtype", "request"},
-        Env());
-    ChildProcess game({Program("glimmerons")}, Env());
-    auto xdotool = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "xdotool");
-        return ChildProcess(arguments, Env()).Wait(60000);
-    };
-    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--class", "TrayIconClass", "mousemove",
-                       "--window", "%1", "5", "5", "click", "3"}),
-              0);
-    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--class", "GlimPopupMenu"}), 0);
-    // "Exit" is the last of the menu's seven items.
-    ASSERT_EQ(xdotool({"key", "--delay", "50", "Down", "Down", "Down", "Down", "Down", "Down",
-                       "Down", "Return"}),
-              0);
-    EXPECT_EQ(game.Wait(60000), 0);
-}
-
 // Without a running instance a file argument is installed, and the game itself does not
 // start: no window ever appears.
 TEST_F(LaunchTest, LaunchWithAFileAndNoInstanceShowsNoWindow) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,20 +11,9 @@
 #include <regex>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/TestChild.h"
 
 namespace {
-
-std::vector<std::string> Environment(const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> strings;
-    for (char** e = environ; *e != nullptr; ++e) strings.emplace_back(*e);
-    for (const std::string& entry : extraEnv) {
-        std::string key = entry.substr(0, entry.find('=') + 1);
-        std::erase_if(strings, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
-        strings.push_back(entry);
-    }
-    return strings;
-}
 
 // Starts argv with its standard output (or `outputFd` when not 1) on a pipe; returns the
 // pid and the pipe's reading end.
@@ -33,18 +21,7 @@ pid_t SpawnWithPipe(const std::vector<std::string>& argv, const std::vector<std:
                     int outputFd, int* readEnd) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], outputFd);
-    std::vector<std::string> envStrings = Environment(extraEnv);
-    std::vector<char*> args, env;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : envStrings) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = SpawnTestChild(argv, extraEnv, {{fds[1], outputFd}});
     close(fds[1]);
     *readEnd = fds[0];
     return pid;

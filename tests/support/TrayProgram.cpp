@@ -3,36 +3,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/TestChild.h"
 
 OutputReadingProcess::OutputReadingProcess(const std::vector<std::string>& argv,
                                            const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-    for (const std::string& entry : extraEnv) {
-        std::string key = entry.substr(0, entry.find('=') + 1);
-        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
-        envStrings.push_back(entry);
-    }
-    std::vector<char*> args, env;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : envStrings) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnTestChild(argv, extraEnv, {{fds[1], 1}});
     close(fds[1]);
     output_ = fds[0];
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,45 +10,19 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
-
-namespace {
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-            const posix_spawn_file_actions_t* actions) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-    for (const std::string& entry : extraEnv) {
-        std::string key = entry.substr(0, entry.find('=') + 1);
-        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
-        envStrings.push_back(entry);
-    }
-    std::vector<char*> args, env;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : envStrings) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), env.data()) != 0) return -1;
-    return pid;
-}
-
-}  // namespace
+#include "tests/support/TestChild.h"
 
 XvfbSession::XvfbSession(std::vector<std::string> extraArgs) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull >= 0) posix_spawn_file_actions_adddup2(&actions, devNull, 2);
+    std::vector<std::pair<int, int>> redirects = {{fds[1], 3}};
+    if (devNull >= 0) redirects.push_back({devNull, 2});
     std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
     if (extraArgs.empty()) extraArgs = {"-screen", "0", "1280x1024x24"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     argv.insert(argv.end(), {"+extension", "Composite", "+extension", "RANDR"});
-    pid_ = Spawn(argv, {}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnTestChild(argv, {}, redirects);
     close(fds[1]);
     if (devNull >= 0) close(devNull);
     std::string number;
@@ -71,7 +44,7 @@ XvfbSession::~XvfbSession() {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& extraEnv) {
-    pid_ = Spawn(argv, extraEnv, nullptr);
+    pid_ = SpawnTestChild(argv, extraEnv);
 }
 
 ChildProcess::~ChildProcess() { Terminate(); }

@@ -233,7 +233,8 @@ TEST_F(ModelLoader, AnimatedMeshPosesAndSkinsTheLoadPose) {
     EXPECT_EQ(arm->skinBone, 1);
     EXPECT_EQ(mesh.RootFrame()->skinBone, 0);
     EXPECT_EQ(arm->combined.Translation(), Vector3(10, 20, 0));
-    EXPECT_EQ(arm->bindPose, arm->transformation);
+    // The animation's first key, written at load, is the bind pose up to rounding.
+    ExpectMatrixNear(arm->bindPose, arm->transformation);
     EXPECT_NE(mesh.modelFileTime, 0u);
     EXPECT_EQ(mesh.boneMatrices.size(), 2u);
     EXPECT_EQ(mesh.animationSets.size(), 1u);

@@ -1,0 +1,120 @@
+// The character's list of playlists: editing it, choosing the one that plays, and keeping it
+// in the character's playlists file and in ".emo" files.
+#include <algorithm>
+
+#include "characters/AnimationPlaylist.h"
+#include "characters/Character.h"
+#include "characters/PlaylistsXml.h"
+#include "characters/SegBehavior.h"
+#include "engine/BuildSettings.h"
+#include "engine/FileDialogs.h"
+#include "engine/StringHelpers.h"
+
+namespace {
+
+constexpr int kEmoFileDialog = 4;
+
+}  // namespace
+
+AnimationPlaylist* Character::AddPlaylist(const std::wstring& name) {
+    auto* playlist = new AnimationPlaylist(name);
+    playlists.push_back(playlist);
+    SortPlaylists();
+    return playlist;
+}
+
+AnimationPlaylist* Character::ClonePlaylist(const AnimationPlaylist& source,
+                                            const std::wstring& name) {
+    AnimationPlaylist* clone = AnimationPlaylist::Clone(source, name);
+    playlists.push_back(clone);
+    SortPlaylists();
+    return clone;
+}
+
+void Character::RemovePlaylist(int i) {
+    if (i < 0 || i >= static_cast<int>(playlists.size())) return;
+    if (playlists[i] == currentPlaylist) {
+        currentPlaylist = nullptr;
+        behavior->RequestDefault();
+    }
+    delete playlists[i];
+    playlists.erase(playlists.begin() + i);
+}
+
+void Character::ClearPlaylists() {
+    for (AnimationPlaylist* playlist : playlists) delete playlist;
+    playlists.clear();
+    currentPlaylist = nullptr;
+    behavior->RequestDefault();
+}
+
+void Character::SortPlaylists() {
+    std::stable_sort(playlists.begin(), playlists.end(), PlaylistLess);
+}
+
+void Character::SelectPlaylist(int i) {
+    if (i < 0 || i >= static_cast<int>(playlists.size())) {
+        currentPlaylist = nullptr;
+        behavior->RequestDefault();
+        return;
+    }
+    currentPlaylist = playlists[i];
+    currentPlaylist->currentIndex = -1;
+    behavior->RequestPlaylistEntry(currentPlaylist, -1);
+}
+
+void Character::SetCurrentPlaylist(AnimationPlaylist* playlist, int elementId) {
+    currentPlaylist = playlist;
+    if (playlist) playlist->currentIndex = -1;
+    behavior->RequestPlaylistEntry(playlist, elementId);
+}
+
+int Character::GetCurrentPlaylistIndex() const {
+    const auto found = std::find(playlists.begin(), playlists.end(), currentPlaylist);
+    if (!currentPlaylist || found == playlists.end()) return -1;
+    return static_cast<int>(found - playlists.begin());
+}
+
+std::function<void(const std::wstring& text, const std::wstring& title)> Character::showBalloon;
+
+void Character::ShowMissingPacks(const std::string& missingPacks) {
+    if (missingPacks.empty() || !showBalloon) return;
+    showBalloon(L"You are currently missing packs:\n" + NarrowToWide(missingPacks) +
+                    L"\nto play this playlist. visit " + BuildSettings::kMakerWebAddress +
+                    L" to\npurchase the missing gear and emo packs.",
+                L"Zelmo");
+}
+
+void Character::LoadPlaylists() {
+    ClearPlaylists();
+    std::string missingPacks;
+    if (!characterFolder.empty()) {
+        ReadPlaylistsXml(&playlists, characterFolder + "XML/Playlists.xml", behavior.get(),
+                         &missingPacks);
+    }
+    playlistsLoaded = true;
+    ShowMissingPacks(missingPacks);
+    SortPlaylists();
+}
+
+void Character::SavePlaylists() {
+    if (!playlistsLoaded || characterFolder.empty()) return;
+    WritePlaylistsXml(playlists, characterFolder + "XML/Playlists.xml");
+}
+
+bool Character::ImportPlaylists(const std::wstring& path, wxWindow* owner) {
+    const std::wstring file = path.empty() ? ShowPackFileDialog(kEmoFileDialog, true, owner) : path;
+    if (file.empty()) return false;
+    std::string missingPacks;
+    ReadPlaylistsXml(&playlists, WideToNarrow(file), behavior.get(), &missingPacks);
+    ShowMissingPacks(missingPacks);
+    SortPlaylists();
+    return true;
+}
+
+void Character::ExportPlaylist(int i, wxWindow* owner) {
+    if (i < 0 || i >= static_cast<int>(playlists.size())) return;
+    const std::wstring file = ShowPackFileDialog(kEmoFileDialog, false, owner);
+    if (file.empty()) return;
+    WritePlaylistsXml({playlists[i]}, WideToNarrow(file));
+}

@@ -1,0 +1,140 @@
+// Turning and walking the character with the arrow keys, and the keys that request
+// animations.
+#include <cmath>
+
+#include "characters/AnimatedMesh.h"
+#include "characters/AnimationPlaylist.h"
+#include "characters/Character.h"
+#include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
+#include "engine/Renderer.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kTurnPerFrame = 0.1f;  // radians, whatever the frame time
+constexpr float kStepLength = 2.5f;
+constexpr float kVerticalStepFactor = 0.75f;  // the floor recedes with height
+constexpr float kAngleTolerance = 0.0001f;
+
+}  // namespace
+
+float Character::WrapAngle2Pi(float a) {
+    while (a < 0.0f) a += kTwoPi;
+    while (a >= kTwoPi) a -= kTwoPi;
+    return a;
+}
+
+bool Character::AngleInRange(float a, float b, float c) {
+    const float low = std::fmin(a, b);
+    const float high = std::fmax(a, b);
+    for (int k = -1; k <= 1; ++k) {
+        const float shift = kTwoPi * static_cast<float>(k);
+        if (low + shift - kAngleTolerance <= c && c <= high + shift + kAngleTolerance) return true;
+    }
+    return false;
+}
+
+void Character::SetWalkDirection(float target, bool keepCurrent) {
+    if (target != heading && (target != targetHeading || turnDirection == 0.0f)) {
+        targetHeading = target;
+        const float wrapped = WrapAngle2Pi(heading);
+        if (std::fabs(wrapped - target) <= kPi) {
+            turnDirection = target >= wrapped ? 1.0f : -1.0f;
+        } else {
+            // The shorter way crosses 0.
+            turnDirection = target <= kPi ? 1.0f : -1.0f;
+        }
+    }
+    if (!keepCurrent && behavior) behavior->RequestRun();
+}
+
+void Character::Walk(float target, const platform::Vector3& step) {
+    SetWalkDirection(target, false);
+    if (heading == target && !walkStepReady) {
+        walkVector = step;
+        walkStepReady = true;
+    }
+}
+
+void Character::WalkDown() { Walk(0.0f, {0.0f, -0.5f, 0.0f}); }
+void Character::WalkLeftDown() { Walk(kPi / 4.0f, {-0.5f, -0.5f, 0.0f}); }
+void Character::WalkLeft() { Walk(kPi / 2.0f, {-0.5f, 0.0f, 0.0f}); }
+void Character::WalkLeftUp() { Walk(3.0f * kPi / 4.0f, {-0.5f, 0.5f, 0.0f}); }
+void Character::WalkUp() { Walk(kPi, {0.0f, 0.5f, 0.0f}); }
+void Character::WalkRightUp() { Walk(5.0f * kPi / 4.0f, {0.5f, 0.5f, 0.0f}); }
+void Character::WalkRight() { Walk(3.0f * kPi / 2.0f, {0.5f, 0.0f, 0.0f}); }
+void Character::WalkRightDown() { Walk(7.0f * kPi / 4.0f, {0.5f, -0.5f, 0.0f}); }
+
+void Character::WalkByArrowKeys(bool left, bool right, bool up, bool down) {
+    if (left) {
+        if (up)
+            WalkLeftUp();
+        else if (down)
+            WalkLeftDown();
+        else
+            WalkLeft();
+    } else if (right) {
+        if (up)
+            WalkRightUp();
+        else if (down)
+            WalkRightDown();
+        else
+            WalkRight();
+    } else if (up) {
+        WalkUp();
+    } else if (down) {
+        WalkDown();
+    } else if (behavior) {
+        behavior->SetInterrupt();
+    }
+}
+
+void Character::HandleAnimationKey(int keyCode) {
+    if (busy || !behavior) return;
+    if (keyCode >= 0x31 && keyCode <= 0x3A) {
+        behavior->RequestAction(keyCode - 0x31);
+    } else if (keyCode >= 'A' && keyCode <= 'Z') {
+        if (!behavior->RequestByHotKey(static_cast<char>(keyCode)) && keyCode == 'N')
+            PlayNextInPlaylist();
+    }
+}
+
+void Character::PlayNextInPlaylist() {
+    if (currentPlaylist && behavior) behavior->RequestPlaylistEntry(currentPlaylist, -1);
+}
+
+bool Character::IsOffScreen(const platform::Vector3& p, const platform::Vector3& step) const {
+    const Renderer* renderer = Renderer::instance;
+    if (!renderer) return false;
+    const platform::Vector3 q = renderer->Project(p);
+    const float width = static_cast<float>(renderer->screenWidth);
+    const float height = static_cast<float>(renderer->screenHeight);
+    return (step.x > 0.0f && q.x >= width - marginX) || (step.x < 0.0f && q.x < marginX) ||
+           (step.y < 0.0f && q.y > height - marginY - taskbarHeight) ||
+           (step.y > 0.0f && q.y < marginY);
+}
+
+void Character::UpdateWalk() {
+    if (turnDirection != 0.0f) {
+        walkVector.z = -1.0f;
+        const float previous = heading;
+        heading += turnDirection * kTurnPerFrame;
+        LogNumber("mRotation", WrapAngle2Pi(heading));
+        if (AngleInRange(previous, heading, targetHeading)) {
+            heading = targetHeading;
+            turnDirection = 0.0f;
+        }
+        heading = WrapAngle2Pi(heading);
+        mesh->yaw = heading + baseYaw;
+        mesh->ApplyYaw();
+        return;
+    }
+    if (!walkStepReady) return;
+    if (!IsOffScreen(position + walkVector, walkVector)) {
+        position.x += walkVector.x * kStepLength;
+        position.y += walkVector.y * kVerticalStepFactor * kStepLength;
+    }
+    walkStepReady = false;
+}

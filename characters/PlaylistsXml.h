@@ -1,0 +1,16 @@
+#pragma once
+// The playlists file: a character's "XML/Playlists.xml" and every ".emo" playlist file.
+#include <string>
+#include <vector>
+
+class AnimationPlaylist;
+class SegBehavior;
+
+// Appends the file's playlists (each entry with a fresh id). Entries whose animation the
+// behaviour does not have are marked missing, and their packs listed in `missingPacks`
+// (space separated, immediate repeats collapsed). A file that cannot be read adds nothing.
+void ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::string& path,
+                      const SegBehavior* behavior, std::string* missingPacks);
+// Writes the playlists; the file is replaced only once the new one is complete. False (and
+// a debug-log line) when it cannot be written.
+bool WritePlaylistsXml(const std::vector<AnimationPlaylist*>& playlists, const std::string& path);

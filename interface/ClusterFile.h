@@ -1,0 +1,20 @@
+#pragma once
+// "Cluster.xml" of a collider set: each cluster is one picture on the desktop with the
+// physical regions the ragdoll bumps into and the sounds of a hit.
+#include <string>
+#include <vector>
+
+#include "interface/ObstacleRegion.h"
+
+struct ClusterSpec {
+    int x = 0, y = 0;                     // screen position of the picture's top-left corner
+    std::string picturePath;              // folder + "image" ("" without one)
+    std::vector<ObstacleRegion> regions;  // never empty
+    std::vector<std::string> soundPaths;  // folder + each sound's "name"
+};
+
+// Reads folder + fileName. "alignx"/"aligny" "center" add halfWidth/halfHeight. Clusters
+// without a region of type "box" or "cylinder" are left out. False (and nothing read) when
+// the file is missing or malformed; a file without "clusters" gives true and no cluster.
+bool ReadClusterFile(const std::string& folder, const std::string& fileName, int halfWidth,
+                     int halfHeight, std::vector<ClusterSpec>* clusters);

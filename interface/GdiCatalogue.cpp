@@ -1,0 +1,276 @@
+#include "interface/GdiCatalogue.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tinyxml.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "engine/BuildSettings.h"
+#include "engine/DebugLog.h"
+#include "engine/StringHelpers.h"
+#include "interface/ZipArchive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* Password() { return BuildSettings::kArchivePassword; }
+
+// Creation time where the file system keeps one, else the last change of the data.
+std::uint64_t PackCreationTime(const std::string& path) {
+    struct statx info {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) return 0;
+    const statx_timestamp& stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+    return UnixTimeToFileTime(stamp.tv_sec) + stamp.tv_nsec / 100;
+}
+
+bool HasZcpExtension(const fs::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".zcp";
+}
+
+std::wstring CutAtLastDot(const std::wstring& name) {
+    const auto dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+template <typename Record>
+bool ValidIndex(const std::vector<Record>& records, int index) {
+    return index >= 0 && index < static_cast<int>(records.size());
+}
+
+bool IsColliderSetEntry(const std::string& name) {
+    return StartsWith(name, "Images") || StartsWith(name, "Sounds") ||
+           StartsWith(name, "Cluster.xml");
+}
+
+}  // namespace
+
+int& CategoryIdCounter() {
+    static int counter = 0;
+    return counter;
+}
+
+bool PackHasInfo(const std::wstring& packPath, const std::wstring& cacheFolder) {
+    const std::string infoPath = WideToNarrow(cacheFolder) + "info";
+    std::remove(infoPath.c_str());
+    ExtractZipEntry(packPath, cacheFolder, L"info", Password());
+    std::FILE* file = std::fopen(infoPath.c_str(), "r");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    std::remove(infoPath.c_str());
+    return true;
+}
+
+void LoadSkinXml(const std::wstring& folder, const std::wstring& fileName,
+                 std::map<std::wstring, std::wstring>* names) {
+    names->clear();
+    const std::string path = WideToNarrow(folder + fileName);
+    TiXmlDocument document;
+    if (!document.LoadFile(path.c_str())) {
+        LogText("Skin names not read: " + path);
+        return;
+    }
+    const TiXmlElement* skins = document.FirstChildElement("skins");
+    const TiXmlElement* item = skins ? skins->FirstChildElement("skin") : nullptr;
+    for (; item != nullptr; item = item->NextSiblingElement()) {
+        const char* file = item->Attribute("fileName");
+        const char* name = item->Attribute("name");
+        if (file == nullptr || name == nullptr) continue;
+        (*names)[NarrowToWide(file)] = NarrowToWide(name);
+    }
+}
+
+GdiCatalogue::GdiCatalogue(std::wstring cacheFolder) : cacheFolder_(std::move(cacheFolder)) {}
+
+std::string GdiCatalogue::CacheFolderA() const { return WideToNarrow(cacheFolder_); }
+
+void GdiCatalogue::AddCategory(int id, const std::wstring& name, CategoryType type) {
+    int& counter = CategoryIdCounter();
+    if (id < 0) {
+        id = counter++;
+    } else if (id >= counter) {
+        counter = id + 1;
+    }
+    categories.push_back({id, name, type});
+}
+
+bool GdiCatalogue::RemoveCategory(int id) {
+    const auto found = std::find_if(categories.begin(), categories.end(),
+                                    [id](const GdiCategory& c) { return c.id == id; });
+    if (found == categories.end()) return false;
+    categories.erase(found);
+    return true;
+}
+
+void GdiCatalogue::RenameCategory(int id, const std::wstring& name) {
+    for (auto& category : categories) {
+        if (category.id == id) {
+            category.name = name;
+            return;
+        }
+    }
+}
+
+void GdiCatalogue::RenameGear(int index, const std::wstring& name) {
+    if (ValidIndex(gearRecords, index)) gearRecords[index].name = name;
+}
+
+void GdiCatalogue::RenameColliderSet(int index, const std::wstring& name) {
+    if (ValidIndex(colliderSets, index)) colliderSets[index].name = name;
+}
+
+void GdiCatalogue::SetGearCategory(int index, int category) {
+    if (ValidIndex(gearRecords, index)) gearRecords[index].category = category;
+}
+
+void GdiCatalogue::SetColliderSetCategory(int index, int category) {
+    if (ValidIndex(colliderSets, index)) colliderSets[index].category = category;
+}
+
+int GdiCatalogue::FindGear(const GdiGearRecord& key) const {
+    for (std::size_t i = 0; i < gearRecords.size(); ++i) {
+        if (gearRecords[i].archive == key.archive &&
+            gearRecords[i].nameInArchive == key.nameInArchive)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int GdiCatalogue::FindColliderSet(const GdiColliderSetRecord& key) const {
+    for (std::size_t i = 0; i < colliderSets.size(); ++i) {
+        if (colliderSets[i].archive == key.archive) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void GdiCatalogue::ScanPacks(const std::wstring& characterFolder) {
+    clustersFolder = characterFolder + L"Clusters/";
+    gearRecords.clear();
+    colliderSets.clear();
+    std::error_code error;
+    fs::directory_iterator listing(WideToNarrow(clustersFolder), error);
+    if (error) return;
+    for (const fs::directory_entry& entry : listing) {
+        if (entry.is_directory(error) || !HasZcpExtension(entry.path())) continue;
+        const std::string packPathA = entry.path().string();
+        const std::wstring packPath = NarrowToWide(packPathA);
+        const std::wstring packName = NarrowToWide(entry.path().filename().string());
+        if (!PackHasInfo(packPath, cacheFolder_)) {
+            LogText("Pack without info left out: " + packPathA);
+            continue;
+        }
+        const std::uint64_t packDate = PackCreationTime(packPathA);
+        const bool fromDefault = !ListZipEntries(packPathA, "default").empty();
+        const std::vector<std::string> skins = ListZipEntries(packPathA, "Skins/");
+        if (!skins.empty()) {
+            std::map<std::wstring, std::wstring> names;
+            if (!ListZipEntries(packPathA, "Skin.xml").empty()) {
+                const std::string skinXml = CacheFolderA() + "Skin.xml";
+                std::remove(skinXml.c_str());
+                ExtractZipEntry(packPath, cacheFolder_, L"Skin.xml", Password());
+                LoadSkinXml(cacheFolder_, L"Skin.xml", &names);
+            }
+            for (const std::string& skin : skins) {
+                const std::wstring file = NarrowToWide(skin.substr(6));
+                const auto named = names.find(file);
+                const std::wstring name = named != names.end() ? named->second : file;
+                gearRecords.push_back(
+                    {packName, NarrowToWide(skin), CutAtLastDot(name), packDate, fromDefault, -1});
+            }
+        }
+        if (!ListZipEntries(packPathA, "Cluster.xml").empty())
+            colliderSets.push_back({packName, CutAtLastDot(packName), packDate, fromDefault, -1});
+    }
+}
+
+bool GdiCatalogue::SelectGear(int index, std::wstring* texturePath) {
+    if (!ValidIndex(gearRecords, index)) return false;
+    texturePath->clear();
+    const GdiGearRecord& record = gearRecords[index];
+    if (record.archive.empty()) return true;
+    currentSkin = record;
+    if (!ExtractZipEntry(clustersFolder + record.archive, cacheFolder_, record.nameInArchive,
+                         Password()))
+        LogText(L"Skin pack not opened: " + record.archive);
+    *texturePath = cacheFolder_ + record.nameInArchive;
+    return true;
+}
+
+// The pack is extracted into a folder of its own so that the new pack is made only from this
+// pack's files, never from same-named leftovers of another pack in the cache.
+bool GdiCatalogue::RemoveEntries(const std::wstring& archive, bool wholeColliderSet,
+                                 const std::string& entryName) {
+    const std::wstring packPath = clustersFolder + archive;
+    const std::string packPathA = WideToNarrow(packPath);
+    const std::string workFolder = CacheFolderA() + "repack/";
+    std::error_code error;
+    fs::remove_all(workFolder, error);
+    ExtractZipEntries(packPath, Password(), NarrowToWide(workFolder), {});
+    std::vector<std::string> remaining = ListZipEntries(packPathA, "");
+    if (wholeColliderSet) {
+        std::erase_if(remaining, IsColliderSetEntry);
+    } else {
+        // The exact entry: "Skins/a.dds" must not take "Skins/a.dds.bak" with it.
+        const auto entry = std::find(remaining.begin(), remaining.end(), entryName);
+        if (entry != remaining.end()) remaining.erase(entry);
+    }
+    bool done = true;
+    if (remaining.size() > 1) {
+        done = CreateZipFromFiles(packPath, remaining, workFolder, Password());
+        if (!done) LogText("Pack not rewritten: " + packPathA);
+    } else if (std::remove(packPathA.c_str()) != 0) {
+        LogText("Pack not deleted: " + packPathA);
+        done = false;
+    }
+    fs::remove_all(workFolder, error);
+    return done;
+}
+
+bool GdiCatalogue::RemoveGear(int index, bool erase) {
+    if (!ValidIndex(gearRecords, index) || gearRecords[index].fromDefaultPack) return false;
+    const GdiGearRecord& record = gearRecords[index];
+    if (!RemoveEntries(record.archive, false, WideToNarrow(record.nameInArchive))) return false;
+    if (erase) gearRecords.erase(gearRecords.begin() + index);
+    return true;
+}
+
+bool GdiCatalogue::RemoveColliderSet(int index, bool erase) {
+    if (!ValidIndex(colliderSets, index) || colliderSets[index].fromDefaultPack) return false;
+    if (!RemoveEntries(colliderSets[index].archive, true, "")) return false;
+    if (erase) colliderSets.erase(colliderSets.begin() + index);
+    return true;
+}
+
+namespace {
+
+template <typename Record>
+bool RemoveMany(std::vector<Record>& records, const std::vector<int>& indices,
+                const std::function<bool(int)>& removeOne) {
+    std::vector<int> removed;
+    for (int index : indices) {
+        if (removeOne(index)) removed.push_back(index);
+    }
+    std::sort(removed.rbegin(), removed.rend());
+    for (int index : removed) {
+        if (ValidIndex(records, index)) records.erase(records.begin() + index);
+    }
+    return removed.size() == indices.size();
+}
+
+}  // namespace
+
+bool GdiCatalogue::RemoveGears(const std::vector<int>& indices) {
+    return RemoveMany(gearRecords, indices, [this](int i) { return RemoveGear(i, false); });
+}
+
+bool GdiCatalogue::RemoveColliders(const std::vector<int>& indices) {
+    return RemoveMany(colliderSets, indices, [this](int i) { return RemoveColliderSet(i, false); });
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The content catalogue of the current character: the user's categories, the gear (skin
+// textures) and the collider sets found in the packs of the character's "Clusters/" folder.
+// Packs are read through the cache folder: each use extracts what it needs afresh.
+//
+// Threads: engine thread, inside the engine lock (the management window's handlers take it
+// before calling). Indices of gearRecords and colliderSets are valid until the next rebuild
+// or erasing removal.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+enum CategoryType : int {
+    kCategoryCollider = 0,
+    kCategoryGear = 1,
+    kCategoryEmo = 2,
+};
+
+// A folder of the management window.
+struct GdiCategory {
+    int id = 0;
+    std::wstring name;
+    CategoryType type = kCategoryEmo;
+};
+
+struct GdiGearRecord {
+    std::wstring archive;        // pack file name, without folder
+    std::wstring nameInArchive;  // entry name of the texture, beginning with "Skins/"
+    std::wstring name;           // display name
+    std::uint64_t packDate = 0;  // creation time, 100 ns since 1601-01-01 UTC
+    bool fromDefaultPack = false;
+    int category = -1;  // id of a gear category, -1 for none
+};
+
+struct GdiColliderSetRecord {
+    std::wstring archive;  // pack file name, without folder
+    std::wstring name;     // display name
+    std::uint64_t packDate = 0;
+    bool fromDefaultPack = false;
+    int category = -1;  // id of a collider category, -1 for none
+};
+
+class GdiCatalogue {
+  public:
+    // cacheFolder ends in "/"; the game uses the executable's folder + "cache/".
+    explicit GdiCatalogue(std::wstring cacheFolder);
+
+    // id below 0 takes the next id of the process-wide counter; a larger id moves the
+    // counter past it.
+    void AddCategory(int id, const std::wstring& name, CategoryType type);
+    bool RemoveCategory(int id);
+    void RenameCategory(int id, const std::wstring& name);
+    void RenameGear(int index, const std::wstring& name);
+    void RenameColliderSet(int index, const std::wstring& name);
+    void SetGearCategory(int index, int category);
+    void SetColliderSetCategory(int index, int category);
+    // Index of the first record with the key's archive (and, for gear, nameInArchive); -1.
+    int FindGear(const GdiGearRecord& key) const;
+    int FindColliderSet(const GdiColliderSetRecord& key) const;
+
+    // Replaces gearRecords and colliderSets with those of the packs ("*.zcp") in
+    // characterFolder + "Clusters/" and names them (gear: display name without the text
+    // after its last "."; collider sets: pack name without extension).
+    void ScanPacks(const std::wstring& characterFolder);
+
+    // Makes gear index the current skin and extracts its texture into the cache folder.
+    // False for an index outside the list. *texturePath: the extracted texture, or empty
+    // when the record names no pack (the character's own texture).
+    bool SelectGear(int index, std::wstring* texturePath);
+
+    // Takes the item's entries out of its pack: the pack is rewritten without them, or
+    // deleted when at most one entry would remain. False (nothing changes) for an index
+    // outside the list or an item of a default pack. erase also erases the record.
+    bool RemoveGear(int index, bool erase);
+    bool RemoveColliderSet(int index, bool erase);
+    // Removes each item, then erases the removed records highest index first. True when
+    // every item was removed.
+    bool RemoveGears(const std::vector<int>& indices);
+    bool RemoveColliders(const std::vector<int>& indices);
+
+    const std::wstring& CacheFolder() const { return cacheFolder_; }
+    std::string CacheFolderA() const;
+
+    std::vector<GdiCategory> categories;
+    std::vector<GdiGearRecord> gearRecords;
+    std::vector<GdiColliderSetRecord> colliderSets;
+    GdiGearRecord currentSkin;
+    std::wstring clustersFolder;  // character folder + "Clusters/"
+    std::string colliderFolder;   // folder whose "Cluster.xml" was loaded last
+    bool collidersLoaded = false;
+
+  private:
+    bool RemoveEntries(const std::wstring& archive, bool wholeColliderSet,
+                       const std::string& entryName);
+
+    std::wstring cacheFolder_;
+};
+
+// The id the next category made without an id receives (process-wide, never reset).
+int& CategoryIdCounter();
+
+// True when the pack's "info" entry extracts into cacheFolder as a file (which is deleted).
+bool PackHasInfo(const std::wstring& packPath, const std::wstring& cacheFolder);
+
+// Reads a "Skin.xml" (texture file name -> display name). A missing or malformed file gives
+// the empty map.
+void LoadSkinXml(const std::wstring& folder, const std::wstring& fileName,
+                 std::map<std::wstring, std::wstring>* names);

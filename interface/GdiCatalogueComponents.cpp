@@ -1,0 +1,173 @@
+// The interface's side of the content catalogue: the in-game "clusters" and "colliders" tabs,
+// the skin handed to the renderer and the catalogue files of the character folder.
+#include <sys/stat.h>
+
+#include "engine/BuildSettings.h"
+#include "engine/DesktopEngine.h"
+#include "engine/Renderer.h"
+#include "engine/StringHelpers.h"
+#include "interface/CatalogueFiles.h"
+#include "interface/ClusterFile.h"
+#include "interface/GdiComponents.h"
+#include "interface/GdiObstacle.h"
+#include "interface/GdiTabbedList.h"
+#include "interface/GdiWindow.h"
+#include "interface/ZipArchive.h"
+#include "platform/window/MessageBox.h"
+
+namespace {
+
+void ClearTab(GdiTab* tab) {
+    if (tab == nullptr) return;
+    tab->view.Clear();
+    tab->view.firstVisible = 0;
+    tab->view.selected = -1;
+}
+
+void AddRow(GdiTab* tab, const std::wstring& name, int id, std::uint64_t date) {
+    if (tab == nullptr) return;
+    GdiListItem row;
+    row.text = WideToNarrow(name);
+    row.id = id;
+    row.date = date;
+    tab->view.rows.push_back(row);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::string GdiComponents::CharacterFolderA() const {
+    const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
+    if (engine == nullptr || engine->selectedName.empty()) return "";
+    return engine->DataPathA();
+}
+
+void GdiComponents::RescanCatalogue() {
+    const std::string folder = CharacterFolderA();
+    if (folder.empty()) return;
+    if (!catalogue.categories.empty()) SaveCategoriesXml(catalogue, folder + kCategoriesFileName);
+
+    GdiTabbedList* list = mainWindow_ ? mainWindow_->TabbedList() : nullptr;
+    GdiTab* gearTab = list ? list->FindTab("clusters") : nullptr;
+    GdiTab* colliderTab = list ? list->FindTab("colliders") : nullptr;
+    if (list != nullptr && list->Slider() != nullptr) list->Slider()->SetValue(0.0f);
+    ClearTab(gearTab);
+    ClearTab(colliderTab);
+
+    catalogue.ScanPacks(NarrowToWide(folder));
+    for (std::size_t i = 0; i < catalogue.gearRecords.size(); ++i) {
+        const GdiGearRecord& gear = catalogue.gearRecords[i];
+        AddRow(gearTab, gear.name, static_cast<int>(i), gear.packDate);
+    }
+    for (std::size_t i = 0; i < catalogue.colliderSets.size(); ++i) {
+        const GdiColliderSetRecord& set = catalogue.colliderSets[i];
+        AddRow(colliderTab, set.name, static_cast<int>(i), set.packDate);
+    }
+
+    LoadCategoriesXml(catalogue, folder + kCategoriesFileName);
+    if (catalogue.currentSkin.archive.empty()) {
+        // Files written by other tools may carry the lower-case name.
+        const std::string settings = folder + kSettingsFileName;
+        LoadSettingsXml(catalogue, FileExists(settings) ? settings : folder + "settings.xml");
+    }
+    const int current = catalogue.FindGear(catalogue.currentSkin);
+    SelectGear(current >= 0 ? current : 0);
+    if (!catalogue.collidersLoaded) ActivateColliderSet(0);
+    SyncCollisionButton();
+    if (list != nullptr) list->SetDirty();
+}
+
+void GdiComponents::SelectGear(int index) {
+    std::wstring texture;
+    if (!catalogue.SelectGear(index, &texture)) return;
+    if (Renderer::instance != nullptr) Renderer::instance->LoadCharacterColorTexture(texture);
+    GdiTabbedList* list = mainWindow_ ? mainWindow_->TabbedList() : nullptr;
+    if (list == nullptr) return;
+    if (GdiTab* tab = list->FindTab("clusters")) list->MarkListItems(*tab, index);
+    list->SetDirty();
+}
+
+void GdiComponents::SaveAll() {
+    const std::string folder = CharacterFolderA();
+    if (!folder.empty()) {
+        SaveSettingsXml(catalogue, folder + kSettingsFileName);
+        SaveCategoriesXml(catalogue, folder + kCategoriesFileName);
+    }
+    catalogue.categories.clear();
+    catalogue.currentSkin.archive.clear();
+    catalogue.colliderFolder.clear();
+}
+
+void GdiComponents::UseCatalogueRow(const std::string& tabKey, int id) {
+    if (tabKey == "clusters") SelectGear(id);
+    if (tabKey == "colliders") ActivateColliderSet(id);
+}
+
+bool GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
+                                       platform::WindowHandle owner) {
+    const char* refusal = nullptr;
+    if (tabKey == "clusters") {
+        if (catalogue.RemoveGear(id, true)) return true;
+        refusal = "You can't remove default character skin.";
+    } else if (tabKey == "colliders") {
+        if (catalogue.RemoveColliderSet(id, true)) return true;
+        refusal = "You can't remove default colliders.";
+    } else {
+        return false;
+    }
+    platform::MessageBox(owner, refusal, "Zelmo", platform::MB_OK);
+    return false;
+}
+
+void GdiComponents::ActivateColliderSet(int index) {
+    const int before = GetCollisionMode();
+    if (before == kCollisionOn) ForceCollisionMode(kCollisionOff);
+    if (before != kCollisionOff) SyncCollisionButton();
+    if (index >= 0 && index < static_cast<int>(catalogue.colliderSets.size())) {
+        ExtractZipEntries(catalogue.clustersFolder + catalogue.colliderSets[index].archive,
+                          BuildSettings::kArchivePassword, catalogue.CacheFolder(),
+                          {L"info", L"Skins/"});
+        ReloadColliders(catalogue.CacheFolderA());
+        if (GdiTabbedList* list = mainWindow_ ? mainWindow_->TabbedList() : nullptr) {
+            if (GdiTab* tab = list->FindTab("colliders")) list->MarkListItems(*tab, index);
+            list->SetDirty();
+        }
+    }
+    if (before == kCollisionOn) {
+        if (GetCollisionMode() == kCollisionOff) ForceCollisionMode(kCollisionFadingIn);
+        SyncCollisionButton();
+    }
+}
+
+void GdiComponents::ReloadColliders(const std::string& folder) {
+    if (mainWindow_ && !mainInterfaceFolder_.empty())
+        mainWindow_->LoadCollisionXml(mainInterfaceFolder_ + "MainCollision.xml");
+    catalogue.colliderFolder = folder;
+    LoadClusterXml(folder, "Cluster.xml");
+}
+
+void GdiComponents::LoadClusterXml(const std::string& folder, const std::string& fileName) {
+    ClearExtraElements();
+    const Renderer* renderer = Renderer::instance;
+    const unsigned width = renderer ? static_cast<unsigned>(renderer->screenWidth) : 0u;
+    const unsigned height = renderer ? static_cast<unsigned>(renderer->screenHeight) : 0u;
+    std::vector<ClusterSpec> clusters;
+    if (!ReadClusterFile(folder, fileName, static_cast<int>(width / 2),
+                         static_cast<int>(height / 2), &clusters))
+        return;
+    for (const ClusterSpec& cluster : clusters) {
+        AddExtraElement(GdiObstacle::Create(decoder_, cluster.picturePath, cluster.x, cluster.y,
+                                            cluster.regions, cluster.soundPaths, obstacleRagdoll_));
+    }
+    catalogue.collidersLoaded = true;
+}
+
+void GdiComponents::SetObstacleRagdoll(Ragdoll* ragdoll) {
+    if (ragdoll == obstacleRagdoll_) return;
+    ClearExtraElements();
+    obstacleRagdoll_ = ragdoll;
+}

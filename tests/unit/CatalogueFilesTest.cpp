@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/StringHelpers.h"
+#include "interface/CatalogueFiles.h"
+#include "interface/GdiCatalogue.h"
+#include "tests/support/ZipTestSupport.h"
+
+namespace {
+
+using namespace ziptest;
+
+// Two gear of one pack and a collider set, as a scan would leave them (names from the packs).
+GdiCatalogue Scanned(const std::string& cache) {
+    GdiCatalogue catalogue(NarrowToWide(cache));
+    catalogue.gearRecords = {{L"Suits.zcp", L"Skins/Red.dds", L"Red", 1, false, -1},
+                             {L"Suits.zcp", L"Skins/Blue.dds", L"Blue", 1, false, -1}};
+    catalogue.colliderSets = {{L"Forest.zcp", L"Forest", 1, false, -1}};
+    return catalogue;
+}
+
+TEST(CatalogueFiles, NamesCategoriesAndSkinSurviveARoundTrip) {
+    ScratchFolder scratch;
+    GdiCatalogue before = Scanned(scratch.path());
+    before.AddCategory(-1, L"Suits", kCategoryGear);
+    before.AddCategory(-1, L"Woods \u00e9t\u00e9", kCategoryCollider);
+    before.AddCategory(-1, L"Dances", kCategoryEmo);
+    before.RenameGear(1, L"Deep <Blue> & \"Sea\"");
+    before.SetGearCategory(1, before.categories[0].id);
+    before.RenameColliderSet(0, L"Night Forest");
+    before.SetColliderSetCategory(0, before.categories[1].id);
+    before.currentSkin = before.gearRecords[1];
+    ASSERT_TRUE(SaveCategoriesXml(before, scratch.path() + kCategoriesFileName));
+    ASSERT_TRUE(SaveSettingsXml(before, scratch.path() + kSettingsFileName));
+
+    GdiCatalogue after = Scanned(scratch.path());
+    after.AddCategory(-1, L"dropped on reading", kCategoryGear);
+    LoadCategoriesXml(after, scratch.path() + kCategoriesFileName);
+    LoadSettingsXml(after, scratch.path() + kSettingsFileName);
+    ASSERT_EQ(after.categories.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(after.categories[i].id, before.categories[i].id);
+        EXPECT_EQ(after.categories[i].name, before.categories[i].name);
+        EXPECT_EQ(after.categories[i].type, before.categories[i].type);
+    }
+    EXPECT_EQ(after.gearRecords[0].name, L"Red");
+    EXPECT_EQ(after.gearRecords[1].name, L"Deep <Blue> & \"Sea\"");
+    EXPECT_EQ(after.gearRecords[1].category, before.categories[0].id);
+    EXPECT_EQ(after.colliderSets[0].name, L"Night Forest");
+    EXPECT_EQ(after.colliderSets[0].category, before.categories[1].id);
+    EXPECT_EQ(after.currentSkin.archive, L"Suits.zcp");
+    EXPECT_EQ(after.currentSkin.nameInArchive, L"Skins/Blue.dds");
+    EXPECT_EQ(ListTree(scratch.path()),
+              (std::vector<std::string>{"Categories.xml", "Settings.xml"}));  // no temp files
+}
+
+TEST(CatalogueFiles, ItemsAreReadLeniently) {
+    ScratchFolder scratch;
+    const int high = CategoryIdCounter() + 100;
+    const std::string id = std::to_string(high);
+    WriteBytes(
+        scratch.path() + "Categories.xml",
+        "<?xml version=\"1.0\" ?>"
+        "<categories><category id=\"" +
+            id +
+            "\" name=\"A\" type=\"folder\"/>"
+            "<category name=\"no id\" type=\"gear\"/>"
+            "<folder id=\"-1\" name=\"B\" type=\"collider\"/></categories>"
+            "<skins><skin nameInArchive=\"Skins/Red.dds\" archive=\"Suits.zcp\" name=\"R\"/>"
+            "<skin nameInArchive=\"Skins/Old.dds\" archive=\"Suits.zcp\" name=\"gone\"/></skins>"
+            "<colliders><collider archive=\"Forest.zcp\" category=\"" +
+            id + "\"/></colliders>");
+    GdiCatalogue catalogue = Scanned(scratch.path());
+    LoadCategoriesXml(catalogue, scratch.path() + "Categories.xml");
+    ASSERT_EQ(catalogue.categories.size(), 2u);
+    EXPECT_EQ(catalogue.categories[0].id, high);
+    EXPECT_EQ(catalogue.categories[0].type, kCategoryEmo);
+    EXPECT_EQ(catalogue.categories[1].id, high + 1);  // a negative id takes the counter
+    EXPECT_EQ(catalogue.categories[1].type, kCategoryCollider);
+    EXPECT_EQ(catalogue.gearRecords[0].name, L"R");
+    EXPECT_EQ(catalogue.gearRecords[0].category, -1);
+    EXPECT_EQ(catalogue.colliderSets[0].name, L"Forest");  // item without "name" skipped
+    EXPECT_EQ(catalogue.colliderSets[0].category, -1);
+}
+
+TEST(CatalogueFiles, BrokenOrMissingFilesChangeNothing) {
+    ScratchFolder scratch;
+    for (const char* content : {"", "<categories><category id=\"1\"", "\x01\xff garbage"}) {
+        SCOPED_TRACE(content);
+        WriteBytes(scratch.path() + "Categories.xml", content);
+        WriteBytes(scratch.path() + "Settings.xml", content);
+        GdiCatalogue catalogue = Scanned(scratch.path());
+        catalogue.AddCategory(-1, L"kept in memory", kCategoryGear);
+        catalogue.currentSkin.archive = L"Suits.zcp";
+        LoadCategoriesXml(catalogue, scratch.path() + "Categories.xml");
+        LoadSettingsXml(catalogue, scratch.path() + "Settings.xml");
+        LoadSettingsXml(catalogue, scratch.path() + "missing.xml");
+        EXPECT_TRUE(catalogue.categories.empty());
+        EXPECT_EQ(catalogue.gearRecords[1].name, L"Blue");
+        EXPECT_EQ(catalogue.currentSkin.archive, L"Suits.zcp");
+    }
+}
+
+TEST(CatalogueFiles, AFailedWriteKeepsTheOldFile) {
+    ScratchFolder scratch;
+    const std::string path = scratch.path() + "Categories.xml";
+    WriteBytes(path, "old");
+    GdiCatalogue catalogue = Scanned(scratch.path());
+    EXPECT_FALSE(SaveCategoriesXml(catalogue, scratch.path() + "no/such/folder/Categories.xml"));
+    std::filesystem::create_directory(path + ".new" + std::to_string(getpid()));  // blocks the temp
+    EXPECT_FALSE(SaveCategoriesXml(catalogue, path));
+    EXPECT_EQ(ReadBytes(path), "old");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "interface/ClusterFile.h"
+#include "tests/support/ZipTestSupport.h"
+
+namespace {
+
+using namespace ziptest;
+
+TEST(ClusterFile, ReadsPositionsRegionsAndSounds) {
+    ScratchFolder folder;
+    WriteBytes(folder.path() + "Cluster.xml", R"(<clusters>
+        <cluster x="-100" alignx="center" y="200" image="Images/a.png">
+          <region type="box" x="3" y="-4" width="30" height="20" rotation="90"/>
+          <region type="Box" width="9"/>
+          <region width="9"/>
+          <region type="cylinder" diameter="40" width="7" height="8" rotation="45"/>
+          <sound name="Sounds/hit.wav"/><sound/><sound name="Sounds/thud.wav"/>
+        </cluster>
+        <cluster image="Images/none.png"><region type="sphere"/></cluster>
+        <other aligny="center" alignx="Center"><region type="cylinder"/></other>
+      </clusters>)");
+    std::vector<ClusterSpec> clusters;
+    ASSERT_TRUE(ReadClusterFile(folder.path(), "Cluster.xml", 640, 384, &clusters));
+    ASSERT_EQ(clusters.size(), 2u);  // the cluster without a usable region makes none
+
+    const ClusterSpec& first = clusters[0];
+    EXPECT_EQ(first.x, 540);
+    EXPECT_EQ(first.y, 200);
+    EXPECT_EQ(first.picturePath, folder.path() + "Images/a.png");
+    ASSERT_EQ(first.regions.size(), 2u);
+    EXPECT_EQ(first.regions[0].kind, kRegionBox);
+    EXPECT_EQ(first.regions[0].x, 3);
+    EXPECT_EQ(first.regions[0].y, -4);
+    EXPECT_FLOAT_EQ(first.regions[0].width, 30.0f);
+    EXPECT_FLOAT_EQ(first.regions[0].height, 20.0f);
+    EXPECT_NEAR(first.regions[0].rotation, 1.5707963f, 1e-6f);
+    EXPECT_EQ(first.regions[1].kind, kRegionCylinder);
+    EXPECT_FLOAT_EQ(first.regions[1].width, 40.0f);
+    EXPECT_FLOAT_EQ(first.regions[1].height, 0.0f);
+    EXPECT_FLOAT_EQ(first.regions[1].rotation, 0.0f);
+    EXPECT_EQ(first.soundPaths, (std::vector<std::string>{folder.path() + "Sounds/hit.wav",
+                                                          folder.path() + "Sounds/thud.wav"}));
+
+    // Any element after the first cluster counts; only "center" exactly centres.
+    EXPECT_EQ(clusters[1].x, 0);
+    EXPECT_EQ(clusters[1].y, 384);
+    EXPECT_EQ(clusters[1].picturePath, "");
+}
+
+TEST(ClusterFile, MissingOrBrokenFilesReadNothing) {
+    ScratchFolder folder;
+    WriteBytes(folder.path() + "Broken.xml", "<clusters><cluster x=\"1\"><region type=\"box\"");
+    WriteBytes(folder.path() + "Empty.xml", "<other/>");
+    std::vector<ClusterSpec> clusters(3);
+    EXPECT_FALSE(ReadClusterFile(folder.path(), "Broken.xml", 0, 0, &clusters));
+    EXPECT_TRUE(clusters.empty());
+    EXPECT_FALSE(ReadClusterFile(folder.path(), "Missing.xml", 0, 0, &clusters));
+    EXPECT_TRUE(ReadClusterFile(folder.path(), "Empty.xml", 0, 0, &clusters));
+    EXPECT_TRUE(clusters.empty());
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "characters/AnimationPlaylist.h"
+#include "characters/PlaylistsXml.h"
+#include "characters/SegBehavior.h"
+#include "engine/StringHelpers.h"
+#include "tests/support/CharacterFixture.h"
+#include "tests/support/RenderFixtures.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::wstring> Names(const AnimationPlaylist& playlist) {
+    std::vector<std::wstring> names;
+    for (const PlaylistElement& element : playlist.elements) names.push_back(element.name);
+    return names;
+}
+
+void Clear(std::vector<AnimationPlaylist*>* playlists) {
+    for (AnimationPlaylist* playlist : *playlists) delete playlist;
+    playlists->clear();
+}
+
+TEST(PlaylistsXml, ReadsFlagsMarksMissingEntriesAndListsTheirPacks) {
+    const std::string folder = MakeTempFolder("Playlists");
+    WriteFile(
+        folder + "Playlists.xml",
+        "<anything>"
+        "<playlist><element name=\"wave\"/></playlist>"  // no name: skipped
+        "<playlist name=\"Mix\">"
+        "<element name=\"a\" clusterName=\"A\" id=\"77\" playSound=\"FALSE\" loopSound=\"TRUE\"/>"
+        "<element name=\"b\" clusterName=\"A\" repeatTimes=\"3\" playSound=\"false\"/>"
+        "<element name=\"c\" clusterName=\"B\" repeatTimes=\"-2\" loopSound=\"true\"/>"
+        "<element name=\"d\" clusterName=\"A\"/>"
+        "</playlist></anything>");
+    std::vector<AnimationPlaylist*> playlists;
+    std::string missing;
+    ReadPlaylistsXml(&playlists, folder + "Playlists.xml", nullptr, &missing);
+    ASSERT_EQ(playlists.size(), 1u);
+    const AnimationPlaylist& mix = *playlists[0];
+    EXPECT_EQ(mix.name, L"Mix");
+    ASSERT_EQ(mix.elements.size(), 4u);
+    EXPECT_NE(mix.elements[0].id, 77);
+    EXPECT_TRUE(mix.elements[0].playSound);   // only "false" switches it off
+    EXPECT_FALSE(mix.elements[0].loopSound);  // only "true" switches it on
+    EXPECT_EQ(mix.elements[0].repeatTimes, 1);
+    EXPECT_FALSE(mix.elements[1].playSound);
+    EXPECT_EQ(mix.elements[1].repeatTimes, 3);
+    EXPECT_EQ(mix.elements[2].repeatTimes, -2);
+    EXPECT_TRUE(mix.elements[2].loopSound);
+    EXPECT_TRUE(mix.elements[3].missing);
+    EXPECT_EQ(missing, "A B A");
+
+    ReadPlaylistsXml(&playlists, folder + "Missing.xml", nullptr, &missing);
+    EXPECT_EQ(playlists.size(), 1u);
+    EXPECT_TRUE(missing.empty());
+    Clear(&playlists);
+}
+
+TEST(PlaylistsXml, WritingAndReadingBackKeepsEverythingButTheIds) {
+    const std::string folder = MakeTempFolder("Playlists");
+    AnimationPlaylist first(L"First");
+    first.AddElement(PlaylistElement(L"wave", L"", 2, false, true, false));
+    first.AddElement(PlaylistElement(L"jump", L"Pack <&>", 1, true, false, true));
+    AnimationPlaylist empty(L"Empty \"quoted\"");
+    ASSERT_TRUE(WritePlaylistsXml({&first, &empty}, folder + "Playlists.xml"));
+    const std::string text = ReadText(folder + "Playlists.xml");
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" ?>", 0), 0u) << text;
+    EXPECT_EQ(text.find("id="), std::string::npos);
+
+    std::vector<AnimationPlaylist*> read;
+    ReadPlaylistsXml(&read, folder + "Playlists.xml", nullptr, nullptr);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1]->name, L"Empty \"quoted\"");
+    EXPECT_TRUE(read[1]->IsEmpty());
+    ASSERT_EQ(read[0]->elements.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const PlaylistElement& a = first.elements[i];
+        const PlaylistElement& b = read[0]->elements[i];
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.clusterName, b.clusterName);
+        EXPECT_EQ(a.repeatTimes, b.repeatTimes);
+        EXPECT_EQ(a.playSound, b.playSound);
+        EXPECT_EQ(a.loopSound, b.loopSound);
+        EXPECT_NE(a.id, b.id);
+    }
+    Clear(&read);
+    EXPECT_FALSE(WritePlaylistsXml({&first}, folder + "NoSuchFolder/Playlists.xml"));
+}
+
+TEST(AnimationPlaylist, AdvancesInOrderResumesAfterTheLastPlayedAndMovesEntries) {
+    AnimationPlaylist list(L"L");
+    for (const wchar_t* name : {L"a", L"b", L"c"})
+        list.AddElement({name, L"", 1, true, false, false});
+    EXPECT_EQ(list.Next(false)->name, L"a");
+    EXPECT_EQ(list.Next(false)->name, L"b");
+    ASSERT_TRUE(list.MoveElement(2, 0));
+    EXPECT_EQ(Names(list), (std::vector<std::wstring>{L"c", L"a", L"b"}));
+    EXPECT_TRUE(list.IsEmpty() == false);
+    list.currentIndex = -1;  // re-selected: resumes after "b", the last one played
+    EXPECT_EQ(list.Next(false)->name, L"c");
+    list.RemoveElement(0);  // the last played is gone: back to the first
+    list.currentIndex = -1;
+    EXPECT_EQ(list.Next(false)->name, L"a");
+    EXPECT_FALSE(list.MoveElement(0, 0));
+    EXPECT_FALSE(list.MoveElement(5, 0));
+    EXPECT_FALSE(list.RemoveElement(2));
+    for (int i = 0; i < 50; ++i) EXPECT_NE(list.Next(true), nullptr);
+}
+
+// The character keeps its playlists in its folder: read by the first load, written back when
+// it goes, never written over when they were not read.
+TEST(CharacterPlaylists, SavedWhenTheCharacterGoesOnlyOnceLoaded) {
+    const std::string folder = WriteQuadCharacter();
+    const std::string file = folder + "XML/Playlists.xml";
+    WriteFile(file,
+              "<playlists><playlist name=\"Keep\"><element name=\"idle\"/>"
+              "<element name=\"hop\" clusterName=\"Hops\"/></playlist></playlists>");
+    std::wstring balloon, title;
+    Character::showBalloon = [&](const std::wstring& text, const std::wstring& heading) {
+        balloon = text;
+        title = heading;
+    };
+    {
+        CharacterFixture fixture(folder + "Model/Quad.x", folder + "XML/Animation.xml");
+        ASSERT_TRUE(fixture.ready);
+    }
+    EXPECT_NE(ReadText(file).find("Keep"), std::string::npos);
+    {
+        CharacterFixture fixture(folder + "Model/Quad.x", folder + "XML/Animation.xml");
+        ASSERT_TRUE(fixture.ready);
+        Character& character = *fixture.character;
+        character.LoadPlaylists();
+        ASSERT_EQ(character.playlists.size(), 1u);
+        EXPECT_FALSE(character.playlists[0]->elements[0].missing);
+        EXPECT_TRUE(character.playlists[0]->elements[1].missing);
+        EXPECT_EQ(title, L"Zelmo");
+        EXPECT_EQ(
+            balloon.rfind(L"You are currently missing packs:\nHops\nto play this playlist.", 0),
+            0u);
+        character.AddPlaylist(L"Added");
+        character.AddPlaylist(L"Bee");
+        EXPECT_EQ(character.playlists[0]->name, L"Added");
+        character.SelectPlaylist(2);
+        EXPECT_EQ(character.GetCurrentPlaylistIndex(), 2);
+        EXPECT_EQ(character.behavior->pending.playlist, character.playlists[2]);
+        character.RemovePlaylist(2);
+        EXPECT_EQ(character.currentPlaylist, nullptr);
+        EXPECT_EQ(character.behavior->pending.playlist, nullptr);
+    }
+    Character::showBalloon = nullptr;
+    const std::string saved = ReadText(file);
+    EXPECT_NE(saved.find("Added"), std::string::npos);
+    EXPECT_EQ(saved.find("Keep"), std::string::npos);
+    EXPECT_NE(saved.find("Bee"), std::string::npos);
+}
+
+}  // namespace

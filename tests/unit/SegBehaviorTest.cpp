@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "characters/AnimatedMesh.h"
+#include "characters/AnimationPlaylist.h"
+#include "characters/SegBehavior.h"
+#include "manager/Callbacks.h"
+#include "tests/support/CharacterFixture.h"
+
+namespace {
+
+constexpr double kStep = 0.02;
+
+// Names the segments as they start.
+struct StartLog {
+    std::vector<std::wstring> started;
+    void Started(void* argument) {
+        started.push_back(static_cast<SegmentRequest*>(argument)->segment->segmentName);
+    }
+};
+
+class SegBehaviorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(fixture.ready);
+        behavior = fixture.character->behavior.get();
+        behavior->SetAnimationStartedCallback(
+            new MemberFunction<StartLog>(&StartLog::Started, &log));
+    }
+    AnimationSegment* Named(const wchar_t* name) { return behavior->FindAnimation(name, L""); }
+    AnimatedMesh& Mesh() { return *fixture.character->mesh; }
+    // Frames until `seconds` of animation have passed.
+    void Run(double seconds) {
+        for (double t = 0.0; t < seconds; t += kStep) fixture.Frame(kStep);
+    }
+
+    CharacterFixture fixture;
+    SegBehavior* behavior = nullptr;
+    StartLog log;
+};
+
+TEST_F(SegBehaviorTest, IdlesByDefaultPlaysAHotKeyActionOnceThenIdlesAgain) {
+    AnimationSegment* idle = Named(L"idle");
+    ASSERT_EQ(behavior->GetDefault(), idle);
+    fixture.Frame(kStep);
+    EXPECT_EQ(behavior->current.segment, idle);
+    EXPECT_EQ(Mesh().currentSegment, idle);
+    // The idle shows the hat from the character's attachments.
+    Attachment* hat = Mesh().FindAttachment("Hat");
+    ASSERT_NE(hat, nullptr);
+    EXPECT_NE(hat->rootFrame, nullptr);
+    fixture.Frame(kStep);
+    EXPECT_TRUE(hat->visible);
+
+    AnimationSegment* action = behavior->segments[behavior->actionList[2]].get();
+    ASSERT_NE(action->hotKey, 0);
+    action->repeatTimes = 5;  // a key plays a segment once whatever the list says
+    fixture.character->HandleAnimationKey(action->hotKey);
+    fixture.Frame(kStep);
+    ASSERT_EQ(behavior->current.segment, action);
+    // The new track starts at the segment's start and blends in over a third of a second.
+    const int track = Mesh().currentTrack;
+    EXPECT_NEAR(Mesh().controller->GetTrackDescription(track).position, action->startTime, 1e-9);
+    Run(0.33);
+    EXPECT_FLOAT_EQ(Mesh().controller->GetTrackDescription(track).weight, 1.0f);
+    EXPECT_FALSE(Mesh().controller->GetTrackDescription(1 - track).enabled);
+
+    Run(action->endTime - action->startTime);
+    EXPECT_EQ(behavior->current.segment, idle);
+    EXPECT_EQ(log.started, (std::vector<std::wstring>{L"idle", action->segmentName, L"idle"}));
+}
+
+TEST_F(SegBehaviorTest, KeysPickActionsByNumberAndUpperCaseHotKeysOnly) {
+    fixture.Frame(kStep);
+    fixture.character->HandleAnimationKey('3');
+    fixture.Frame(kStep);
+    EXPECT_EQ(behavior->current.segment, behavior->segments[behavior->actionList[2]].get());
+    AnimationSegment* idle = Named(L"idle");
+    ASSERT_EQ(idle->hotKey, 'I');
+    fixture.character->HandleAnimationKey('i');
+    EXPECT_FALSE(behavior->RequestByHotKey('i'));
+    EXPECT_FALSE(behavior->RequestByHotKey(0));
+    fixture.character->HandleAnimationKey('9' + 1);  // past the action list: ignored
+    fixture.character->busy = true;
+    fixture.character->HandleAnimationKey('I');
+    EXPECT_LT(behavior->pendingDelay, 0.0);
+    fixture.character->busy = false;
+    fixture.character->HandleAnimationKey('I');
+    // A request waits for a frame in which the engine's step is positive.
+    fixture.Frame(0.0);
+    EXPECT_NE(behavior->current.segment, idle);
+    fixture.Frame(kStep);
+    EXPECT_EQ(behavior->current.segment, idle);
+}
+
+TEST_F(SegBehaviorTest, PlaylistEntryRepeatsThenTheListAdvances) {
+    auto* playlist = new AnimationPlaylist(L"Test");
+    playlist->AddElement(PlaylistElement(L"wave", L"", 3, true, false, false));
+    playlist->AddElement(PlaylistElement(L"gone", L"Pack", 1, true, false, true));
+    playlist->AddElement(PlaylistElement(L"jump", L"", 1, true, false, false));
+    fixture.character->playlists.push_back(playlist);
+    fixture.character->currentPlaylist = playlist;
+    behavior->RequestPlaylistEntry(playlist, -1);
+    AnimationSegment* wave = Named(L"wave");
+    AnimationSegment* jump = Named(L"jump");
+    ASSERT_TRUE(wave && jump);
+    const double waveLength = wave->endTime - wave->transitionOutTime - wave->startTime;
+    // Chained starts wait while a blend still runs; give them room.
+    Run(3 * (waveLength + 1.0));
+    ASSERT_GE(log.started.size(), 3u);
+    EXPECT_EQ(std::vector<std::wstring>(log.started.begin(), log.started.begin() + 3),
+              (std::vector<std::wstring>(3, L"wave")));
+    Run(2.0);
+    // The missing entry gives the default in its place, then the list goes on.
+    ASSERT_GE(log.started.size(), 4u);
+    EXPECT_EQ(log.started[3], L"idle");
+}
+
+TEST_F(SegBehaviorTest, RunRepeatsWhileWalkingAndFinishesItsLoopAfterTheKeysAreReleased) {
+    fixture.Frame(kStep);
+    AnimationSegment* run = Named(L"run");
+    ASSERT_EQ(behavior->runSegment, run);
+    const double loop = run->endTime - run->transitionOutTime - run->startTime;
+    for (double t = 0.0; t < 2.5 * loop + 1.0; t += kStep) {
+        fixture.character->WalkByArrowKeys(true, false, false, false);
+        fixture.Frame(kStep);
+    }
+    EXPECT_EQ(behavior->current.segment, run);
+    EXPECT_GE(std::count(log.started.begin(), log.started.end(), L"run"), 3);
+    fixture.character->WalkByArrowKeys(false, false, false, false);
+    fixture.Frame(kStep);
+    EXPECT_EQ(behavior->current.segment, run);
+    Run(loop + 1.0);
+    EXPECT_EQ(behavior->current.segment, Named(L"idle"));
+}
+
+TEST_F(SegBehaviorTest, RandomRecoveryPicksFromTheRecoveryList) {
+    for (int i = 0; i < 20; ++i) {
+        behavior->RequestRandom();
+        EXPECT_EQ(behavior->pending.segment->kind, kSegmentRecovery);
+        EXPECT_TRUE(behavior->soundsDuringPhysics);
+    }
+    behavior->recoveryList = {behavior->IndexOf(Named(L"rollup"))};
+    behavior->RequestRandom();
+    EXPECT_EQ(behavior->pending.segment, Named(L"rollup"));
+}
+
+TEST(SegBehaviorWithoutSegments, AnEmptyListPlaysNothingAndDoesNotFail) {
+    CharacterFixture fixture;
+    ASSERT_TRUE(fixture.ready);
+    SegBehavior* behavior = fixture.character->behavior.get();
+    behavior->LoadAnimations(L"/nonexistent/XML/Animation.xml");
+    EXPECT_TRUE(behavior->segments.empty());
+    behavior->RequestRandom();
+    behavior->RequestDefault();
+    behavior->RequestRun();
+    fixture.character->HandleAnimationKey('1');
+    for (int i = 0; i < 5; ++i) fixture.Frame(kStep);
+    EXPECT_EQ(behavior->current.segment, nullptr);
+}
+
+}  // namespace
