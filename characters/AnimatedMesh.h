@@ -49,6 +49,13 @@ class AnimatedMesh {
     // Applies the events due at the mesh time.
     void ProcessAttachmentEvents();
 
+    // Registers the first animation set of an animation-only model file (its frame names
+    // must match the model's); the set's index, or -1.
+    int ImportAnimationSets(const std::wstring& path);
+    // Before the packs are read again: both tracks off, every set but the model's own
+    // unregistered, and the attachments that are not permanent taken off.
+    void ResetAnimations();
+
     // Both tracks off; the next segment starts on track 0.
     void StopTracks();
     // Set 0 from its start on track 0 alone; the current track and segment stay.

@@ -6,6 +6,7 @@
 #include "engine/DebugLog.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
+#include "platform/model/AnimationControllerImport.h"
 
 namespace {
 
@@ -162,6 +163,34 @@ void AnimatedMesh::ProcessAttachmentEvents() {
     std::erase_if(attachmentEvents, [this](const AttachmentEvent& event) {
         if (event.dueTime > meshTime) return false;
         event.attachment->visible = event.show;
+        return true;
+    });
+}
+
+int AnimatedMesh::ImportAnimationSets(const std::wstring& path) {
+    if (!controller) return -1;
+    platform::FrameNameList file;
+    std::string error;
+    if (!file.LoadFromX(WideToNarrow(path), &error) || !file.HasAnimationSets()) {
+        LogText("Can't import animation " + WideToNarrow(path) + ": " +
+                (error.empty() ? std::string("no animation set") : error));
+        return -1;
+    }
+    return controller->RegisterAnimationSet(file.animationSets.front());
+}
+
+void AnimatedMesh::ResetAnimations() {
+    if (!controller) return;
+    StopTracks();
+    for (int set = controller->AnimationSetCount() - 1; set >= 1; --set)
+        controller->UnregisterAnimationSet(set);
+    std::erase_if(attachmentEvents,
+                  [](const AttachmentEvent& event) { return !event.attachment->permanent; });
+    std::erase_if(attachments, [this](const std::unique_ptr<Attachment>& attachment) {
+        if (attachment->permanent) return false;
+        // By identity: a permanent attachment may bear the same name on the same bone.
+        if (MeshFrame* bone = FindFrame(attachment->boneName))
+            std::erase(bone->attachments, attachment.get());
         return true;
     });
 }

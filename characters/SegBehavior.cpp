@@ -235,17 +235,10 @@ bool SegBehavior::NextPlaylistRequest(SegmentRequest* request, int* loops) {
 
 bool SegBehavior::RemoveAnimation(int i) {
     if (i < 0 || i >= static_cast<int>(segments.size())) return false;
-    AnimationSegment* segment = segments[i].get();
-    if (segment->animationSet == 0) return false;
-    if (pending.segment == segment) {
-        SegmentRequest next;
-        int loops = 1;
-        if (NextPlaylistRequest(&next, &loops)) {
-            SetPending(next, loops);
-        } else {
-            SetPending({nullptr, GetDefault() == segment ? nullptr : GetDefault(), 0}, 1);
-        }
-    }
+    if (segments[i]->animationSet == 0) return false;
+    const std::unique_ptr<AnimationSegment> removed = std::move(segments[i]);
+    segments.erase(segments.begin() + i);
+    const AnimationSegment* segment = removed.get();
     if (walkSegment == segment) {
         walkSegment = nullptr;
         forcedSegment = nullptr;
@@ -256,13 +249,19 @@ bool SegBehavior::RemoveAnimation(int i) {
     }
     if (defaultSegment == segment) defaultSegment = nullptr;
     if (forcedSegment == segment) forcedSegment = nullptr;
-    // The mesh or the current request may still point at the segment: keep it alive until
-    // the behaviour itself goes.
+    if (pending.segment == segment) {
+        SegmentRequest next;
+        int loops = 1;
+        if (NextPlaylistRequest(&next, &loops)) {
+            SetPending(next, loops);
+        } else {
+            SetPending({nullptr, GetDefault(), 0}, 1);
+        }
+    }
+    // Nothing may keep pointing at the segment once it is gone.
     if (current.segment == segment) current = {};
     if (owner && owner->mesh && owner->mesh->currentSegment == segment)
         owner->mesh->currentSegment = nullptr;
-    if (pending.segment == segment) pending.segment = nullptr;
-    segments.erase(segments.begin() + i);
     return false;
 }
 
@@ -304,7 +303,7 @@ bool SegBehavior::ApplyPendingRequest() {
         playLength = 0.0;
     }
     soundsDuringPhysics = false;
-    StartedCallback(&current);
+    if (segment) StartedCallback(&current);
     elapsed = 0.0;
     return true;
 }

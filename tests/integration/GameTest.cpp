@@ -345,3 +345,23 @@ TEST_F(GameTest, ArrowKeysWalkTheCharacterOnceItsWindowHasTheKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameTest, MinimizeAllFromTheDesktopPopupEndsTheRunAndTheTrayBringsItBack) {
+    GameFolder folder("popup-minimize");
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    // "Minimize All" is ignored while the character is still fading in.
+    std::this_thread::sleep_for(1500ms);
+    Geometry g = GeometryOf(window);
+    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+    std::this_thread::sleep_for(500ms);
+    Xdotool({"key", "--delay", "120", "Up", "Up", "Return"});  // "Minimize All", before "Exit"
+    EXPECT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    EXPECT_TRUE(game_->Running());
+    TrayMinMaxAll();
+    WaitForCharacter();
+}
+
+}  // namespace

@@ -101,6 +101,35 @@ TEST_F(AnimatedMeshPlayback, SegmentStartsOnTheOtherTrackAndAChainedStartWaitsFo
     EXPECT_EQ(mesh.currentTrack, 1);
 }
 
+TEST_F(AnimatedMeshPlayback, ImportedSetsPlayAndGoAgainAtTheReset) {
+    const std::string folder = MakeTempFolder("AnimatedMeshImport");
+    WriteFile(folder + "Emo.x", FixtureModelText());
+    WriteFile(folder + "Still.x", FixtureModelWithoutMaterialsOrNormals());
+    EXPECT_EQ(mesh.ImportAnimationSets(NarrowToWide(folder + "Emo.x")), 1);
+    EXPECT_EQ(mesh.ImportAnimationSets(NarrowToWide(folder + "Missing.x")), -1);
+    AnimationSegment emo;
+    emo.animationSet = 1;
+    emo.endTime = 1.0;
+    emo.attachments = {{"EmoProp", 0.0, 0.0}};
+    Attachment* prop = mesh.AddAttachment("Arm", "EmoProp", folder + "Emo.x", {}, {}, 1.0f, false);
+    Attachment* kept = mesh.AddAttachment("Arm", "EmoProp", folder + "Emo.x", {}, {}, 1.0f, true);
+    ASSERT_TRUE(mesh.PlaySegment(true, &emo, false, 0.5, 0.33));
+    EXPECT_EQ(mesh.controller->GetTrackDescription(mesh.currentTrack).animationSet, 1);
+    ASSERT_EQ(mesh.attachmentEvents.size(), 1u);
+    EXPECT_EQ(mesh.attachmentEvents[0].attachment, prop);
+
+    mesh.ResetAnimations();
+    EXPECT_EQ(mesh.controller->AnimationSetCount(), 1);
+    EXPECT_FALSE(mesh.controller->GetTrackDescription(0).enabled);
+    EXPECT_FALSE(mesh.controller->GetTrackDescription(1).enabled);
+    EXPECT_EQ(mesh.FindAttachment("EmoProp"), kept);
+    EXPECT_EQ(mesh.FindFrame("Arm")->attachments, std::vector<Attachment*>{kept});
+    EXPECT_TRUE(mesh.attachmentEvents.empty());  // none names the attachment that went
+    // A segment of a set that is gone is refused.
+    EXPECT_FALSE(mesh.PlaySegment(true, &emo, false, 0.0, 0.33));
+    Frame(0.1);
+}
+
 TEST(AnimatedMeshWithoutModel, PlaysNothing) {
     AnimatedMesh mesh;
     AnimationSegment segment;

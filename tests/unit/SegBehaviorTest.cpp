@@ -144,6 +144,37 @@ TEST_F(SegBehaviorTest, RandomRecoveryPicksFromTheRecoveryList) {
     EXPECT_EQ(behavior->pending.segment, Named(L"rollup"));
 }
 
+TEST_F(SegBehaviorTest, RemovingAnEmoLeavesNothingPointingAtIt) {
+    const std::size_t own = behavior->segments.size();
+    auto emo = std::make_unique<AnimationSegment>();
+    emo->segmentName = L"emo";
+    emo->clusterName = L"Pack";
+    emo->animationSet = 1;
+    emo->endTime = 1.0;
+    AnimationSegment* added = emo.get();
+    behavior->segments.push_back(std::move(emo));
+    behavior->SetDefaultByIndex(static_cast<int>(own));
+    behavior->RequestDefault();
+    EXPECT_EQ(behavior->pending.segment, added);
+
+    EXPECT_FALSE(behavior->RemoveAnimation(0));  // the character's own: stays
+    EXPECT_EQ(behavior->segments.size(), own + 1);
+    EXPECT_FALSE(behavior->RemoveAnimation(static_cast<int>(own)));
+    EXPECT_EQ(behavior->segments.size(), own);
+    EXPECT_EQ(behavior->defaultSegment, nullptr);
+    EXPECT_EQ(behavior->GetDefault(), behavior->segments[0].get());
+    EXPECT_NE(behavior->pending.segment, added);
+    fixture.Frame(kStep);
+    fixture.Frame(kStep);
+    EXPECT_EQ(behavior->current.segment, Named(L"idle"));
+
+    // Emos go with a rebuild of the catalogue; the character's own stay.
+    behavior->segments.push_back(std::make_unique<AnimationSegment>());
+    behavior->segments.back()->clusterName = L"Pack";
+    behavior->ClearAnimations(false);
+    EXPECT_EQ(behavior->segments.size(), own);
+}
+
 TEST(SegBehaviorWithoutSegments, AnEmptyListPlaysNothingAndDoesNotFail) {
     CharacterFixture fixture;
     ASSERT_TRUE(fixture.ready);
