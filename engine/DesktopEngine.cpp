@@ -215,6 +215,8 @@ void DesktopEngine::SwitchCharacter(int index) {
     if (index >= 0 && size_t(index) < characterInfos.size() &&
         characterInfos[size_t(index)].name != selectedName) {
         const CharacterInfo& info = characterInfos[size_t(index)];
+        // The catalogue files belong to the character folder being left.
+        if (gdi) gdi->SaveAll();
         renderer->BindToCurrentThread();
         {
             EngineLockGuard hold(EngineLock());
