@@ -13,6 +13,7 @@
 
 class AnimatedMesh;
 class AnimationPlaylist;
+class Ragdoll;
 class SegBehavior;
 class wxWindow;
 
@@ -92,6 +93,8 @@ class Character : public Singleton<Character> {
     AnimationPlaylist* currentPlaylist = nullptr;
     std::unique_ptr<AnimatedMesh> mesh;
     std::unique_ptr<SegBehavior> behavior;
+    // Built from the loaded skeleton; acts on the character only with physics skinning.
+    std::unique_ptr<Ragdoll> ragdoll;
     platform::Vector3 position{0.0f, 0.0f, 0.0f};
     platform::Vector3 screenPosition{0.0f, 0.0f, 0.0f};
     bool busy = false;

@@ -94,6 +94,8 @@ void DesktopEngine::MakeCharacter(const CharacterInfo& info) {
                                     info.yawDegrees, info.marginX, info.marginY);
     EngineLockGuard hold(EngineLock());
     character = made;
+    // Collider windows stand in the new character's physics world.
+    if (gdi) gdi->SetObstacleRagdoll(made->ragdoll.get());
     renderer->UpdateView();
     renderer->LoadCharacterColorTexture(L"");
 }
@@ -220,6 +222,7 @@ void DesktopEngine::SwitchCharacter(int index) {
         renderer->BindToCurrentThread();
         {
             EngineLockGuard hold(EngineLock());
+            if (gdi) gdi->SetObstacleRagdoll(nullptr);
             delete character;
             character = nullptr;
             selectedName = info.name;
