@@ -72,6 +72,13 @@ void Character::Update(double dt, const platform::Matrix4& world) {
     behavior->Update(step);
 }
 
+void Character::ToggleGravity() {
+    if (!ragdoll) return;
+    ragdoll->gravityFactor = ragdoll->gravityFactor == 0.0f ? 9.0f : 0.0f;
+    ragdoll->SetGravity(0.0f, -9.8f * ragdoll->gravityFactor, 0.0f);
+    ragdoll->Activate();
+}
+
 // The band below the desktop's work area is what a bottom panel keeps for itself.
 float Character::GetTaskbarHeight() {
     const platform::ScreenSize screen = platform::PrimaryScreenSize();

@@ -29,6 +29,8 @@ class Character : public Singleton<Character> {
 
     // Once per frame with the animation step (seconds) and the renderer's world matrix.
     void Update(double dt, const platform::Matrix4& world);
+    // Gravity on (factor 9) or off (0); either way the body goes into ragdoll mode.
+    void ToggleGravity();
     // Projects the position to the screen and re-centres the renderer's window projection on
     // it; stands the character on the floor first when a placement is due.
     void UpdateScreenPosition();
