@@ -34,7 +34,8 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
     const platform::Matrix4 world =
         Renderer::instance ? Renderer::instance->world : platform::Matrix4::Identity();
     mesh->UpdateTransforms(world);
-    ragdoll = std::make_unique<Ragdoll>(this, ragdollXmlPath);
+    // A model without a skeleton has nothing for the physics to move.
+    if (mesh->RootFrame()) ragdoll = std::make_unique<Ragdoll>(this, ragdollXmlPath);
     const std::filesystem::path xml(WideToNarrow(animationXmlPath));
     if (xml.has_parent_path() && xml.parent_path().has_parent_path())
         characterFolder = xml.parent_path().parent_path().string() + "/";

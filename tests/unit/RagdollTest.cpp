@@ -60,7 +60,8 @@ class RagdollTest : public ::testing::Test {
             GetExeDirectoryW() + L"Sound/");
         sound->Init();
         character = std::make_unique<Character>(
-            NarrowToWide(CharacterFile(name, "Model/" + name + ".x")), L"", L"", 0.0f, 0.0f, 0.0f);
+            NarrowToWide(CharacterFile(name, "Model/" + name + ".x")), L"",
+            NarrowToWide(CharacterFile(name, "XML/Ragdoll.xml")), 0.0f, 0.0f, 0.0f);
         ASSERT_NE(character->mesh->RootFrame(), nullptr);
     }
     void TearDown() override {
