@@ -693,3 +693,21 @@ TEST(RagdollGeometry, SegmentAgainstPlane) {
 }
 
 }  // namespace
+
+// ---- the character's own ragdoll ----
+
+// The gravity toggle switches the character's world between weightless and normal gravity,
+// and either way hands the body to the physics.
+TEST_F(RagdollTest, GravityToggleSwitchesTheCharactersWorldAndStartsTheRagdoll) {
+    ASSERT_NE(character->ragdoll, nullptr);
+    Ragdoll& own = *character->ragdoll;
+    EXPECT_FALSE(character->physicsOn);
+    character->ToggleGravity();
+    EXPECT_EQ(own.gravityFactor, 0.0f);
+    EXPECT_EQ(own.gravity.y, 0.0f);
+    EXPECT_TRUE(character->physicsOn);
+    EXPECT_EQ(own.blend, 1.0f);
+    character->ToggleGravity();
+    EXPECT_EQ(own.gravityFactor, 9.0f);
+    EXPECT_FLOAT_EQ(own.gravity.y, -88.2f);
+}
