@@ -8,6 +8,8 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
+#include "characters/Character.h"
+#include "characters/SegBehavior.h"
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "interface/GdiComponents.h"
@@ -77,6 +79,7 @@ HelperWindow::HelperWindow()
     Layout();
 
     BuildMenus();
+    InstallAnimationStartedCallback();
     UpdatePageButtons();
     Centre(wxBOTH);
 }
@@ -86,6 +89,13 @@ HelperWindow::~HelperWindow() {
         for (wxMenu* menu : *menus) delete menu;
     delete playlistsAreaMenu;
     delete playlistMenu;
+}
+
+void HelperWindow::InstallAnimationStartedCallback() {
+    const DesktopEngine* engine = DesktopEngine::instance;
+    if (engine == nullptr || engine->character == nullptr || !engine->character->behavior) return;
+    engine->character->behavior->SetAnimationStartedCallback(
+        new MemberFunction<HelperWindow>(&HelperWindow::OnAnimationStarted, this));
 }
 
 void HelperWindow::BuildIcon() {
@@ -112,6 +122,10 @@ void HelperWindow::BuildLists(wxPanel* leftPanel, wxSizer* leftSizer) {
     playlistsList = new ExtListControl(leftPanel, kPlaylistsList);
     AddColumns(playlistsList, {{"My Playlist", 200}});
     playlistsList->SetSortIndicator(0);
+    playlistsList->SetActivateHandler(
+        new MemberFunction<HelperWindow>(&HelperWindow::PlaylistActivated, this));
+    playlistsList->SetLeftDownHandler(
+        new MemberFunction<HelperWindow>(&HelperWindow::PlaylistClicked, this));
     leftSizer->Add(playlistsList, 1, wxEXPAND | wxALL, 5);
 
     contentPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -133,11 +147,21 @@ void HelperWindow::BuildLists(wxPanel* leftPanel, wxSizer* leftSizer) {
                 break;
         }
         if (page == kPlaylistItemsPage) {
+            list->SetActivateHandler(
+                new MemberFunction<HelperWindow>(&HelperWindow::ItemActivated, this));
+            list->SetRowsReorderedHandler(
+                new MemberFunction<HelperWindow>(&HelperWindow::OnItemDragged, this));
             list->SetSortingEnabled(false);
             list->SetDragMode(ExtListControl::kReorderRows);
         } else {
             list->SetSortIndicator(1);
             list->SetDragMode(ExtListControl::kMoveToFolder);
+            if (page == kEmosPage) {
+                list->SetActivateHandler(
+                    new MemberFunction<HelperWindow>(&HelperWindow::AnimationActivated, this));
+                list->SetMovedToFolderHandler(
+                    new MemberFunction<HelperWindow>(&HelperWindow::OnItemValueChanged, this));
+            }
             list->SetModelKind(page == kEmosPage ? ExtListControl::kFolderModelWithSound
                                                  : ExtListControl::kFolderModel);
         }

@@ -11,6 +11,8 @@ class ExtListControl;
 class wxButton;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxContextMenuEvent;
+class wxListEvent;
 class wxMenu;
 class wxPanel;
 
@@ -43,7 +45,17 @@ class HelperWindow : public wxFrame {
     void UpdatePageButtons();
     void ShowPage(int page);
 
+    // The playlists list and the "Add to Playlist" submenu from the character's playlists.
+    void RefreshPlaylists();
+    // Page 3 from the playlist shownPlaylist.
+    void RefreshPlaylistItems();
+    // Highlights the current playlist, or the default animation when none plays.
+    void RefreshNowPlaying();
+    // Animation-started callback; `request` is the SegmentRequest that started.
+    void OnAnimationStarted(void* request);
+
     int CurrentPage() const { return currentPage; }
+    int ShownPlaylist() const { return shownPlaylist; }
     ExtListControl* PageList(int page) const { return pageLists[page]; }
     ExtListControl* PlaylistsList() const { return playlistsList; }
     wxButton* PageButton(int page) const { return pageButtons[page]; }
@@ -58,6 +70,7 @@ class HelperWindow : public wxFrame {
     void BuildIcon();
     void BuildLists(wxPanel* leftPanel, wxSizer* leftSizer);
     void BuildMenus();
+    void InstallAnimationStartedCallback();
 
     void OnClose(wxCloseEvent& event);
     void OnUserEvent(wxCommandEvent& event);
@@ -66,6 +79,55 @@ class HelperWindow : public wxFrame {
     void OnShowAnimations(wxCommandEvent& event);
     void OnPlaylistsButton(wxCommandEvent& event);
     void OnLaunchAuthoringTool(wxCommandEvent& event);
+
+    // Content pages (colliders, gear, emos).
+    void PopupPageMenu(int page);
+    void AnimationActivated();
+    void OnItemValueChanged(void* move);
+    void OnCollidersContextMenu(wxContextMenuEvent& event);
+    void OnGearContextMenu(wxContextMenuEvent& event);
+    void OnAnimationsContextMenu(wxContextMenuEvent& event);
+    void OnSortCollidersByDate(wxCommandEvent& event);
+    void OnSortCollidersByName(wxCommandEvent& event);
+    void OnSortGearByDate(wxCommandEvent& event);
+    void OnSortGearByName(wxCommandEvent& event);
+    void OnSortAnimationsByDate(wxCommandEvent& event);
+    void OnSortAnimationsByName(wxCommandEvent& event);
+    void OnPlayAnimation(wxCommandEvent& event);
+    void OnSetDefault(wxCommandEvent& event);
+    void OnNewPlaylistFromAnimation(wxCommandEvent& event);
+    void OnAddToPlaylist(wxCommandEvent& event);
+    void OnToggleSound(wxCommandEvent& event);
+    void OnToggleLoopSound(wxCommandEvent& event);
+
+    // Playlists tab.
+    void ShowPlaylistItems(int playlist);
+    void SetPlayTools(bool playPressed, bool stopPressed);
+    void HighlightWithValueRule(ExtListControl* list, int value);
+    void SelectPlaylistRow(int value);
+    void PlaylistClicked();
+    void PlaylistActivated();
+    void ItemActivated();
+    void OnItemDragged(void* rows);
+    void OnPlaylistSelected(wxListEvent& event);
+    void OnPlaylistsContextMenu(wxContextMenuEvent& event);
+    void OnItemsContextMenu(wxContextMenuEvent& event);
+    void OnPlayPlaylist(wxCommandEvent& event);
+    void OnNewPlaylist(wxCommandEvent& event);
+    void OnClonePlaylist(wxCommandEvent& event);
+    void OnRenamePlaylist(wxCommandEvent& event);
+    void OnDeletePlaylist(wxCommandEvent& event);
+    void OnImportPlaylist(wxCommandEvent& event);
+    void OnExportPlaylist(wxCommandEvent& event);
+    void OnPlayItem(wxCommandEvent& event);
+    void OnToggleItemSound(wxCommandEvent& event);
+    void OnToggleItemLoopSound(wxCommandEvent& event);
+    void OnSetLoopCount(wxCommandEvent& event);
+    void OnCloneItem(wxCommandEvent& event);
+    void OnDeleteItem(wxCommandEvent& event);
+    void OnShuffle(wxCommandEvent& event);
+    void OnPlayTool(wxCommandEvent& event);
+    void OnStopPlaylist(wxCommandEvent& event);
 
     int shownPlaylist = -1;
     int currentPage = kGearPage;

@@ -2,7 +2,10 @@
 // cluster and one ragdoll obstacle each, with collision ids in reading order.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <thread>
 
 #include "characters/Character.h"
 #include "characters/Ragdoll.h"
@@ -105,8 +108,15 @@ TEST_F(Colliders, ActivatingASetMakesPictureWindowsAndObstacles) {
     EXPECT_EQ(WindowPixel(display.display(), platform::NativeWindow(first->Window()), 5, 5) >> 24,
               0u);  // shown only by the collider fade
     first->Redraw(255, 0, 0);
-    EXPECT_EQ(WindowPixel(display.display(), platform::NativeWindow(first->Window()), 5, 5),
-              0xFF3060A0u);
+    // The redraw travels on the interface's own connection: wait until the server shows it.
+    std::uint32_t pixel = 0;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+        pixel = WindowPixel(display.display(), platform::NativeWindow(first->Window()), 5, 5);
+        if (pixel == 0xFF3060A0u) break;
+    }
+    EXPECT_EQ(pixel, 0xFF3060A0u);
 
     // Another set replaces windows and obstacles; the ids start again at 7.
     components->ActivateColliderSet(1);

@@ -26,10 +26,12 @@ class FileDialogTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(folder), nullptr);
         folder_ = folder;
         // The dialog opens in the current folder.
+        previousFolder_ = fs::current_path();
         ASSERT_EQ(chdir(folder_.c_str()), 0);
     }
     void TearDown() override {
         program_.reset();
+        fs::current_path(previousFolder_);
         fs::remove_all(folder_);
     }
     void Show(const std::string& mode, int kind) {
@@ -56,7 +58,8 @@ class FileDialogTest : public ::testing::Test {
         ASSERT_FALSE(window.empty()) << title;
         Xdotool({"windowfocus", "--sync", window});
         if (!text.empty()) Xdotool({"type", "--delay", "20", text});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The toolkit handles the typed keys in its own time; a busy machine needs a while.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         Xdotool({"key", key});
     }
     std::string Result() {
@@ -68,6 +71,7 @@ class FileDialogTest : public ::testing::Test {
 
     XvfbSession xvfb_;
     fs::path folder_;
+    fs::path previousFolder_;
     std::unique_ptr<OutputReadingProcess> program_;
 };
 

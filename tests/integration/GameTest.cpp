@@ -223,7 +223,8 @@ class GameTest : public ::testing::Test {
     // Opens the tray menu and chooses with the keyboard.
     void TrayMenu(const std::vector<std::string>& keys) {
         Xdotool({"mousemove", "--window", std::to_string(TrayIcon()), "6", "6", "click", "3"});
-        std::this_thread::sleep_for(500ms);
+        // Once the menu shows it holds the keyboard.
+        ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
         std::vector<std::string> command = {"key", "--delay", "120"};
         command.insert(command.end(), keys.begin(), keys.end());
         Xdotool(command);
@@ -288,7 +289,7 @@ TEST_F(GameTest, ExitFromTheDesktopPopupEndsWithCodeZero) {
     Geometry g = GeometryOf(window);
     // The popup opens on the character itself (clicks on transparent pixels pass through).
     ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
     Xdotool({"key", "--delay", "120", "Up", "Return"});  // the last item, "Exit"
     EXPECT_EQ(game_->Wait(30000), 0);
     EXPECT_FALSE(folder.DebugLog().empty());
@@ -330,9 +331,17 @@ TEST_F(GameTest, ArrowKeysWalkTheCharacterOnceItsWindowHasTheKeyboard) {
     EXPECT_EQ(GeometryOf(window).x, before.x);
     // A click on the character gives its window the keyboard.
     ClickAt(before.x + before.width / 2, before.y + before.height / 2);
-    Xdotool({"keydown", "Left", "sleep", "2", "keyup", "Left"});
-    EXPECT_TRUE(WaitUntil([&] { return GeometryOf(window).x < before.x; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        return focus == window;
+    })) << "the click did not give the character the keyboard";
+    // Held until the character has moved, however long a busy machine takes for that.
+    Xdotool({"keydown", "Left"});
+    EXPECT_TRUE(WaitUntil([&] { return GeometryOf(window).x < before.x; }))
         << "the character did not walk left";
+    Xdotool({"keyup", "Left"});
 }
 
 }  // namespace

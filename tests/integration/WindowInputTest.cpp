@@ -65,7 +65,7 @@ TEST_F(WindowInputTest, WindowsOnTwoThreadsGetTheirOwnMouseInput) {
     }));
 
     auto leftMessages = a.recorder.Only(kButtons);
-    EXPECT_EQ(Ids(leftMessages),
+    ASSERT_EQ(Ids(leftMessages),
               (std::vector<unsigned>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP,
                                      WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEWHEEL, WM_MOUSEWHEEL}));
     EXPECT_EQ(XFromLParam(leftMessages[0].lParam), 50);
@@ -78,7 +78,7 @@ TEST_F(WindowInputTest, WindowsOnTwoThreadsGetTheirOwnMouseInput) {
     EXPECT_EQ(YFromLParam(leftMessages[6].lParam), 160);
 
     auto rightMessages = b.recorder.Only(kButtons);
-    EXPECT_EQ(Ids(rightMessages),
+    ASSERT_EQ(Ids(rightMessages),
               (std::vector<unsigned>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
                                      WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU, WM_MBUTTONDOWN,
                                      WM_MBUTTONUP}));

@@ -1,0 +1,141 @@
+// The emo page of the management window: its popup menus by row kind, play, default, sound
+// flags, adding to playlists and sorting from the menu.
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+
+#include <string>
+#include <vector>
+
+#include "characters/AnimationPlaylist.h"
+#include "characters/AnimationSegment.h"
+#include "characters/SegBehavior.h"
+#include "engine/DesktopEngine.h"
+#include "manager/ExtListControl.h"
+#include "manager/HelperWindow.h"
+#include "tests/support/CharacterFixture.h"
+#include "tests/support/ManagerTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using manager_test::PumpFor;
+using manager_test::PumpUntil;
+using manager_test::RunXdotool;
+using manager_test::ScreenX;
+using manager_test::ScreenY;
+
+class ContentTabsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(manager_test::StartToolkitOnce());
+        const std::string folder = WriteQuadCharacter();
+        fixture = std::make_unique<CharacterFixture>(folder + "Model/Quad.x",
+                                                     folder + "XML/Animation.xml");
+        ASSERT_TRUE(fixture->ready);
+        engine.character = fixture->character.get();
+        window = new HelperWindow;
+        window->ShowPage(HelperWindow::kEmosPage);
+        window->Show();
+        ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 5s));
+        // The emos as the catalogue lists them: segment index as value, "run" in a folder.
+        emos = window->PageList(HelperWindow::kEmosPage);
+        emos->Reset();
+        emos->AddFolder(4, L"Moves");
+        emos->InsertFolderItem(-1, 0, L"idle", 0, true);
+        emos->InsertFolderItem(4, 1, L"run", 0, false);
+        emos->SortItems(1);
+        PumpFor(200ms);
+    }
+    void TearDown() override {
+        delete window;
+        PumpFor(50ms);
+        engine.character = nullptr;
+    }
+    SegBehavior& behavior() { return *fixture->character->behavior; }
+    void Select(int row) {
+        emos->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        PumpFor(50ms);
+    }
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(event);
+    }
+    // Right click on the row (or below the rows for -1); the menu that opened, closed again.
+    wxMenu* RightClick(int row) {
+        wxRect rect;
+        emos->GetItemRect(row < 0 ? emos->GetItemCount() - 1 : row, rect);
+        const int y = row < 0 ? rect.y + rect.height * 3 : rect.y + rect.height / 2;
+        wxMenu* opened = nullptr;
+        auto record = [&](wxMenuEvent& event) {
+            if (opened == nullptr) opened = event.GetMenu();
+            event.Skip();
+        };
+        window->Bind(wxEVT_MENU_OPEN, record);
+        RunXdotool({"mousemove", ScreenX(emos, rect.x + 30), ScreenY(emos, y), "sleep", "0.2",
+                    "click", "3", "sleep", "0.8", "key", "Escape"});
+        window->Unbind(wxEVT_MENU_OPEN, record);
+        return opened;
+    }
+
+    std::unique_ptr<CharacterFixture> fixture;
+    DesktopEngine engine{nullptr};
+    HelperWindow* window = nullptr;
+    ExtListControl* emos = nullptr;
+};
+
+TEST_F(ContentTabsTest, RightClickOpensTheMenuOfTheRowKind) {
+    // Rows: Default folder, idle, Moves folder, run.
+    EXPECT_EQ(RightClick(1), window->ItemMenu(HelperWindow::kEmosPage));
+    EXPECT_TRUE(window->ItemMenu(HelperWindow::kEmosPage)->IsChecked(44)) << "idle's sound";
+    EXPECT_EQ(RightClick(2), window->FolderMenu(HelperWindow::kEmosPage));
+}
+
+TEST_F(ContentTabsTest, EmoCommandsPlaySetDefaultFlipSoundAndFillPlaylists) {
+    Select(3);  // "run"
+    Command(41);
+    EXPECT_EQ(behavior().pending.segment, behavior().segments[1].get());
+
+    Command(42);
+    EXPECT_EQ(behavior().IndexOfDefault(), 1);
+    EXPECT_EQ(emos->HighlightedValue(), 1);
+
+    const bool sound = behavior().segments[1]->defaultPlaySound;
+    Command(44);
+    EXPECT_NE(behavior().segments[1]->defaultPlaySound, sound);
+    EXPECT_EQ(emos->GetCellText(3, 2), sound ? "Off" : "On");
+
+    fixture->character->AddPlaylist(L"Mix");
+    window->RefreshPlaylists();
+    Command(HelperWindow::kFirstAddToPlaylistItem + 0);
+    Command(HelperWindow::kFirstAddToPlaylistItem + 5);  // no such playlist
+    const auto& elements = fixture->character->playlists[0]->elements;
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0].name, L"run");
+    EXPECT_EQ(elements[0].repeatTimes, 1);
+
+    // Sorting from the menu: by name the folders order, "Default" first.
+    Command(53);
+    EXPECT_EQ(emos->IndicatedColumn(), 0);
+    EXPECT_EQ(emos->GetCellText(0, 0), "Default");
+}
+
+TEST_F(ContentTabsTest, DraggingAnEmoOntoAFolderSetsItsCategory) {
+    wxRect from, to;
+    emos->GetItemRect(1, from);  // "idle" in "Default"
+    emos->GetItemRect(2, to);    // the folder "Moves" (id 4)
+    const std::string x = ScreenX(emos, from.x + 30);
+    const int fromY = from.y + from.height / 2;
+    std::vector<std::string> script{
+        "mousemove", x, ScreenY(emos, fromY), "sleep", "0.2", "mousedown", "1", "sleep", "0.1"};
+    for (int step = 1; step <= 4; ++step)
+        script.insert(script.end(),
+                      {"mousemove", x, ScreenY(emos, fromY + 2 * step), "sleep", "0.1"});
+    script.insert(script.end(), {"mousemove", x, ScreenY(emos, to.y + to.height / 2), "sleep",
+                                 "0.3", "mouseup", "1"});
+    ASSERT_TRUE(RunXdotool(script));
+    EXPECT_EQ(behavior().segments[0]->category, 4);
+    EXPECT_EQ(emos->FolderItems(4).size(), 2u);
+}
+
+}  // namespace
