@@ -5,7 +5,9 @@
 
 #include "characters/AnimatedMesh.h"
 #include "characters/AnimationPlaylist.h"
+#include "characters/Ragdoll.h"
 #include "characters/SegBehavior.h"
+#include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "platform/window/Screen.h"
@@ -32,6 +34,8 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
     const platform::Matrix4 world =
         Renderer::instance ? Renderer::instance->world : platform::Matrix4::Identity();
     mesh->UpdateTransforms(world);
+    // A model without a skeleton has nothing for the physics to move.
+    if (mesh->RootFrame()) ragdoll = std::make_unique<Ragdoll>(this, ragdollXmlPath);
     const std::filesystem::path xml(WideToNarrow(animationXmlPath));
     if (xml.has_parent_path() && xml.parent_path().has_parent_path())
         characterFolder = xml.parent_path().parent_path().string() + "/";
@@ -44,6 +48,7 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
 
 Character::~Character() {
     SavePlaylists();
+    ragdoll.reset();  // its bones point into the mesh's frames
     if (mesh) mesh->Unload();
     behavior.reset();
     for (AnimationPlaylist* playlist : playlists) delete playlist;
@@ -53,12 +58,26 @@ Character::~Character() {
 
 void Character::Update(double dt, const platform::Matrix4& world) {
     const double step = dt / speedDivisor;
+    const bool physicsSkinning =
+        DesktopEngine::instance && DesktopEngine::instance->physicsSkinning;
+    if (physicsSkinning && ragdoll) ragdoll->PreStep();
     mesh->UpdateTransforms(world);
     mesh->UpdateTransforms2(world);
+    if (physicsSkinning && ragdoll) {
+        ragdoll->PostStep();
+        mesh->UpdateTransforms2(world);
+    }
     mesh->Advance(step);
     UpdateWalk();
     behavior->SetEngineStep(dt);
     behavior->Update(step);
+}
+
+void Character::ToggleGravity() {
+    if (!ragdoll) return;
+    ragdoll->gravityFactor = ragdoll->gravityFactor == 0.0f ? 9.0f : 0.0f;
+    ragdoll->SetGravity(0.0f, -9.8f * ragdoll->gravityFactor, 0.0f);
+    ragdoll->Activate();
 }
 
 // The band below the desktop's work area is what a bottom panel keeps for itself.

@@ -13,6 +13,7 @@
 
 class AnimatedMesh;
 class AnimationPlaylist;
+class Ragdoll;
 class SegBehavior;
 class wxWindow;
 
@@ -28,6 +29,8 @@ class Character : public Singleton<Character> {
 
     // Once per frame with the animation step (seconds) and the renderer's world matrix.
     void Update(double dt, const platform::Matrix4& world);
+    // Gravity on (factor 9) or off (0); either way the body goes into ragdoll mode.
+    void ToggleGravity();
     // Projects the position to the screen and re-centres the renderer's window projection on
     // it; stands the character on the floor first when a placement is due.
     void UpdateScreenPosition();
@@ -92,6 +95,8 @@ class Character : public Singleton<Character> {
     AnimationPlaylist* currentPlaylist = nullptr;
     std::unique_ptr<AnimatedMesh> mesh;
     std::unique_ptr<SegBehavior> behavior;
+    // Built from the loaded skeleton; acts on the character only with physics skinning.
+    std::unique_ptr<Ragdoll> ragdoll;
     platform::Vector3 position{0.0f, 0.0f, 0.0f};
     platform::Vector3 screenPosition{0.0f, 0.0f, 0.0f};
     bool busy = false;

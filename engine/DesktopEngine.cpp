@@ -94,6 +94,8 @@ void DesktopEngine::MakeCharacter(const CharacterInfo& info) {
                                     info.yawDegrees, info.marginX, info.marginY);
     EngineLockGuard hold(EngineLock());
     character = made;
+    // Collider windows stand in the new character's physics world.
+    if (gdi) gdi->SetObstacleRagdoll(made->ragdoll.get());
     renderer->UpdateView();
     renderer->LoadCharacterColorTexture(L"");
 }
@@ -215,9 +217,12 @@ void DesktopEngine::SwitchCharacter(int index) {
     if (index >= 0 && size_t(index) < characterInfos.size() &&
         characterInfos[size_t(index)].name != selectedName) {
         const CharacterInfo& info = characterInfos[size_t(index)];
+        // The catalogue files belong to the character folder being left.
+        if (gdi) gdi->SaveAll();
         renderer->BindToCurrentThread();
         {
             EngineLockGuard hold(EngineLock());
+            if (gdi) gdi->SetObstacleRagdoll(nullptr);
             delete character;
             character = nullptr;
             selectedName = info.name;

@@ -2,6 +2,7 @@
 // desktop popup menu.
 #include "characters/AnimationPlaylist.h"
 #include "characters/Character.h"
+#include "characters/Ragdoll.h"
 #include "engine/DesktopEngine.h"
 #include "engine/DesktopWindow.h"
 #include "engine/EngineLock.h"
@@ -44,6 +45,8 @@ bool DesktopEngine::Frame() {
 bool DesktopEngine::PaceFrame() {
     PacedStep paced = ::PaceFrame(ProcessPacingState(), ProcessFrameTimer());
     if (!paced.run) return false;
+    if (character && character->physicsOn && character->ragdoll)
+        character->ragdoll->StepWorld(paced.physicsStep);
     animationStep = paced.animationStep;
     FadeStep();
     return true;

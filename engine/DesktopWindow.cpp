@@ -13,6 +13,7 @@
 #include "engine/EngineLock.h"
 #include "engine/StringHelpers.h"
 #include "interface/GdiComponents.h"
+#include "interface/PackInstall.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/window/Input.h"
 #include "platform/window/LayeredWindow.h"
@@ -48,6 +49,10 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
         }
     } else {
         LogText("Install file request for a content pack: " + path);
+        if (InstallGearPack(NarrowToWide(path), Application::instance, true)) {
+            if (GdiComponents::instance) GdiComponents::instance->RescanCatalogue();
+            ShowBalloon(L"New Gear have been installed");
+        }
     }
 }
 

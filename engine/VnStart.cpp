@@ -6,7 +6,9 @@
 #include "engine/Application.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
+#include "engine/StringHelpers.h"
 #include "engine/VnStartMainLoop.h"
+#include "interface/PackInstall.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/system/ProcessInfo.h"
@@ -53,7 +55,12 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     const bool running = platform::IsAnotherInstanceRunning();
     const std::vector<std::string> arguments = platform::ProcessArguments();
     if (arguments.size() >= 2) {
-        if (running) HandFileToRunningInstance(arguments[1]);
+        if (running) {
+            HandFileToRunningInstance(arguments[1]);
+        } else if (InstallGearPack(NarrowToWide(arguments[1]), &application, false)) {
+            platform::MessageBox(nullptr, "Cluster pack installed successfully!", "Zelmo",
+                                 platform::MB_OK);
+        }
         return 0;
     }
     if (running) return 0;

@@ -1,5 +1,6 @@
 // The action dispatcher: the one place where an interface element acts on the engine, the
 // sound, the colliders and the maker's web page.
+#include "characters/Character.h"
 #include "engine/Application.h"
 #include "engine/BuildSettings.h"
 #include "engine/DesktopEngine.h"
@@ -71,6 +72,13 @@ void ExecuteAction(GdiBase* element) {
         case kActionToggleMute:
             if (SoundManager::instance != nullptr) SoundManager::instance->ToggleMute();
             if (components != nullptr) SyncSlider(*components, kActionSound);
+            break;
+        case kActionToggleGravity:
+            if (Character::instance != nullptr) Character::instance->ToggleGravity();
+            if (components != nullptr) {
+                SyncSlider(*components, kActionGravity);
+                SyncSlider(*components, kActionAntigravity);
+            }
             break;
         case kActionCharacter:
             if (components != nullptr) components->SetCharacterChosen();

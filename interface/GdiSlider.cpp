@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "characters/Character.h"
+#include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
 #include "engine/SoundManager.h"
 #include "interface/GdiAction.h"
@@ -80,6 +82,16 @@ void GdiSlider::ApplyValue() {
             sound->SetMuted(false);
         }
         LogText("Volume: " + std::to_string(volume) + " ");
+    } else if (actionCode_ == kActionGravity || actionCode_ == kActionAntigravity) {
+        Ragdoll* ragdoll = Character::instance ? Character::instance->ragdoll.get() : nullptr;
+        if (!ragdoll) return;
+        const float v = actionCode_ == kActionGravity ? value_ : 1.0f - value_;
+        ragdoll->gravityFactor = GravityFactorFromSliderValue(v);
+        const float g = ragdoll->gravityFactor * -9.8f;
+        if (g != ragdoll->gravity.y) {
+            ragdoll->SetGravity(0.0f, g, 0.0f);
+            ragdoll->Activate();
+        }
     }
 }
 
@@ -89,5 +101,11 @@ void GdiSlider::SyncFromState() {
         value_ = sound != nullptr && sound->IsMuted() ? 0.0f : 1.0f;
         PlaceKnob();
         if (value_ > 0.0f) ApplyValue();
+    } else if (actionCode_ == kActionGravity || actionCode_ == kActionAntigravity) {
+        const Ragdoll* ragdoll = Character::instance ? Character::instance->ragdoll.get() : nullptr;
+        if (!ragdoll) return;
+        const float value = SliderValueFromGravityFactor(ragdoll->gravityFactor);
+        value_ = actionCode_ == kActionGravity ? value : 1.0f - value;
+        PlaceKnob();
     }
 }

@@ -31,8 +31,9 @@ class Colliders : public ::testing::Test {
         renderer->ComputeViewMatrix();
         engine = std::make_unique<DesktopEngine>(nullptr);
         const std::string data = GetExeDirectoryA() + "Glimmerons/Pip/";
-        character = std::make_unique<Character>(NarrowToWide(data + "Model/Pip.x"), L"", L"", 0.0f,
-                                                0.0f, 0.0f);
+        character =
+            std::make_unique<Character>(NarrowToWide(data + "Model/Pip.x"), L"",
+                                        NarrowToWide(data + "XML/Ragdoll.xml"), 0.0f, 0.0f, 0.0f);
         std::filesystem::copy_file(data + "XML/Ragdoll.xml", folder.path() + "Ragdoll.xml");
         ragdoll =
             std::make_unique<Ragdoll>(character.get(), NarrowToWide(folder.path() + "Ragdoll.xml"));

@@ -97,6 +97,8 @@ TEST(EngineRun, HandedOverFilesReachTheRunningEngine) {
     EXPECT_NE(text.find("Install file request for a content pack: " + pack), std::string::npos);
     EXPECT_NE(text.find("Install file request for playlists: " + playlists), std::string::npos);
     EXPECT_NE(text.find("Install file request for a content pack: " + upper), std::string::npos);
+    // A pack goes to the installer, which refuses one without a readable "info".
+    EXPECT_NE(text.find("Not a content pack (no readable info): " + pack), std::string::npos);
     EXPECT_EQ(text.find("relative/path.zip"), std::string::npos);
     for (const std::string& path : {pack, playlists, upper, log}) unlink(path.c_str());
 }

@@ -64,8 +64,9 @@ TEST_F(RendererWindowTest, TheCharacterStandsOnTheFloorAndTheRestIsClickThrough)
         ASSERT_EQ(renderer.screenWidth, 1280);
         ASSERT_EQ(renderer.screenHeight, 1024);
         ASSERT_TRUE(renderer.InitDirect3D());
-        auto character = std::make_unique<Character>(NarrowToWide(folder + "Fixture.x"), L"", L"",
-                                                     0.0f, 50.0f, 30.0f);
+        auto character =
+            std::make_unique<Character>(NarrowToWide(folder + "Fixture.x"), L"",
+                                        NarrowToWide(folder + "Ragdoll.xml"), 0.0f, 50.0f, 30.0f);
         character->taskbarHeight = 0.0f;
         renderer.UpdateView();
         renderer.ReleaseFromCurrentThread();

@@ -20,8 +20,12 @@ void CharacterFixture::Create(const std::string& modelPath, const std::string& a
     if (!renderer.InitDirect3D()) return;
     renderer.SetRenderScale(20.0f);
     renderer.SetScreenSize(1280, 1024);
+    // The ragdoll description beside the animation list: read when the character has one,
+    // generated there otherwise (never into the working directory).
+    const std::string ragdollPath =
+        (std::filesystem::path(animationXmlPath).parent_path() / "Ragdoll.xml").string();
     character = std::make_unique<Character>(NarrowToWide(modelPath), NarrowToWide(animationXmlPath),
-                                            L"", 0.0f, 40.0f, 50.0f);
+                                            NarrowToWide(ragdollPath), 0.0f, 40.0f, 50.0f);
     character->taskbarHeight = 0.0f;
     renderer.UpdateView();
     renderer.UpdateCamera();

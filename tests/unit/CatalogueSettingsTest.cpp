@@ -19,8 +19,8 @@ class CatalogueSettings : public ::testing::Test {
     void SetUp() override {
         renderer = std::make_unique<Renderer>();
         character = std::make_unique<Character>(
-            NarrowToWide(GetExeDirectoryA() + "Glimmerons/Pip/Model/Pip.x"), L"", L"", 0.0f, 0.0f,
-            0.0f);
+            NarrowToWide(GetExeDirectoryA() + "Glimmerons/Pip/Model/Pip.x"), L"",
+            NarrowToWide(GetExeDirectoryA() + "Glimmerons/Pip/XML/Ragdoll.xml"), 0.0f, 0.0f, 0.0f);
         ASSERT_NE(character->behavior, nullptr);
         character->behavior->segments.clear();
         for (const wchar_t* name : {L"Idle.x", L"Wave.x"}) {

@@ -26,8 +26,9 @@ class EmoPacks : public ::testing::Test {
         WriteBytes(scratch.path() + "Quad.x", FixtureModelText());
         std::filesystem::create_directories(Clusters());
         std::filesystem::create_directories(Cache());
-        character = std::make_unique<Character>(NarrowToWide(scratch.path() + "Quad.x"), L"", L"",
-                                                0.0f, 0.0f, 0.0f);
+        character = std::make_unique<Character>(NarrowToWide(scratch.path() + "Quad.x"), L"",
+                                                NarrowToWide(scratch.path() + "Ragdoll.xml"), 0.0f,
+                                                0.0f, 0.0f);
         ASSERT_NE(character->behavior, nullptr);
         ownSegments = character->behavior->segments.size();
     }

@@ -60,7 +60,8 @@ class RagdollTest : public ::testing::Test {
             GetExeDirectoryW() + L"Sound/");
         sound->Init();
         character = std::make_unique<Character>(
-            NarrowToWide(CharacterFile(name, "Model/" + name + ".x")), L"", L"", 0.0f, 0.0f, 0.0f);
+            NarrowToWide(CharacterFile(name, "Model/" + name + ".x")), L"",
+            NarrowToWide(CharacterFile(name, "XML/Ragdoll.xml")), 0.0f, 0.0f, 0.0f);
         ASSERT_NE(character->mesh->RootFrame(), nullptr);
     }
     void TearDown() override {
@@ -692,3 +693,21 @@ TEST(RagdollGeometry, SegmentAgainstPlane) {
 }
 
 }  // namespace
+
+// ---- the character's own ragdoll ----
+
+// The gravity toggle switches the character's world between weightless and normal gravity,
+// and either way hands the body to the physics.
+TEST_F(RagdollTest, GravityToggleSwitchesTheCharactersWorldAndStartsTheRagdoll) {
+    ASSERT_NE(character->ragdoll, nullptr);
+    Ragdoll& own = *character->ragdoll;
+    EXPECT_FALSE(character->physicsOn);
+    character->ToggleGravity();
+    EXPECT_EQ(own.gravityFactor, 0.0f);
+    EXPECT_EQ(own.gravity.y, 0.0f);
+    EXPECT_TRUE(character->physicsOn);
+    EXPECT_EQ(own.blend, 1.0f);
+    character->ToggleGravity();
+    EXPECT_EQ(own.gravityFactor, 9.0f);
+    EXPECT_FLOAT_EQ(own.gravity.y, -88.2f);
+}

@@ -31,7 +31,10 @@ TEST(RendererCharacters, EachCharacterIsDrawnWholeAndLitInItsWindow) {
         ASSERT_TRUE(std::filesystem::exists(model)) << model;
         renderer.SetRenderScale(entry.size);
         renderer.SetScreenSize(1280, 1024);
-        Character character(NarrowToWide(model), L"", L"", entry.yawDegrees, 40.0f, 50.0f);
+        const std::string ragdoll =
+            GetExeDirectoryA() + "Glimmerons/" + entry.name + "/XML/Ragdoll.xml";
+        Character character(NarrowToWide(model), L"", NarrowToWide(ragdoll), entry.yawDegrees,
+                            40.0f, 50.0f);
         character.taskbarHeight = 0.0f;
         ASSERT_NE(character.mesh->FirstContainer(), nullptr);
         ASSERT_TRUE(character.mesh->FirstContainer()->skinInfo);

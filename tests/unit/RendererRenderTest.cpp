@@ -34,8 +34,9 @@ class RendererRender : public ::testing::Test {
         ASSERT_TRUE(renderer->InitDirect3D());
         ASSERT_TRUE(renderer->effect) << "effect file not loaded";
         ASSERT_TRUE(renderer->environmentMap);
-        character = std::make_unique<Character>(NarrowToWide(folder + "Model/Fixture.x"), L"", L"",
-                                                0.0f, 0.0f, 0.0f);
+        character =
+            std::make_unique<Character>(NarrowToWide(folder + "Model/Fixture.x"), L"",
+                                        NarrowToWide(folder + "Ragdoll.xml"), 0.0f, 0.0f, 0.0f);
         character->taskbarHeight = 0.0f;
         renderer->UpdateView();
     }
