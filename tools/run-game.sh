@@ -23,6 +23,21 @@ xcompmgr >/dev/null 2>&1 & compositor=$!
 trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & tray=$!
 mkdir -p screenshots
 build/bin/glimmerons "$@" & game=$!
+
+# Nobody sits at this screen: choose the character of row GLIM_CHARACTER_ROW (0: Pip, 1:
+# Bramble, 2: Nova) on the select screen once it has faded in.
+choose_character() {
+  local list button
+  list=$(timeout 30 xdotool search --sync --onlyvisible --class GDI_20017 2>/dev/null | head -n1)
+  button=$(timeout 5 xdotool search --sync --onlyvisible --class GDI_20018 2>/dev/null | head -n1)
+  [ -n "$list" ] && [ -n "$button" ] || return 0
+  sleep 5  # the intro plays first, then the screen fades in
+  eval "$(xdotool getwindowgeometry --shell "$list")"
+  xdotool mousemove $((X + 20)) $((Y + 8 + 16 * ${GLIM_CHARACTER_ROW:-0})) click 1
+  eval "$(xdotool getwindowgeometry --shell "$button")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+}
+if [ $# -eq 0 ]; then choose_character; fi
 seconds=${GLIM_RUN_SECONDS:-20}
 for i in $(seq 1 "$seconds"); do
   sleep 1
