@@ -17,9 +17,19 @@ constexpr double kHoldMilliseconds = 1500.0;
 
 double ElapsedMilliseconds(double start) { return (platform::MonotonicSeconds() - start) * 1000.0; }
 
+// A quit (the tray's "Exit") that arrives while a screen blocks the main thread ends the
+// select loop; it is posted again afterwards so the caller's loop sees it too.
+bool quitArrived = false;
+int quitCode = 0;
+
 bool PumpOneMessage() {
     platform::Message message;
     if (!platform::PeekMessage(&message)) return false;
+    if (message.message == platform::WM_QUIT) {
+        quitArrived = true;
+        quitCode = static_cast<int>(message.wParam);
+        return true;
+    }
     platform::DispatchMessage(message);
     return true;
 }
@@ -69,11 +79,16 @@ void GdiComponents::PlayIntro() {
 std::string GdiComponents::RunCharacterSelect() {
     selectWindow_->OnTick();
     FadeInElement(*selectWindow_);
-    while (!characterChosen_) {
+    while (!characterChosen_ && !quitArrived) {
         if (!PumpOneMessage()) selectWindow_->OnTick();
         SleepOneMillisecond();
     }
     FadeOutElement(*selectWindow_);
+    if (quitArrived) {
+        quitArrived = false;
+        platform::PostQuitMessage(quitCode);
+        return std::string();  // no character: the start-up ends
+    }
     characterChosen_ = false;
     const GdiListBox* list = selectWindow_->FindCharacterList();
     return list ? list->GetSelectedText() : std::string();

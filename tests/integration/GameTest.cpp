@@ -304,6 +304,14 @@ TEST_F(GameTest, ExitFromTheTrayEndsWithCodeZero) {
     EXPECT_FALSE(folder.DebugLog().empty());
 }
 
+TEST_F(GameTest, ExitFromTheTrayDuringCharacterSelectEndsWithCodeZero) {
+    GameFolder folder("select-exit");
+    game_ = Start({folder.path() + kProgram});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    TrayMenu({"Up", "Return"});  // "Exit" is the last item
+    EXPECT_EQ(game_->Wait(30000), 0);
+}
+
 TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {
     GameFolder first("handover-first"), second("handover-second");
     StartGameAndChoose(first, 0);
