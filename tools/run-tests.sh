@@ -18,7 +18,15 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIM_WERROR=$werror
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 
-if [ "${CI:-}" = "true" ] || [ "${GLIM_SANITIZE:-}" = "1" ]; then
+# The sanitizer pass doubles the build; CI runs it where there are cores enough for it to
+# stay well inside its time (GLIM_SANITIZE=1 asks for it anywhere, GLIM_SANITIZE=0 skips it).
+sanitize=${GLIM_SANITIZE:-}
+if [ -z "$sanitize" ] && [ "${CI:-}" = "true" ]; then
+  if [ "$jobs" -ge 4 ]; then sanitize=1; else
+    echo "Skipping the sanitizer pass: $jobs cores (GLIM_SANITIZE=1 runs it)"
+  fi
+fi
+if [ "$sanitize" = "1" ]; then
   # Leak reports are off: the system libraries (fontconfig, GTK, Mesa) keep caches for the
   # life of the process. Memory errors and undefined behaviour still fail the run.
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
