@@ -110,10 +110,8 @@ struct EntryRecord {
     std::string name;
 };
 
-std::vector<std::uint8_t> LocalHeader(const EntryRecord& e) {
-    ByteWriter w;
-    w.U32(0x04034B50);
-    w.U16(kVersionNeeded);
+// The fields the local and the central header share, in the same order, up to the name length.
+void WriteSharedHeaderFields(ByteWriter& w, const EntryRecord& e) {
     w.U16(e.flags);
     w.U16(e.method);
     w.U16(e.dosTime);
@@ -122,6 +120,13 @@ std::vector<std::uint8_t> LocalHeader(const EntryRecord& e) {
     w.U32(e.compressedSize);
     w.U32(e.uncompressedSize);
     w.U16(static_cast<std::uint16_t>(e.name.size()));
+}
+
+std::vector<std::uint8_t> LocalHeader(const EntryRecord& e) {
+    ByteWriter w;
+    w.U32(0x04034B50);
+    w.U16(kVersionNeeded);
+    WriteSharedHeaderFields(w, e);
     w.U16(17);
     w.Text(e.name);
     w.U16(kExtendedTimestampId);
@@ -138,14 +143,7 @@ std::vector<std::uint8_t> CentralHeader(const EntryRecord& e) {
     w.U32(0x02014B50);
     w.U16(kVersionMadeBy);
     w.U16(kVersionNeeded);
-    w.U16(e.flags);
-    w.U16(e.method);
-    w.U16(e.dosTime);
-    w.U16(e.dosDate);
-    w.U32(e.crc);
-    w.U32(e.compressedSize);
-    w.U32(e.uncompressedSize);
-    w.U16(static_cast<std::uint16_t>(e.name.size()));
+    WriteSharedHeaderFields(w, e);
     w.U16(9);
     w.U16(0);  // comment length
     w.U16(0);  // disk number start
