@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/system/ProcessInfo.h"
+#include "tests/support/MessageBoxActions.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/XvfbSession.h"
 
 namespace fs = std::filesystem;
@@ -53,20 +55,6 @@ std::vector<fs::path> ReportsOf(const fs::path& folder, pid_t pid) {
     return found;
 }
 
-// Waits for the box with this title, gives it the focus and presses Enter, as a user would.
-std::vector<std::string> CloseBoxCommand(const std::string& title) {
-    return {"sh", "-c",
-            "id=$(xdotool search --sync --name '^" + title +
-                "$' | head -n1) && xdotool windowfocus --sync $id && xdotool key Return"};
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 struct CrashCase {
     std::string name;
     std::vector<std::string> arguments;
@@ -89,7 +77,7 @@ TEST_P(CrashReportTest, WritesTheReportAndEndsWithTheSignal) {
 
     std::vector<fs::path> reports = ReportsOf(folder.path, pid);
     ASSERT_EQ(reports.size(), 1u);
-    std::string report = ReadAll(reports[0]);
+    std::string report = ReadFileText(reports[0]);
     EXPECT_NE(report.find("signal: " + std::to_string(crash.signal) + " "), std::string::npos)
         << report.substr(0, 400);
     EXPECT_NE(report.find(crash.expectedLine), std::string::npos) << report.substr(0, 400);
@@ -155,8 +143,8 @@ TEST(CrashNoticeTest, BoxNamesTheReportAndTheProcessEndsAfterItCloses) {
 
     // The notice is the crashed process's child; its message names the report's path.
     std::string children =
-        ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    std::string cmdline = ReadAll("/proc/" + std::to_string(std::stoi(children)) + "/cmdline");
+        ReadFileText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::string cmdline = ReadFileText("/proc/" + std::to_string(std::stoi(children)) + "/cmdline");
     EXPECT_NE(cmdline.find("Please, send us the file '" + reports[0].string() +
                            "' and description of the error."),
               std::string::npos)

@@ -11,16 +11,10 @@
 #include <vector>
 
 #include "engine/StringHelpers.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/XvfbSession.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string TempPath(const std::string& name) {
     return ::testing::TempDir() + "glim-engine-run-" + std::to_string(getpid()) + "-" + name;
@@ -41,7 +35,7 @@ std::vector<ProbeLine> RunProbe(const std::string& log, const std::vector<std::s
     ChildProcess probe(argv, {"DISPLAY=" + xvfb.display(), "NO_AT_BRIDGE=1"});
     EXPECT_EQ(probe.Wait(120000), 0);
     std::vector<ProbeLine> lines;
-    std::istringstream in(ReadAll(result));
+    std::istringstream in(ReadFileText(result));
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         ProbeLine parsed;
@@ -93,7 +87,7 @@ TEST(EngineRun, HandedOverFilesReachTheRunningEngine) {
     EXPECT_EQ(answers[1], 0);
     EXPECT_EQ(answers[2], 0);
     EXPECT_NE(answers[3], 0);
-    std::string text = ReadAll(log);
+    std::string text = ReadFileText(log);
     EXPECT_NE(text.find("Install file request for a content pack: " + pack), std::string::npos);
     EXPECT_NE(text.find("Install file request for playlists: " + playlists), std::string::npos);
     EXPECT_NE(text.find("Install file request for a content pack: " + upper), std::string::npos);
@@ -113,7 +107,7 @@ TEST(EngineRun, ShutdownEndsAModalDialogThatHoldsTheEngineThread) {
     ASSERT_FALSE(lines[2].values.empty());
     EXPECT_EQ(lines[2].values[0], 1) << "the engine thread was abandoned";
     EXPECT_EQ(lines.back().kind, "done");
-    std::string text = ReadAll(log);
+    std::string text = ReadFileText(log);
     EXPECT_NE(text.find("The engine did not stop in time; closing its dialogs"), std::string::npos);
     EXPECT_EQ(text.find("did not end"), std::string::npos);
     unlink(log.c_str());

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "engine/StringHelpers.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/XvfbSession.h"
 
 namespace {
@@ -33,13 +34,6 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
         std::this_thread::sleep_for(20ms);
     }
     return condition();
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct Geometry {
@@ -68,7 +62,7 @@ class GameFolder {
     }
     ~GameFolder() { fs::remove_all(path_); }
     const std::string& path() const { return path_; }
-    std::string DebugLog() const { return ReadAll(path_ + "debugLog.txt"); }
+    std::string DebugLog() const { return ReadFileText(path_ + "debugLog.txt"); }
 
   private:
     std::string path_;

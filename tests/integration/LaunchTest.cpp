@@ -17,6 +17,9 @@
 // After gtest: Xlib defines macros (None, Bool) that gtest's own names would meet.
 #include <X11/Xlib.h>
 
+#include "tests/support/MessageBoxActions.h"
+#include "tests/support/TestFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,20 +45,6 @@ bool WaitForFile(const fs::path& path, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-// Waits for the box with this title, gives it the focus and presses Enter, as a user would.
-std::vector<std::string> CloseBoxCommand(const std::string& title) {
-    return {"sh", "-c",
-            "id=$(xdotool search --sync --name '^" + title +
-                "$' | head -n1) && xdotool windowfocus --sync $id && xdotool key Return"};
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 class LaunchTest : public testing::Test {
@@ -136,7 +125,7 @@ TEST_F(LaunchTest, SecondLaunchHandsTheAbsolutePathOfARelativeArgumentOver) {
     ASSERT_NE(relative[0], '/');
     EXPECT_EQ(Launch({relative}), 0);
     ASSERT_TRUE(WaitForFile(received, 30000));
-    EXPECT_EQ(ReadAll(received), "taken:" + fs::canonical(pack).string());
+    EXPECT_EQ(ReadFileText(received), "taken:" + fs::canonical(pack).string());
     EXPECT_EQ(running->Wait(30000), 0);
 }
 

@@ -61,18 +61,6 @@ std::string ConstantWave(double left, double right, std::size_t frames, int chan
     return WaveBytes(channels, sampleRate, 16, 1, data);
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 Levels RenderLevels(platform::LoopbackAudioDevice& device, std::size_t frames, std::size_t skip) {
     std::vector<float> samples = device.Render(frames);
     Levels levels;

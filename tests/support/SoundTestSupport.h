@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/LoopbackAudioDevice.h"
+#include "tests/support/TestFiles.h"
 
 // A unique, empty folder under the test temp folder, removed with the object.
 class TempFolder {
@@ -28,8 +29,6 @@ std::string WaveBytes(int channels, int sampleRate, int bitsPerSample, int forma
 // full scale (mono uses left only).
 std::string ConstantWave(double left, double right, std::size_t frames, int channels = 2,
                          int sampleRate = 44100);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
-std::string ReadFileText(const std::string& path);
 
 // Mean level of each channel over frames [skip, frames) of a freshly rendered block. OpenAL
 // moves a voice to a new gain over one mixing block (up to 2048 frames): skip that.

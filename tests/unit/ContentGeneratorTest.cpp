@@ -24,6 +24,7 @@
 #include "platform/audio/WaveFile.h"
 #include "platform/model/XFileLoader.h"
 #include "platform/render/DdsImage.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/XvfbSession.h"
 
 namespace fs = std::filesystem;
@@ -31,11 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kCharacters[] = {"Pip", "Bramble", "Nova"};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> Split(const std::string& text, char sep) {
     std::vector<std::string> parts(1);
@@ -89,7 +85,7 @@ TEST_F(ContentGenerator, TwoRunsGiveIdenticalBytes) {
         ASSERT_EQ(child.Wait(300000), 0) << "contentgen failed";
         for (const auto& entry : fs::recursive_directory_iterator(root / run)) {
             std::string rel = fs::relative(entry.path(), root / run).generic_string();
-            (*files)[rel] = entry.is_regular_file() ? ReadAll(entry.path()) : "<folder>";
+            (*files)[rel] = entry.is_regular_file() ? ReadFileText(entry.path()) : "<folder>";
         }
     }
     std::error_code ignored;
@@ -490,7 +486,7 @@ TEST_F(ContentGenerator, SoundsArePcmWavesThatDoNotClip) {
 }
 
 TEST_F(ContentGenerator, CubeMapIsUncompressedWithSixFaces) {
-    std::string dds = ReadAll(Out() / "Resources/LobbyCube.dds");
+    std::string dds = ReadFileText(Out() / "Resources/LobbyCube.dds");
     ASSERT_GE(dds.size(), 128u);
     auto u32 = [&](std::size_t at) {
         std::uint32_t v = 0;

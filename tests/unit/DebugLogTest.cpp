@@ -6,15 +6,9 @@
 #include <thread>
 
 #include "engine/DebugLog.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string LogPath() {
     return ::testing::TempDir() + "glim-debugLog-" + std::to_string(getpid()) + ".txt";
@@ -28,7 +22,7 @@ TEST(DebugLog, EntryFormats) {
     LogNumber("mRotation", 0.25);
     LogText(std::wstring(L"Zoë"));
     CloseDebugLog();
-    EXPECT_EQ(ReadAll(LogPath()),
+    EXPECT_EQ(ReadFileText(LogPath()),
               "Error loading sound: ,\n"
               "offset = (1.000f, -2.500f, 0.000f)\n"
               "offset = (0.000f, 0.000f, -30.000f)\n"
@@ -43,7 +37,7 @@ TEST(DebugLog, OpeningEmptiesTheFileAndDropsEntriesPastTheLimit) {
     for (unsigned i = 0; i < kDebugLogMaxEntries; ++i) LogText("x");
     LogText("the one too many");
     CloseDebugLog();
-    std::string text = ReadAll(LogPath());
+    std::string text = ReadFileText(LogPath());
     EXPECT_EQ(text.find("old"), std::string::npos);
     EXPECT_EQ(text.find("too many"), std::string::npos);
     EXPECT_EQ(text.size(), size_t(kDebugLogMaxEntries) * 3);
@@ -65,7 +59,7 @@ TEST(DebugLog, TwoThreadsKeepEntriesWhole) {
     a.join();
     b.join();
     CloseDebugLog();
-    std::istringstream lines(ReadAll(LogPath()));
+    std::istringstream lines(ReadFileText(LogPath()));
     std::string line;
     int count = 0;
     while (std::getline(lines, line)) {
