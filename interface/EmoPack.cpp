@@ -1,5 +1,6 @@
 #include "interface/EmoPack.h"
 
+#include <cmath>
 #include <memory>
 
 #include "characters/AnimatedMesh.h"
@@ -42,6 +43,20 @@ bool PackFileName(const char* name) {
     return false;
 }
 
+// Every number the emo's element and its children carry is finite: "nan" or "inf" in a
+// time or a place leaves the emo out rather than reach the animation or the physics.
+bool NumbersAreFinite(const tinyxml2::XMLElement& element) {
+    for (const char* name : {"duration", "showTime", "hideTime", "x", "y", "z"}) {
+        double value = 0.0;
+        if (QueryDoubleAttribute(element, name, &value) && !std::isfinite(value)) return false;
+    }
+    for (const tinyxml2::XMLElement* child = element.FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+        if (!NumbersAreFinite(*child)) return false;
+    }
+    return true;
+}
+
 bool IsEmo(const AnimationSegment* segment) {
     return segment != nullptr && !segment->clusterName.empty();
 }
@@ -68,6 +83,10 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
         const char* name = item->Attribute("name");
         const char* model = item->Attribute("model");
         if (name == nullptr || !PackFileName(model)) continue;
+        if (!NumbersAreFinite(*item)) {
+            LogText(std::string("Emo left out, a number is not finite: ") + name);
+            continue;
+        }
         auto segment = std::make_unique<AnimationSegment>();
         for (const tinyxml2::XMLElement* attachment = item->FirstChildElement("attachment");
              attachment; attachment = attachment->NextSiblingElement("attachment")) {

@@ -138,4 +138,24 @@ TEST_F(EmoPacks, EachRebuildReadsTheEmosOfThePacksAgain) {
     EXPECT_EQ(character->behavior->segments.size(), ownSegments + 1);
 }
 
+// "nan" or "inf" in a time or a place leaves the emo out; the others of the pack stay.
+TEST_F(EmoPacks, EmosWithNumbersThatAreNoneAreLeftOut) {
+    MakePack("Odd.zcp", {{"info", "Pip"},
+                         {"Animation.xml", R"(<animations>
+                 <animation name="A" model="Wave.x" duration="nan"/>
+                 <animation name="B" model="Wave.x" duration="1"><attachment model="hat.x"
+                   bone="Root" showTime="inf"/></animation>
+                 <animation name="C" model="Wave.x"><attachment model="hat.x" bone="Root">
+                   <rotation x="1" y="-inf"/></attachment></animation>
+                 <animation name="D" model="Wave.x" duration="1e999"/>
+                 <animation name="Fine" model="Wave.x" duration="2" nan="nan"/>
+               </animations>)"},
+                         {"Wave.x", FixtureModelText()}});
+    Scan();
+    const std::vector<const AnimationSegment*> emos = Emos();
+    ASSERT_EQ(emos.size(), 1u);
+    EXPECT_EQ(emos[0]->name, L"Fine");
+    EXPECT_DOUBLE_EQ(emos[0]->endTime, 2.0);
+}
+
 }  // namespace
