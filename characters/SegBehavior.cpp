@@ -74,7 +74,7 @@ void SegBehavior::BuildLists() {
             default:
                 continue;
         }
-        LogText(std::string(kKindNames[segment->kind]) + ",\n");
+        LogText(kKindNames[segment->kind]);
     }
 }
 

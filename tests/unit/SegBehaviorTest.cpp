@@ -3,8 +3,11 @@
 #include "characters/AnimatedMesh.h"
 #include "characters/AnimationPlaylist.h"
 #include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
 #include "manager/Callbacks.h"
 #include "tests/support/CharacterFixture.h"
+#include "tests/support/RenderFixtures.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -173,6 +176,21 @@ TEST_F(SegBehaviorTest, RemovingAnEmoLeavesNothingPointingAtIt) {
     behavior->segments.back()->clusterName = L"Pack";
     behavior->ClearAnimations(false);
     EXPECT_EQ(behavior->segments.size(), own);
+}
+
+TEST(SegBehaviorLog, EachListedKindIsOneLogEntry) {
+    const std::string folder = WriteQuadCharacter();
+    const std::string log = MakeTempFolder("SegBehaviorLog") + "debugLog.txt";
+    OpenDebugLogAt(log);
+    {
+        CharacterFixture fixture(folder + "Model/Quad.x", folder + "XML/Animation.xml");
+        ASSERT_TRUE(fixture.ready);
+    }
+    CloseDebugLog();
+    const std::string text = ReadFileText(log);
+    EXPECT_NE(text.find("idle,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("run,\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(",\n,\n"), std::string::npos) << text;
 }
 
 TEST(SegBehaviorWithoutSegments, AnEmptyListPlaysNothingAndDoesNotFail) {
