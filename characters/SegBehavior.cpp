@@ -32,8 +32,7 @@ SegBehavior::~SegBehavior() { ClearAnimations(true); }
 bool SegBehavior::LoadAnimations(const std::wstring& path) {
     ClearAnimations(true);
     animationXmlPath = path;
-    const double length = owner && owner->mesh ? owner->mesh->GetPeriod() : 0.0;
-    ReadSegmentsXml(path, length, &segments);
+    ReadSegmentsXml(path, &segments);
     BuildLists();
     LoadAnimationSounds();
     return true;
@@ -342,7 +341,9 @@ void SegBehavior::Update(double dt) {
         StartedCallback(&current);
         elapsed = 0.0;
     } else {
-        SetPending(chosen, pendingLoops);
+        // The forced start takes up the count where this one left it: restarting the count
+        // would replay a segment shorter than the blend for ever.
+        SetPending(chosen, remainingLoops + 1);
         elapsed = 0.0;
     }
 }
