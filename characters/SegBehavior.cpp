@@ -100,8 +100,26 @@ void SegBehavior::ClearAnimations(bool all) {
     std::erase_if(segments, [&](const std::unique_ptr<AnimationSegment>& segment) {
         if (!all && segment->clusterName.empty()) return false;
         if (sound && !segment->sound.empty()) sound->Remove(kSegmentSoundBase + segment->id);
+        Forget(segment.get());
         return true;
     });
+}
+
+void SegBehavior::Forget(const AnimationSegment* segment) {
+    if (walkSegment == segment) {
+        walkSegment = nullptr;
+        forcedSegment = nullptr;
+    }
+    if (runSegment == segment) {
+        runSegment = nullptr;
+        forcedSegment = nullptr;
+    }
+    if (defaultSegment == segment) defaultSegment = nullptr;
+    if (forcedSegment == segment) forcedSegment = nullptr;
+    if (pending.segment == segment) pending = {};
+    if (current.segment == segment) current = {};
+    if (owner && owner->mesh && owner->mesh->currentSegment == segment)
+        owner->mesh->currentSegment = nullptr;
 }
 
 void SegBehavior::SetAnimationStartedCallback(FunctionBase* newCallback) {
@@ -237,18 +255,9 @@ bool SegBehavior::RemoveAnimation(int i) {
     if (segments[i]->animationSet == 0) return false;
     const std::unique_ptr<AnimationSegment> removed = std::move(segments[i]);
     segments.erase(segments.begin() + i);
-    const AnimationSegment* segment = removed.get();
-    if (walkSegment == segment) {
-        walkSegment = nullptr;
-        forcedSegment = nullptr;
-    }
-    if (runSegment == segment) {
-        runSegment = nullptr;
-        forcedSegment = nullptr;
-    }
-    if (defaultSegment == segment) defaultSegment = nullptr;
-    if (forcedSegment == segment) forcedSegment = nullptr;
-    if (pending.segment == segment) {
+    const bool wasPending = pending.segment == removed.get();
+    Forget(removed.get());
+    if (wasPending) {
         SegmentRequest next;
         int loops = 1;
         if (NextPlaylistRequest(&next, &loops)) {
@@ -257,10 +266,6 @@ bool SegBehavior::RemoveAnimation(int i) {
             SetPending({nullptr, GetDefault(), 0}, 1);
         }
     }
-    // Nothing may keep pointing at the segment once it is gone.
-    if (current.segment == segment) current = {};
-    if (owner && owner->mesh && owner->mesh->currentSegment == segment)
-        owner->mesh->currentSegment = nullptr;
     return false;
 }
 
