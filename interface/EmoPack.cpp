@@ -131,20 +131,13 @@ void ScanEmoPacks(Character& character, const std::wstring& clustersFolder,
                   const std::wstring& cacheFolder) {
     if (!character.mesh || !character.behavior) return;
     SegBehavior& behavior = *character.behavior;
-    // The behaviour must not keep pointers to emos about to be deleted: the default is found
-    // again by name afterwards, and a request for an emo falls back to the default.
+    // Deleting the emos drops every pointer to them: the default is found again by name
+    // afterwards, and a request for an emo falls back to the default.
     const AnimationSegment* oldDefault = behavior.defaultSegment;
     const std::wstring defaultName = IsEmo(oldDefault) ? oldDefault->segmentName : L"";
     const std::wstring defaultPack = IsEmo(oldDefault) ? oldDefault->clusterName : L"";
     const bool requestedEmo = IsEmo(behavior.pending.segment) || IsEmo(behavior.current.segment) ||
                               IsEmo(behavior.forcedSegment);
-    if (IsEmo(oldDefault)) behavior.defaultSegment = nullptr;
-    if (requestedEmo) {
-        behavior.pending = {};
-        behavior.current = {};
-        behavior.forcedSegment = nullptr;
-        character.mesh->StopTracks();
-    }
     behavior.ClearAnimations(false);
     character.mesh->ResetAnimations();
 

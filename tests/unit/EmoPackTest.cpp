@@ -158,4 +158,40 @@ TEST_F(EmoPacks, EmosWithNumbersThatAreNoneAreLeftOut) {
     EXPECT_DOUBLE_EQ(emos[0]->endTime, 2.0);
 }
 
+// The rebuild at every engine start deletes the emos and makes them anew; an emo that is
+// still playing must leave nothing behind that points at it.
+TEST_F(EmoPacks, ARebuildWhileAnEmoPlaysLeavesNoPointerToTheOldEmo) {
+    MakePack("Dance.zcp", {{"info", "Pip"},
+                           {"Animation.xml",
+                            R"(<animations><animation name="Wave" model="Wave.x" duration="0.5"/>
+                                  </animations>)"},
+                           {"Wave.x", FixtureModelText()}});
+    Scan();
+    SegBehavior& behavior = *character->behavior;
+    AnimatedMesh& mesh = *character->mesh;
+    const AnimationSegment* emo = behavior.FindAnimation(L"Wave.x", L"Dance.zcp");
+    ASSERT_NE(emo, nullptr);
+    behavior.SetEngineStep(0.02);
+    behavior.RequestByIndex(behavior.IndexOf(emo));
+    behavior.Update(0.02);
+    ASSERT_EQ(mesh.currentSegment, emo);
+    // A key request replaces the pending and current requests, not what the mesh plays.
+    behavior.RequestDefault();
+    behavior.current = behavior.pending;
+
+    // Without the pack no new emo can take the old one's place (or its address).
+    std::filesystem::remove(Clusters() + "Dance.zcp");
+    Scan();
+    const auto stillHeld = [&](const AnimationSegment* segment) {
+        return segment == nullptr || behavior.IndexOf(segment) >= 0;
+    };
+    EXPECT_TRUE(stillHeld(mesh.currentSegment));
+    EXPECT_TRUE(stillHeld(behavior.current.segment));
+    EXPECT_TRUE(stillHeld(behavior.pending.segment));
+    EXPECT_TRUE(stillHeld(behavior.forcedSegment));
+    // The next starts read what the mesh played last.
+    for (int frame = 0; frame < 60; ++frame) behavior.Update(0.02);
+    EXPECT_TRUE(stillHeld(mesh.currentSegment));
+}
+
 }  // namespace
