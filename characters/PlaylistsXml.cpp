@@ -9,6 +9,7 @@
 #include "characters/AnimationPlaylist.h"
 #include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
+#include "engine/DurableRename.h"
 #include "engine/StringHelpers.h"
 
 namespace {
@@ -79,8 +80,7 @@ bool WritePlaylistsXml(const std::vector<AnimationPlaylist*>& playlists, const s
         root->LinkEndChild(list);
     }
     const std::string temporary = path + ".new" + std::to_string(getpid());
-    if (!document.SaveFile(temporary.c_str()) ||
-        std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!document.SaveFile(temporary.c_str()) || !RenameDurably(temporary, path)) {
         std::remove(temporary.c_str());
         LogText("Can't write playlists to " + path);
         return false;

@@ -10,6 +10,7 @@
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
+#include "engine/DurableRename.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
 #include "interface/GdiCatalogue.h"
@@ -55,8 +56,7 @@ bool SaveDocument(TiXmlDocument& document, const std::string& path) {
         LogText("Catalogue file not written: " + path);
         return false;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (!RenameDurably(temporary, path)) {
         LogText("Catalogue file not replaced: " + path);
         return false;
     }

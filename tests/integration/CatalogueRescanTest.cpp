@@ -95,7 +95,8 @@ TEST_F(CatalogueRescan, StartFillsTheTabsAppliesGearAndKeepsNamesAcrossRebuilds)
     EXPECT_EQ(Rows("clusters"), (first == "Red" ? std::vector<std::string>{"Blue", "Red*"}
                                                 : std::vector<std::string>{"Blue*", "Red"}));
     EXPECT_EQ(Rows("colliders"), std::vector<std::string>{"Forest*"});  // activated
-    EXPECT_TRUE(ziptest::ReadBytes(folder.path() + "cache/Skins/" + first + ".dds") != "<missing>");
+    EXPECT_TRUE(ziptest::ReadBytes(folder.path() + "cache/skin/Skins/" + first + ".dds") !=
+                "<missing>");
     EXPECT_TRUE(catalogue.collidersLoaded);
     EXPECT_EQ(components->ExtraElementCount(), 1u);
 
