@@ -5,6 +5,7 @@
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
 #include "engine/BuildSettings.h"
+#include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
@@ -151,6 +152,7 @@ bool GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
     } else {
         return false;
     }
+    LogText(refusal);
     platform::MessageBox(owner, refusal, "Zelmo", platform::MB_OK);
     return false;
 }

@@ -16,11 +16,14 @@
 #include "engine/DesktopEngine.h"
 #include "engine/StringHelpers.h"
 #include "interface/GdiComponents.h"
+#include "interface/GdiWindow.h"
 #include "interface/PackInstall.h"
 #include "interface/ZipArchive.h"
 #include "interface/ZipWriter.h"
 #include "platform/window/MessageLoop.h"
 #include "tests/support/InterfaceTestSupport.h"
+#include "tests/support/MessageBoxActions.h"
+#include "tests/support/TestChild.h"
 #include "tests/support/ZipTestSupport.h"
 
 namespace {
@@ -323,6 +326,48 @@ TEST_F(HostilePacks, StayInsideTheirFoldersAndLeaveOtherPacksAlone) {
         EXPECT_TRUE(std::any_of(catalogue.gearRecords.begin(), catalogue.gearRecords.end(),
                                 [](const GdiGearRecord& r) { return r.name == L"Fine"; }));
     }
+}
+
+// Deleting from the in-game tab: only a default item is refused as one; a pack that cannot be
+// rewritten says so instead. The box is closed as a user would; its text is in the log.
+TEST_F(HostilePacks, AFailedDeleteInTheTabsSaysWhy) {
+    Entries beyondBound = {{"info", "Pip"}, {"Skins/Big.dds", "b"}};
+    for (const char* name : {"a", "b", "c", "d", "e"}) beyondBound.push_back({name, name});
+    ASSERT_TRUE(Pack(Clusters() + "Big.zcp", beyondBound));
+    std::string big = ReadBytes(Clusters() + "Big.zcp");
+    for (const char* name : {"a", "b", "c", "d", "e"}) DeclareSize(big, name, 60u << 20);
+    WriteBytes(Clusters() + "Big.zcp", big);
+    ASSERT_TRUE(Pack(Clusters() + "Given.zcp",
+                     {{"info", "Pip"}, {"default", "1"}, {"Skins/Given.dds", "g"}}));
+    components->RescanCatalogue();
+    const struct {
+        const char* skin;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {"Big", "The skin could not be removed: its pack could not be rewritten.",
+         "You can't remove default"},
+        {"Given", "You can't remove default character skin.", "could not be removed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skin);
+        const std::vector<GdiGearRecord>& gear = components->catalogue.gearRecords;
+        const auto record = std::find_if(gear.begin(), gear.end(), [&c](const GdiGearRecord& r) {
+            return WideToNarrow(r.name) == c.skin;
+        });
+        ASSERT_NE(record, gear.end());
+        OpenDebugLogAt(LogPath());
+        ChildProcess closer(CloseBoxCommand("Zelmo"), {"DISPLAY=" + display.name()});
+        EXPECT_FALSE(components->RemoveCatalogueRow("clusters",
+                                                    static_cast<int>(record - gear.begin()),
+                                                    components->MainWindow()->Window()));
+        EXPECT_EQ(closer.Wait(30000), 0);
+        CloseDebugLog();
+        const std::string log = ReadBytes(LogPath());
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.never), std::string::npos) << log;
+    }
+    EXPECT_EQ(ReadBytes(Clusters() + "Big.zcp"), big);
 }
 
 }  // namespace
