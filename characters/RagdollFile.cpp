@@ -17,6 +17,7 @@
 #include "characters/MeshFrame.h"
 #include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
+#include "engine/DurableRename.h"
 #include "engine/StringHelpers.h"
 
 namespace {
@@ -347,9 +348,8 @@ bool Ragdoll::WriteRagdollXml(const std::string& path) const {
         std::remove(temporary.c_str());
         return false;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!RenameDurably(temporary, path)) {
         LogText("Can't write ragdoll file " + path);
-        std::remove(temporary.c_str());
         return false;
     }
     return true;

@@ -47,7 +47,8 @@ const char kProgram[] = "glimmerons";
 // executable stay with this test.
 class GameFolder {
   public:
-    explicit GameFolder(const std::string& name) {
+    // With ownData the data folder is a copy of its own, which the game may change.
+    explicit GameFolder(const std::string& name, bool ownData = false) {
         static int counter = 0;
         path_ = ::testing::TempDir() + "glim-game-" + std::to_string(getpid()) + "-" + name + "-" +
                 std::to_string(counter++) + "/";
@@ -57,7 +58,12 @@ class GameFolder {
         fs::copy_file(bin + kProgram, path_ + kProgram);
         for (const char* entry :
              {"libVnSDK.so", "Glimmerons", "Sound", "Resources", "GlimmeronsCrashNotice"}) {
-            if (fs::exists(bin + entry)) fs::create_symlink(bin + entry, path_ + entry);
+            if (!fs::exists(bin + entry)) continue;
+            if (ownData && std::string(entry) == "Glimmerons") {
+                fs::copy(bin + entry, path_ + entry, fs::copy_options::recursive);
+            } else {
+                fs::create_symlink(bin + entry, path_ + entry);
+            }
         }
     }
     ~GameFolder() { fs::remove_all(path_); }
@@ -364,6 +370,41 @@ TEST_F(GameTest, MinimizeAllFromTheDesktopPopupEndsTheRunAndTheTrayBringsItBack)
     EXPECT_TRUE(game_->Running());
     TrayMinMaxAll();
     WaitForCharacter();
+}
+
+}  // namespace
+
+namespace {
+
+// Temporaries of ours left by a killed run go at the next start, in the data folder and the
+// cache; those of a running writer and files merely named alike stay.
+TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
+    GameFolder folder("stale", true);
+    ChildProcess ended({"true"}, {});
+    const std::string dead = std::to_string(ended.pid());
+    ASSERT_EQ(ended.Wait(10000), 0);
+    const std::string alive = std::to_string(getpid());
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    const std::vector<std::string> stale = {
+        pip + "Clusters/.Suits.zcp.tmp-" + dead + "-3", pip + "Clusters/Suits.zcp.part" + dead,
+        pip + "Categories.xml.new" + dead, pip + "Ragdoll.xml.tmp" + dead,
+        folder.path() + "cache/skin/Skins/.a.dds.tmp-" + dead + "-0"};
+    const std::vector<std::string> kept = {pip + "Clusters/.Suits.zcp.tmp-" + alive + "-1",
+                                           pip + "Settings.xml.new" + alive,
+                                           pip + "notes.new",
+                                           pip + "Clusters/mine.part",
+                                           pip + "Clusters/tmp-" + dead + "-1",
+                                           pip + "Clusters/.x.tmp-" + dead + "-y"};
+    fs::create_directories(folder.path() + "cache/skin/Skins");
+    for (const std::string& path : stale) WriteFileBytes(path, "half written");
+    for (const std::string& path : kept) WriteFileBytes(path, "keep");
+
+    game_ = Start({folder.path() + kProgram});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const std::string& path : kept) EXPECT_EQ(ReadFileText(path), "keep") << path;
+    EXPECT_NE(folder.DebugLog().find("Stale temporary file removed: " + stale[0]),
+              std::string::npos);
 }
 
 }  // namespace
