@@ -21,7 +21,7 @@ bool ProcessIsGone(long pid) {
 bool IsOurTemporaryName(const std::string& name, long* pid) {
     static const std::regex kPatterns[] = {
         std::regex(R"(\..+\.tmp-([0-9]{1,9})-[0-9]{1,10})"),
-        std::regex(R"(.+\.(?:part|new|tmp)([0-9]{1,9}))"),
+        std::regex(R"(.+\.(?:part|new)([0-9]{1,9}))"),
     };
     std::smatch match;
     for (const std::regex& pattern : kPatterns) {

@@ -5,7 +5,6 @@
 
 // Removes, below each folder (recursively, links not followed), the regular files named as
 // our own temporaries name them whose process id names no running process:
-// ".NAME.tmp-PID-N" (archives and extracted entries), "NAME.partPID" (installed packs),
-// "NAME.newPID" (catalogue and playlist files) and "NAME.tmpPID" (ragdoll files). Each
-// removal writes a log line.
+// ".NAME.tmp-PID-N" (archives and extracted entries), "NAME.partPID" (installed packs) and
+// "NAME.newPID" (XML files). Each removal writes a log line.
 void RemoveStaleTemporaries(const std::string& folder);

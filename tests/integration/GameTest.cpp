@@ -387,14 +387,15 @@ TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
     const std::string pip = folder.path() + "Glimmerons/Pip/";
     const std::vector<std::string> stale = {
         pip + "Clusters/.Suits.zcp.tmp-" + dead + "-3", pip + "Clusters/Suits.zcp.part" + dead,
-        pip + "Categories.xml.new" + dead, pip + "Ragdoll.xml.tmp" + dead,
+        pip + "Categories.xml.new" + dead, pip + "Ragdoll.xml.new" + dead,
         folder.path() + "cache/skin/Skins/.a.dds.tmp-" + dead + "-0"};
     const std::vector<std::string> kept = {pip + "Clusters/.Suits.zcp.tmp-" + alive + "-1",
                                            pip + "Settings.xml.new" + alive,
                                            pip + "notes.new",
                                            pip + "Clusters/mine.part",
                                            pip + "Clusters/tmp-" + dead + "-1",
-                                           pip + "Clusters/.x.tmp-" + dead + "-y"};
+                                           pip + "Clusters/.x.tmp-" + dead + "-y",
+                                           pip + "Ragdoll.xml.tmp" + dead};
     fs::create_directories(folder.path() + "cache/skin/Skins");
     for (const std::string& path : stale) WriteFileBytes(path, "half written");
     for (const std::string& path : kept) WriteFileBytes(path, "keep");
