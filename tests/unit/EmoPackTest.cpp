@@ -194,4 +194,33 @@ TEST_F(EmoPacks, ARebuildWhileAnEmoPlaysLeavesNoPointerToTheOldEmo) {
     EXPECT_TRUE(stillHeld(mesh.currentSegment));
 }
 
+// A pack whose "Animation.xml" does not extract has no emos: it never reads what another
+// pack, in this rebuild or an earlier one, left in the cache.
+TEST_F(EmoPacks, APackWhoseFilesFailReadsNoOtherPacksFiles) {
+    const Entries wave = {{"info", "Pip"},
+                          {"Animation.xml", R"(<animations><animation name="Wave" model="Wave.x"/>
+                                               </animations>)"},
+                          {"Wave.x", FixtureModelText()}};
+    MakePack("Dance.zcp", wave);
+    Scan();
+    ASSERT_EQ(Emos().size(), 1u);
+
+    MakePack("Broken.zcp", wave);
+    std::string broken = ReadBytes(Clusters() + "Broken.zcp");
+    for (const CentralRecord& entry : ReadCentralDirectory(broken)) {
+        if (entry.name == "Animation.xml") PutLe32(broken, entry.position + 16, entry.crc ^ 1);
+    }
+    WriteBytes(Clusters() + "Broken.zcp", broken);
+    for (bool withDance : {true, false}) {
+        SCOPED_TRACE(withDance ? "beside a good pack" : "after a good pack's rebuild");
+        if (!withDance) std::filesystem::remove(Clusters() + "Dance.zcp");
+        Scan();
+        const std::vector<const AnimationSegment*> emos = Emos();
+        ASSERT_EQ(emos.size(), withDance ? 1u : 0u);
+        if (withDance) {
+            EXPECT_EQ(emos[0]->clusterName, L"Dance.zcp");
+        }
+    }
+}
+
 }  // namespace
