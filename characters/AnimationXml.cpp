@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kMaxRepeatTimes = 25;
 constexpr int kMaxPriority = 3;
 
 const char* ChildText(const tinyxml2::XMLElement& segment, const char* name) {

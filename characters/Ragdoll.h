@@ -28,6 +28,8 @@ enum CollisionId : int {
     kCollisionInterface = 6,
     kCollisionFirstCollider = 7,
 };
+// Every collider picture needs a collision id of its own.
+inline constexpr int kMaxColliderObstacles = platform::kCollisionIdCount - kCollisionFirstCollider;
 
 enum EnvironmentBody : int {
     kFloorBody = 0,
