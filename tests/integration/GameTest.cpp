@@ -29,6 +29,10 @@ TEST_F(GameTest, IntroSelectAndTheCharacterFadesInOnTheFloor) {
     int screenHeight = DisplayHeight(display_, 0);
     EXPECT_GT(g.y + g.height / 2, screenHeight / 2);
     EXPECT_LE(g.y + g.height / 2, screenHeight);
+    // The behaviour lists were logged, one entry per line.
+    const std::string log = folder.DebugLog();
+    EXPECT_NE(log.find("\nidle,\n"), std::string::npos);
+    EXPECT_EQ(log.find(",\n,\n"), std::string::npos);
 }
 
 TEST_F(GameTest, MinMaxAllRemovesAndBringsBackTheCharacterAndTheInterface) {
