@@ -1,7 +1,7 @@
 // The whole game under Xvfb with a compositor and a tray host, driven the way a user drives
 // it: the intro and the select screen, the character fading in on the floor, "Min/Max All"
 // and the character submenu from the tray, "Exit" from the desktop popup and from the tray,
-// and a file handed over by a second start.
+// a file handed over by a second start, and a hostile pack in the data folder.
 // gtest first: the X headers define macros (None, Bool) that its own headers use as names.
 // clang-format off
 #include <gtest/gtest.h>
@@ -18,7 +18,9 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/BuildSettings.h"
 #include "engine/StringHelpers.h"
+#include "interface/ZipArchive.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbSession.h"
 
@@ -44,10 +46,11 @@ struct Geometry {
 const char kProgram[] = "glimmerons";
 
 // A private copy of the game's folder: the debug log and other files written beside the
-// executable stay with this test.
+// executable stay with this test. With ownData the data folder is copied too, for tests that
+// add files to it.
 class GameFolder {
   public:
-    explicit GameFolder(const std::string& name) {
+    explicit GameFolder(const std::string& name, bool ownData = false) {
         static int counter = 0;
         path_ = ::testing::TempDir() + "glim-game-" + std::to_string(getpid()) + "-" + name + "-" +
                 std::to_string(counter++) + "/";
@@ -57,7 +60,11 @@ class GameFolder {
         fs::copy_file(bin + kProgram, path_ + kProgram);
         for (const char* entry :
              {"libVnSDK.so", "Glimmerons", "Sound", "Resources", "GlimmeronsCrashNotice"}) {
-            if (fs::exists(bin + entry)) fs::create_symlink(bin + entry, path_ + entry);
+            if (!fs::exists(bin + entry)) continue;
+            if (ownData && std::string(entry) == "Glimmerons")
+                fs::copy(bin + entry, path_ + entry, fs::copy_options::recursive);
+            else
+                fs::create_symlink(bin + entry, path_ + entry);
         }
     }
     ~GameFolder() { fs::remove_all(path_); }
@@ -364,6 +371,26 @@ TEST_F(GameTest, MinimizeAllFromTheDesktopPopupEndsTheRunAndTheTrayBringsItBack)
     EXPECT_TRUE(game_->Running());
     TrayMinMaxAll();
     WaitForCharacter();
+}
+
+// A downloaded pack whose "Skin.xml" nests elements 40,000 deep (a few hundred bytes once
+// compressed). The catalogue rebuild at the start reads it, says so in the log and goes on.
+TEST_F(GameTest, APackWithADeeplyNestedSkinFileDoesNotStopTheStart) {
+    GameFolder folder("deep-skin", true);
+    const std::string source = folder.path() + "pack-source/";
+    fs::create_directories(source + "Skins");
+    std::string deep = "<skins>";
+    for (int i = 0; i < 40000; ++i) deep += "<skin>";
+    std::ofstream(source + "Skin.xml") << deep;
+    std::ofstream(source + "info") << "Pip";
+    std::ofstream(source + "Skins/Red.dds") << "DDS ";
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(folder.path() + "Glimmerons/Pip/Clusters/Deep.zcp"),
+                                   {"info", "Skin.xml", "Skins/Red.dds"}, source,
+                                   BuildSettings::kArchivePassword));
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    EXPECT_NE(folder.DebugLog().find("Skin.xml: elements nested too deeply"), std::string::npos)
+        << folder.DebugLog();
 }
 
 }  // namespace
