@@ -97,10 +97,10 @@ TEST_F(Colliders, ActivatingASetMakesPictureWindowsAndObstacles) {
     components->ActivateColliderSet(0);
     ASSERT_EQ(components->ExtraElementCount(), 2u);
     EXPECT_TRUE(components->catalogue.collidersLoaded);
-    EXPECT_EQ(components->catalogue.colliderFolder, folder.path() + "cache/");
+    EXPECT_EQ(components->catalogue.colliderFolder, folder.path() + "cache/colliders/");
     EXPECT_EQ(CollisionIds(), (std::vector<int>{7, 8}));
     // Extraction leaves "info" out.
-    EXPECT_FALSE(std::filesystem::exists(folder.path() + "cache/info"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "cache/colliders/info"));
 
     GdiBase* first = components->FindByAction(ragdoll->obstacles.begin()->first);
     ASSERT_NE(first, nullptr);
@@ -132,8 +132,8 @@ TEST_F(Colliders, ActivatingASetMakesPictureWindowsAndObstacles) {
     EXPECT_EQ(x, 700);
 
     // A pack without "Cluster.xml" in the cache: the windows and obstacles go.
-    std::filesystem::remove(folder.path() + "cache/Cluster.xml");
-    components->ReloadColliders(folder.path() + "cache/");
+    std::filesystem::remove(folder.path() + "cache/colliders/Cluster.xml");
+    components->ReloadColliders(folder.path() + "cache/colliders/");
     EXPECT_EQ(components->ExtraElementCount(), 0u);
     EXPECT_TRUE(ragdoll->obstacles.empty());
     EXPECT_FALSE(components->catalogue.collidersLoaded);
