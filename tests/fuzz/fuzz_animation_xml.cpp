@@ -8,6 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::unique_ptr<AnimationSegment>> segments;
-    ReadSegmentsXml(NarrowToWide(fuzz::WriteInput(data, size, "Animation.xml")), 12.0, &segments);
+    ReadSegmentsXml(NarrowToWide(fuzz::WriteInput(data, size, "Animation.xml")), &segments);
     return 0;
 }
