@@ -1,19 +1,22 @@
 // The whole game under Xvfb with a compositor and a tray host, driven the way a user drives
 // it: the intro and the select screen, the character fading in on the floor, "Min/Max All"
 // and the character submenu from the tray, "Exit" from the desktop popup and from the tray,
-// and a file handed over by a second start.
+// a file handed over by a second start, and a hostile pack in the data folder.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "engine/BuildSettings.h"
 #include "engine/StringHelpers.h"
+#include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 class GameTest : public GameSessionTest {};
@@ -182,6 +185,26 @@ TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].summary, "Zelmo");
     EXPECT_EQ(received[0].body, expected);
+}
+
+// A downloaded pack whose "Skin.xml" nests elements 40,000 deep (a few hundred bytes once
+// compressed). The catalogue rebuild at the start reads it, says so in the log and goes on.
+TEST_F(GameTest, APackWithADeeplyNestedSkinFileDoesNotStopTheStart) {
+    GameFolder folder("deep-skin", true);
+    const std::string source = folder.path() + "pack-source/";
+    fs::create_directories(source + "Skins");
+    std::string deep = "<skins>";
+    for (int i = 0; i < 40000; ++i) deep += "<skin>";
+    std::ofstream(source + "Skin.xml") << deep;
+    std::ofstream(source + "info") << "Pip";
+    std::ofstream(source + "Skins/Red.dds") << "DDS ";
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(folder.path() + "Glimmerons/Pip/Clusters/Deep.zcp"),
+                                   {"info", "Skin.xml", "Skins/Red.dds"}, source,
+                                   BuildSettings::kArchivePassword));
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    EXPECT_NE(folder.DebugLog().find("Skin.xml: elements nested too deeply"), std::string::npos)
+        << folder.DebugLog();
 }
 
 }  // namespace
