@@ -95,9 +95,10 @@ class GameTest : public ::testing::Test {
         if (display_) XCloseDisplay(display_);
     }
 
-    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv) {
-        auto child = std::make_unique<ChildProcess>(
-            argv, std::vector<std::string>{"DISPLAY=" + xvfb_.display(), "NO_AT_BRIDGE=1"});
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv,
+                                        std::vector<std::string> env = {}) {
+        env.insert(env.end(), {"DISPLAY=" + xvfb_.display(), "NO_AT_BRIDGE=1"});
+        auto child = std::make_unique<ChildProcess>(argv, env);
         EXPECT_TRUE(child->started()) << argv[0];
         return child;
     }
@@ -406,6 +407,29 @@ TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
     for (const std::string& path : kept) EXPECT_EQ(ReadFileText(path), "keep") << path;
     EXPECT_NE(folder.DebugLog().find("Stale temporary file removed: " + stale[0]),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a sound card (here: an ALSA configuration that names none) the game starts silent:
+// nothing on the terminal from the sound libraries, one line in the log.
+TEST_F(GameTest, WithoutASoundCardTheTerminalStaysQuietAndTheLogSaysItOnce) {
+    GameFolder folder("no-sound");
+    WriteFileBytes(folder.path() + "no-cards.conf", "");
+    const std::string terminal = folder.path() + "terminal.txt";
+    game_ = Start({"sh", "-c", "exec \"$0\" 2>\"$1\"", folder.path() + kProgram, terminal},
+                  {"ALSA_CONFIG_PATH=" + folder.path() + "no-cards.conf"});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    const char* const kLine = "No sound device could be opened";
+    ASSERT_TRUE(WaitUntil([&] { return folder.DebugLog().find(kLine) != std::string::npos; }))
+        << folder.DebugLog();
+    const std::string log = folder.DebugLog();
+    EXPECT_EQ(log.find(kLine, log.find(kLine) + 1), std::string::npos) << log;
+    const std::string printed = ReadFileText(terminal);
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("AL lib"), std::string::npos) << printed;
 }
 
 }  // namespace
