@@ -207,4 +207,23 @@ TEST_F(GameTest, APackWithADeeplyNestedSkinFileDoesNotStopTheStart) {
         << folder.DebugLog();
 }
 
+// Without a sound card (here: an ALSA configuration that names none) the game starts silent:
+// nothing on the terminal from the sound libraries, one line in the log.
+TEST_F(GameTest, WithoutASoundCardTheTerminalStaysQuietAndTheLogSaysItOnce) {
+    GameFolder folder("no-sound");
+    WriteFileBytes(folder.path() + "no-cards.conf", "");
+    const std::string terminal = folder.path() + "terminal.txt";
+    game_ = Start({"sh", "-c", "exec \"$0\" 2>\"$1\"", folder.path() + kGameProgram, terminal},
+                  {"ALSA_CONFIG_PATH=" + folder.path() + "no-cards.conf"});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    const char* const kLine = "No sound device could be opened";
+    ASSERT_TRUE(WaitUntil([&] { return folder.DebugLog().find(kLine) != std::string::npos; }))
+        << folder.DebugLog();
+    const std::string log = folder.DebugLog();
+    EXPECT_EQ(log.find(kLine, log.find(kLine) + 1), std::string::npos) << log;
+    const std::string printed = ReadFileText(terminal);
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("AL lib"), std::string::npos) << printed;
+}
+
 }  // namespace
