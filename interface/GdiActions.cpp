@@ -80,6 +80,9 @@ void ExecuteAction(GdiBase* element) {
                 SyncSlider(*components, kActionAntigravity);
             }
             break;
+        case kActionShowAmalgamizer:
+            if (components != nullptr) components->ToggleManagementWindow();
+            break;
         case kActionCharacter:
             if (components != nullptr) components->SetCharacterChosen();
             break;

@@ -16,6 +16,7 @@
 #include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
 #include "interface/ZipArchive.h"
+#include "manager/HelperWindow.h"
 #include "platform/window/MessageBox.h"
 
 namespace {
@@ -97,8 +98,12 @@ void GdiComponents::RescanCatalogue() {
     const int current = catalogue.FindGear(catalogue.currentSkin);
     SelectGear(current >= 0 ? current : 0);
     if (!catalogue.collidersLoaded) ActivateColliderSet(0);
-    SyncCollisionButton();
+    SyncCollisionButtonAfterRebuild();
     if (list != nullptr) list->SetDirty();
+    if (managementWindow_ != nullptr) {
+        managementWindow_->RefreshLists(HelperWindow::kAllContentLists);
+        managementWindow_->RefreshPlaylists();
+    }
 }
 
 void GdiComponents::SelectGear(int index) {

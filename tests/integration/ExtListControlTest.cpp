@@ -264,3 +264,26 @@ TEST_F(ExtListControlTest, DraggingRowsReordersAndReportsOldAndNewRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The toolkit drops the selection when the rows go, without telling the list: commands
+// after a refill or a sort must not act on the row that was selected before.
+TEST_F(ExtListControlTest, RefillAndSortForgetTheSelection) {
+    FillFolders(ExtListControl::kFolderModel);
+    auto at = At(1);
+    ASSERT_TRUE(RunXdotool({"mousemove", at[0], at[1], "sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE(manager_test::PumpUntil([&] { return list->SelectedValue() == 11; }, 3s));
+    list->SortByColumn(0);
+    EXPECT_EQ(list->SelectedValue(), -1);
+    EXPECT_EQ(list->SelectedRow(), -1);
+
+    ASSERT_TRUE(RunXdotool({"mousemove", at[0], at[1], "sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE(manager_test::PumpUntil([&] { return list->SelectedValue() >= 0; }, 3s));
+    list->Reset();
+    list->Rebuild();
+    EXPECT_EQ(list->SelectedValue(), -1);
+    EXPECT_EQ(list->SelectedRow(), -1);
+}
+
+}  // namespace
