@@ -1,20 +1,19 @@
 #include "characters/AnimationXml.h"
 
-#include <tinyxml.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
 
 namespace {
 
 constexpr int kMaxRepeatTimes = 25;
 constexpr int kMaxPriority = 3;
 
-const char* ChildText(const TiXmlElement& segment, const char* name) {
-    const TiXmlElement* child = segment.FirstChildElement(name);
+const char* ChildText(const tinyxml2::XMLElement& segment, const char* name) {
+    const tinyxml2::XMLElement* child = segment.FirstChildElement(name);
     if (!child) return nullptr;
     const char* text = child->GetText();
     return text ? text : "";
@@ -37,7 +36,7 @@ int ClampedCount(const char* text, int maximum, const char* field, const std::st
     return clamped;
 }
 
-void ReadSegment(const TiXmlElement& element, AnimationSegment* segment) {
+void ReadSegment(const tinyxml2::XMLElement& element, AnimationSegment* segment) {
     if (const char* text = ChildText(element, "segment_name")) {
         segment->segmentName = NarrowToWide(text);
         segment->name = segment->segmentName;
@@ -65,11 +64,11 @@ void ReadSegment(const TiXmlElement& element, AnimationSegment* segment) {
         }
     }
     if (const char* text = ChildText(element, "assigned_key")) segment->hotKey = text[0];
-    if (const TiXmlElement* attachment = element.FirstChildElement("attachment")) {
+    if (const tinyxml2::XMLElement* attachment = element.FirstChildElement("attachment")) {
         SegmentAttachment shown;
         if (const char* name = attachment->Attribute("name")) shown.name = name;
-        attachment->QueryDoubleAttribute("showtime", &shown.showTime);
-        attachment->QueryDoubleAttribute("hidetime", &shown.hideTime);
+        QueryDoubleAttribute(*attachment, "showtime", &shown.showTime);
+        QueryDoubleAttribute(*attachment, "hidetime", &shown.hideTime);
         segment->attachments.push_back(shown);
     }
 }
@@ -107,14 +106,14 @@ bool KeepTimesInRange(AnimationSegment* segment, double animationLength) {
 
 void ReadSegmentsXml(const std::wstring& path, double animationLength,
                      std::vector<std::unique_ptr<AnimationSegment>>* segments) {
-    TiXmlDocument document;
-    if (!document.LoadFile(WideToNarrow(path).c_str())) {
-        LogText("Can't read animation list " + WideToNarrow(path) + ": " + document.ErrorDesc());
+    XmlFile document;
+    if (!document.Load(WideToNarrow(path))) {
+        LogText("Can't read animation list " + WideToNarrow(path) + ": " + document.Error());
         return;
     }
-    const TiXmlElement* root = document.RootElement();
+    const tinyxml2::XMLElement* root = document.RootElement();
     if (!root) return;
-    for (const TiXmlElement* element = root->FirstChildElement("segment"); element;
+    for (const tinyxml2::XMLElement* element = root->FirstChildElement("segment"); element;
          element = element->NextSiblingElement("segment")) {
         auto segment = std::make_unique<AnimationSegment>();
         ReadSegment(*element, segment.get());

@@ -1,34 +1,33 @@
 #include "interface/ClusterFile.h"
 
-#include <tinyxml.h>
-
 #include <cstring>
 
 #include "engine/DebugLog.h"
+#include "engine/XmlFile.h"
 #include "interface/ZipArchiveEntryPath.h"
 
 namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-int IntAttribute(const TiXmlElement& element, const char* name) {
+int IntAttribute(const tinyxml2::XMLElement& element, const char* name) {
     int value = 0;
-    element.QueryIntAttribute(name, &value);
+    QueryIntAttribute(element, name, &value);
     return value;
 }
 
-float FloatAttribute(const TiXmlElement& element, const char* name) {
+float FloatAttribute(const tinyxml2::XMLElement& element, const char* name) {
     double value = 0.0;
-    element.QueryDoubleAttribute(name, &value);
+    QueryDoubleAttribute(element, name, &value);
     return static_cast<float>(value);
 }
 
-bool IsCentre(const TiXmlElement& element, const char* name) {
+bool IsCentre(const tinyxml2::XMLElement& element, const char* name) {
     const char* text = element.Attribute(name);
     return text != nullptr && std::strcmp(text, "center") == 0;
 }
 
-bool ReadRegion(const TiXmlElement& element, ObstacleRegion* region) {
+bool ReadRegion(const tinyxml2::XMLElement& element, ObstacleRegion* region) {
     const char* type = element.Attribute("type");
     if (type == nullptr) return false;
     region->x = IntAttribute(element, "x");
@@ -61,23 +60,23 @@ bool ReadClusterFile(const std::string& folder, const std::string& fileName, int
                      int halfHeight, std::vector<ClusterSpec>* clusters) {
     clusters->clear();
     const std::string path = folder + fileName;
-    TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    XmlFile document;
+    if (!document.Load(path)) {
         LogText("Collider file not read: " + path);
         return false;
     }
-    const TiXmlElement* list = document.FirstChildElement("clusters");
+    const tinyxml2::XMLElement* list = document.FirstChildElement("clusters");
     if (list == nullptr) return true;
-    for (const TiXmlElement* item = list->FirstChildElement("cluster"); item;
+    for (const tinyxml2::XMLElement* item = list->FirstChildElement("cluster"); item;
          item = item->NextSiblingElement()) {
         ClusterSpec cluster;
-        for (const TiXmlElement* region = item->FirstChildElement("region"); region;
+        for (const tinyxml2::XMLElement* region = item->FirstChildElement("region"); region;
              region = region->NextSiblingElement("region")) {
             ObstacleRegion read;
             if (ReadRegion(*region, &read)) cluster.regions.push_back(read);
         }
         if (cluster.regions.empty()) continue;
-        for (const TiXmlElement* sound = item->FirstChildElement("sound"); sound;
+        for (const tinyxml2::XMLElement* sound = item->FirstChildElement("sound"); sound;
              sound = sound->NextSiblingElement("sound")) {
             const char* name = sound->Attribute("name");
             if (name != nullptr && PackFileName(name)) cluster.soundPaths.push_back(folder + name);

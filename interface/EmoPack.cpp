@@ -1,7 +1,5 @@
 #include "interface/EmoPack.h"
 
-#include <tinyxml.h>
-
 #include <memory>
 
 #include "characters/AnimatedMesh.h"
@@ -11,6 +9,7 @@
 #include "engine/DebugLog.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
 #include "interface/GdiCatalogue.h"
 #include "interface/ZipArchive.h"
 #include "interface/ZipArchiveEntryPath.h"
@@ -19,15 +18,15 @@ namespace {
 
 constexpr double kEmoTransitionOut = 0.15;
 
-double DoubleAttribute(const TiXmlElement& element, const char* name) {
+double DoubleAttribute(const tinyxml2::XMLElement& element, const char* name) {
     double value = 0.0;
-    element.QueryDoubleAttribute(name, &value);
+    QueryDoubleAttribute(element, name, &value);
     return value;
 }
 
-platform::Vector3 VectorChild(const TiXmlElement& parent, const char* name) {
+platform::Vector3 VectorChild(const tinyxml2::XMLElement& parent, const char* name) {
     platform::Vector3 value{0.0f, 0.0f, 0.0f};
-    if (const TiXmlElement* child = parent.FirstChildElement(name)) {
+    if (const tinyxml2::XMLElement* child = parent.FirstChildElement(name)) {
         value.x = static_cast<float>(DoubleAttribute(*child, "x"));
         value.y = static_cast<float>(DoubleAttribute(*child, "y"));
         value.z = static_cast<float>(DoubleAttribute(*child, "z"));
@@ -55,23 +54,23 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
     if (!character.mesh || !character.behavior) return;
     const std::string folderA = WideToNarrow(folder);
     const std::string path = WideToNarrow(folder + fileName);
-    TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    XmlFile document;
+    if (!document.Load(path)) {
         LogText("Emo file not read: " + path);
         return;
     }
-    const TiXmlElement* animations = document.FirstChildElement("animations");
+    const tinyxml2::XMLElement* animations = document.FirstChildElement("animations");
     if (animations == nullptr) return;
     const std::string packNameA = WideToNarrow(packName);
     int attachmentCounter = 0;
-    for (const TiXmlElement* item = animations->FirstChildElement("animation"); item;
+    for (const tinyxml2::XMLElement* item = animations->FirstChildElement("animation"); item;
          item = item->NextSiblingElement()) {
         const char* name = item->Attribute("name");
         const char* model = item->Attribute("model");
         if (name == nullptr || !PackFileName(model)) continue;
         auto segment = std::make_unique<AnimationSegment>();
-        for (const TiXmlElement* attachment = item->FirstChildElement("attachment"); attachment;
-             attachment = attachment->NextSiblingElement("attachment")) {
+        for (const tinyxml2::XMLElement* attachment = item->FirstChildElement("attachment");
+             attachment; attachment = attachment->NextSiblingElement("attachment")) {
             const char* mesh = attachment->Attribute("model");
             const char* bone = attachment->Attribute("bone");
             if (!PackFileName(mesh) || bone == nullptr) continue;

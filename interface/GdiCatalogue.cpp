@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <tinyxml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "engine/BuildSettings.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
 #include "interface/ZipArchive.h"
 
 namespace fs = std::filesystem;
@@ -85,13 +85,13 @@ void LoadSkinXml(const std::wstring& folder, const std::wstring& fileName,
                  std::map<std::wstring, std::wstring>* names) {
     names->clear();
     const std::string path = WideToNarrow(folder + fileName);
-    TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    XmlFile document;
+    if (!document.Load(path)) {
         LogText("Skin names not read: " + path);
         return;
     }
-    const TiXmlElement* skins = document.FirstChildElement("skins");
-    const TiXmlElement* item = skins ? skins->FirstChildElement("skin") : nullptr;
+    const tinyxml2::XMLElement* skins = document.FirstChildElement("skins");
+    const tinyxml2::XMLElement* item = skins ? skins->FirstChildElement("skin") : nullptr;
     for (; item != nullptr; item = item->NextSiblingElement()) {
         const char* file = item->Attribute("fileName");
         const char* name = item->Attribute("name");
