@@ -28,6 +28,23 @@ TEST_F(GameTest, IntroSelectAndTheCharacterFadesInOnTheFloor) {
     EXPECT_LE(g.y + g.height / 2, screenHeight);
 }
 
+// The first row of the character list is selected from the start: "Choose" alone starts Pip.
+TEST_F(GameTest, ChooseWithoutAClickOnTheListTakesTheFirstCharacter) {
+    GameFolder folder("choose-first");
+    game_ = Start({folder.path() + kProgram});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    Geometry list = GeometryOf(FindMapped("GDI_20017"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return CountPixels(list, [](unsigned long pixel) { return pixel == 0xFFFFFF; }) >
+               list.width * list.height / 2;
+    }));
+    std::this_thread::sleep_for(1000ms);
+    Geometry choose = GeometryOf(FindMapped("GDI_20018"));
+    ClickAt(choose.x + choose.width / 2, choose.y + choose.height / 2);
+    Window window = WaitForCharacter();
+    EXPECT_EQ(GeometryOf(window).width, 400);  // Pip's render area
+}
+
 TEST_F(GameTest, MinMaxAllRemovesAndBringsBackTheCharacterAndTheInterface) {
     GameFolder folder("minmax");
     StartGameAndChoose(folder, 0);

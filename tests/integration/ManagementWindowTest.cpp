@@ -2,12 +2,16 @@
 // place of the interface and closing it brings the interface back; it fades with the
 // interface; while one of its dialogs is open the character keeps animating, the tray keeps
 // answering, and an exit chosen from the tray closes the dialog and ends the game.
+#include "engine/BuildSettings.h"
+#include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/NotificationDaemon.h"
+#include "tests/support/ZipTestSupport.h"
 
 namespace {
 
 using namespace game_test;
+namespace fs = std::filesystem;
 
 constexpr char kTitle[] = "Micro-Amalgamizer";
 
@@ -72,6 +76,24 @@ class ManagementWindowTest : public GameTest {
         ClickAt(button.x + button.width / 2, button.y + button.height / 2);
         return WaitForTitled(kTitle);
     }
+    // Clicks the interface element with the action code once the interface has faded in.
+    void ClickElement(int actionCode) {
+        const std::string name = "GDI_" + std::to_string(actionCode);
+        Window element = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (element = FindMapped(name)) != 0; })) << name;
+        Geometry g = GeometryOf(element);
+        ClickAt(g.x + g.width / 2, g.y + g.height / 2);
+    }
+    // Types into the dialog titled `title` once it shows, then presses `key`.
+    void TypeInto(const std::string& title, const std::string& text, const std::string& key) {
+        Window dialog = WaitForTitled(title);
+        ASSERT_NE(dialog, 0u) << title;
+        Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+        if (!text.empty()) Xdotool({"type", "--delay", "20", text});
+        // The toolkit handles the typed keys in its own time.
+        std::this_thread::sleep_for(1000ms);
+        Xdotool({"key", key});
+    }
     // Clicks the first tool of the toolbar ("Create playlist") and waits for its dialog.
     Window OpenCreatePlaylistDialog(Window frame) {
         Geometry g = GeometryOf(frame);
@@ -121,9 +143,7 @@ TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitCloses
     // A name typed and confirmed makes the playlist; the game saves it at its end.
     Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
     Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "20", "Dance"});
-    std::this_thread::sleep_for(1000ms);
-    Xdotool({"key", "Return"});
+    TypeInto("Create playlist", "Dance", "Return");
     EXPECT_TRUE(WaitUntil([&] { return !Shown(dialog); }));
 
     // With the dialog open again, the tray answers and its "Exit" ends the game.
@@ -132,6 +152,37 @@ TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitCloses
     EXPECT_EQ(game_->Wait(30000), 0);
     const std::string playlists = ReadFileText(folder.path() + "Glimmerons/Pip/XML/Playlists.xml");
     EXPECT_NE(playlists.find("Dance"), std::string::npos) << playlists;
+}
+
+// The interface's "Install" does what the tray's "Install Gear Pack" does: the pack chosen in
+// the open dialog is installed, announced, and in the catalogue at once.
+TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogueAtOnce) {
+    NotificationDaemon daemon(xvfb_.display());
+    ASSERT_TRUE(daemon.ok());
+    extraEnv_ = {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()};
+    GameFolder folder("panel-install", true);
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    ziptest::WriteBytes(source.path() + "Skins/Red.dds", "r");
+    const std::string pack = source.path() + "Suits.zcp";
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pack), {"info", "Skins/Red.dds"}, source.path(),
+                                   BuildSettings::kArchivePassword));
+
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    std::this_thread::sleep_for(1500ms);  // the interface fades in
+    ClickElement(20016);                  // "Install"
+    TypeInto("Open gear pack", pack, "Return");
+    std::vector<ReceivedNotification> received;
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    EXPECT_EQ(received[0].body, "New Gear have been installed");
+    EXPECT_TRUE(fs::exists(folder.path() + "Glimmerons/Pip/Clusters/Suits.zcp"));
+
+    TrayMenu({"Up", "Return"});
+    ASSERT_EQ(game_->Wait(30000), 0);
+    // Written at the end from the catalogue in memory: the rebuild took the pack in.
+    const std::string categories = ReadFileText(folder.path() + "Glimmerons/Pip/Categories.xml");
+    EXPECT_NE(categories.find("Suits.zcp"), std::string::npos) << categories;
 }
 
 }  // namespace

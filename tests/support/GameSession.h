@@ -96,8 +96,9 @@ class GameTest : public ::testing::Test {
     }
 
     std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv) {
-        auto child = std::make_unique<ChildProcess>(
-            argv, std::vector<std::string>{"DISPLAY=" + xvfb_.display(), "NO_AT_BRIDGE=1"});
+        std::vector<std::string> env{"DISPLAY=" + xvfb_.display(), "NO_AT_BRIDGE=1"};
+        env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+        auto child = std::make_unique<ChildProcess>(argv, env);
         EXPECT_TRUE(child->started()) << argv[0];
         return child;
     }
@@ -232,6 +233,7 @@ class GameTest : public ::testing::Test {
 
     XvfbSession xvfb_;
     Display* display_ = nullptr;
+    std::vector<std::string> extraEnv_;  // for the programs started after it is set
     std::unique_ptr<ChildProcess> compositor_, tray_, game_;
 };
 
