@@ -94,18 +94,9 @@ class ExtListControlTest : public ::testing::Test {
         wxPoint p = RowPoint(row);
         return {ScreenX(list, p.x), ScreenY(list, p.y)};
     }
-    // The toolkit's list starts a drag after a few motion events with the button down.
     bool Drag(int fromRow, int toRow) {
         auto from = At(fromRow), to = At(toRow);
-        std::vector<std::string> script{"mousemove", from[0], from[1], "sleep", "0.2",
-                                        "mousedown", "1",     "sleep", "0.1"};
-        for (int step = 1; step <= 4; ++step) {
-            auto y = std::to_string(std::stoi(from[1]) + 2 * step);
-            script.insert(script.end(), {"mousemove", from[0], y, "sleep", "0.1"});
-        }
-        script.insert(script.end(), {"mousemove", to[0], to[1], "sleep", "0.2", "mousemove", to[0],
-                                     to[1], "sleep", "0.2", "mouseup", "1"});
-        return RunXdotool(script);
+        return RunXdotool(manager_test::ListDragScript(from[0], from[1], to[0], to[1]));
     }
 
     wxFrame* frame = nullptr;

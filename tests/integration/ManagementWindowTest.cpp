@@ -5,6 +5,8 @@
 #include "engine/BuildSettings.h"
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/InterfaceTestSupport.h"
+#include "tests/support/ManagerTestSupport.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/ZipTestSupport.h"
 
@@ -93,6 +95,62 @@ class ManagementWindowTest : public GameTest {
         // The toolkit handles the typed keys in its own time.
         std::this_thread::sleep_for(1000ms);
         Xdotool({"key", key});
+    }
+    // Pip's folder in the game folder's own data, without packs and without the catalogue
+    // files that other runs left: the lists hold only what the test installs.
+    std::string FreshPip(const GameFolder& folder) {
+        const std::string pip = folder.path() + "Glimmerons/Pip/";
+        fs::remove_all(pip + "Clusters");
+        fs::create_directories(pip + "Clusters");
+        fs::remove(pip + "Categories.xml");
+        fs::remove(pip + "Settings.xml");
+        return pip;
+    }
+    // A point of the window given in its own coordinates, for xdotool.
+    std::vector<std::string> At(Window window, int x, int y) {
+        Geometry g = GeometryOf(window);
+        return {std::to_string(g.x + x), std::to_string(g.y + y)};
+    }
+    // Rows of the content list: 23 pixels high, the first (the "Default" folder) centred 82
+    // pixels below the frame's top, the name column from 210 pixels.
+    static int RowY(int row) { return 82 + 23 * row; }
+    static constexpr int kNameX = 240;
+    void ClickRow(Window frame, int row, int button = 1) {
+        auto at = At(frame, kNameX, RowY(row));
+        Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", std::to_string(button)});
+        std::this_thread::sleep_for(300ms);
+    }
+    // Selects the row, opens its popup menu and picks the item by its underlined letter.
+    void RowCommand(Window frame, int row, const std::string& letter) {
+        ClickRow(frame, row);
+        ClickRow(frame, row, 3);
+        std::this_thread::sleep_for(500ms);
+        Xdotool({"key", letter});
+        std::this_thread::sleep_for(300ms);
+    }
+    void DoubleClickRow(Window frame, int row) {
+        auto at = At(frame, kNameX, RowY(row));
+        Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "--repeat", "2", "--delay",
+                 "80", "1"});
+        std::this_thread::sleep_for(300ms);
+    }
+    void DragRow(Window frame, int fromRow, int toRow) {
+        auto from = At(frame, kNameX, RowY(fromRow)), to = At(frame, kNameX, RowY(toRow));
+        Xdotool(manager_test::ListDragScript(from[0], from[1], to[0], to[1]));
+        std::this_thread::sleep_for(300ms);
+    }
+    // Gives a text dialog a new text and confirms it.
+    void Answer(const std::string& title, const std::string& text) {
+        Window dialog = WaitForTitled(title);
+        ASSERT_NE(dialog, 0u) << title;
+        Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+        Xdotool({"key", "ctrl+a"});
+        TypeInto(title, text, "Return");
+        EXPECT_TRUE(WaitUntil([&] { return !Shown(dialog); })) << title;
+    }
+    void ExitFromTray() {
+        TrayMenu({"Up", "Return"});
+        ASSERT_EQ(game_->Wait(30000), 0);
     }
     // Clicks the first tool of the toolbar ("Create playlist") and waits for its dialog.
     Window OpenCreatePlaylistDialog(Window frame) {
@@ -183,6 +241,90 @@ TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogue
     // Written at the end from the catalogue in memory: the rebuild took the pack in.
     const std::string categories = ReadFileText(folder.path() + "Glimmerons/Pip/Categories.xml");
     EXPECT_NE(categories.find("Suits.zcp"), std::string::npos) << categories;
+}
+
+// The gear page: a pack's skins are listed; one is renamed, a folder is made and the skin
+// dragged into it, another skin is deleted from its pack, a double click applies a skin. After
+// a restart the names and the folder are as left and the deleted skin is gone.
+TEST_F(ManagementWindowTest, GearPageRenamesSortsIntoFoldersDeletesAndApplies) {
+    GameFolder folder("gear", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    for (const char* skin : {"Red", "Blue", "Green"})
+        ziptest::WriteBytes(source.path() + "Skins/" + skin + ".dds", skin);
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Suits.zcp"),
+                                   {"info", "Skins/Red.dds", "Skins/Blue.dds", "Skins/Green.dds"},
+                                   source.path(), BuildSettings::kArchivePassword));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    // Rows: "Default", Red, Blue, Green (one date: catalogue order).
+    RowCommand(frame, 2, "r");
+    Answer("Rename gear", "Navy");
+    RowCommand(frame, 0, "f");
+    Answer("Create folder", "Cool");
+    // Rows: "Default", Red, Navy, Green, "Cool".
+    DragRow(frame, 2, 4);
+    // Rows: "Default", Red, Green, "Cool", Navy.
+    RowCommand(frame, 2, "d");
+    // Rows: "Default", Red, "Cool", Navy.
+    DoubleClickRow(frame, 3);
+    ExitFromTray();
+
+    auto entries = ListZipEntries(clusters + "Suits.zcp", "");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Skins/Blue.dds", "Skins/Red.dds", "info"}));
+    const std::string settings = ReadFileText(folder.path() + "Glimmerons/Pip/Settings.xml");
+    EXPECT_NE(settings.find("Skins/Blue.dds"), std::string::npos) << settings;
+
+    // A second run reads it all back and writes it again unchanged.
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    std::this_thread::sleep_for(1000ms);
+    ExitFromTray();
+    const std::string categories = ReadFileText(folder.path() + "Glimmerons/Pip/Categories.xml");
+    EXPECT_NE(categories.find(R"(name="Cool" type="gear")"), std::string::npos) << categories;
+    EXPECT_NE(categories.find(R"(name="Navy")"), std::string::npos) << categories;
+    EXPECT_EQ(categories.find("Green"), std::string::npos) << categories;
+    const auto cool = categories.find(R"(name="Cool")");
+    const auto id = categories.rfind("id=\"", cool);
+    ASSERT_NE(id, std::string::npos);
+    const std::string coolId = categories.substr(id + 4, categories.find('"', id + 4) - id - 4);
+    EXPECT_NE(categories.find(R"(name="Navy" category=")" + coolId + "\""), std::string::npos)
+        << categories;
+}
+
+// The colliders page: a double click on a set while colliders are off activates it and its
+// pictures fade in; deleting it removes its pack.
+TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
+    GameFolder folder("colliders", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    FixtureFolder source;
+    source.Write("info", "Pip");
+    fs::create_directories(source.path() + "Images");
+    source.Png("Images/rock.png", 60, 60, 0xFFFF00FF);
+    source.Write("Cluster.xml", R"(<clusters><cluster image="Images/rock.png" x="100" y="100">
+        <region type="box" width="60" height="60"/></cluster></clusters>)");
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Rocks.zcp"),
+                                   {"info", "Cluster.xml", "Images/rock.png"}, source.path(),
+                                   BuildSettings::kArchivePassword));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    const Geometry rock{100, 100, 60, 60};
+    auto magenta = [&] {
+        return CountPixels(rock, [](unsigned long pixel) { return pixel == 0xFF00FF; });
+    };
+    EXPECT_EQ(magenta(), 0);            // colliders start off
+    auto button = At(frame, 104, 141);  // "Colliders"
+    Xdotool({"mousemove", button[0], button[1], "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    // Rows: "Default", Rocks.
+    DoubleClickRow(frame, 1);
+    EXPECT_TRUE(WaitUntil([&] { return magenta() > 3000; })) << "the set did not fade in";
+
+    RowCommand(frame, 1, "d");
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(clusters + "Rocks.zcp"); }));
+    ExitFromTray();
 }
 
 }  // namespace
