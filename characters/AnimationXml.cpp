@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kMaxRepeatTimes = 25;
 constexpr int kMaxPriority = 3;
 
 const char* ChildText(const tinyxml2::XMLElement& segment, const char* name) {
@@ -73,38 +72,9 @@ void ReadSegment(const tinyxml2::XMLElement& element, AnimationSegment* segment)
     }
 }
 
-// False when the segment cannot play at all.
-bool KeepTimesInRange(AnimationSegment* segment, double animationLength) {
-    const std::string label = "Animation.xml: " + WideToNarrow(segment->segmentName) + ": ";
-    if (segment->startTime < 0.0) {
-        LogText(label + "start_time before 0, starts at 0");
-        segment->startTime = 0.0;
-    }
-    if (animationLength > 0.0) {
-        if (segment->startTime >= animationLength) {
-            LogText(label + "starts after the end of the animation, dropped");
-            return false;
-        }
-        if (segment->endTime > animationLength) {
-            LogText(label + "end_time past the end of the animation, cut back");
-            segment->endTime = animationLength;
-        }
-    }
-    if (segment->endTime <= segment->startTime) {
-        LogText(label + "end_time not after start_time, dropped");
-        return false;
-    }
-    const double length = segment->endTime - segment->startTime;
-    if (segment->transitionOutTime < 0.0 || segment->transitionOutTime > length) {
-        LogText(label + "transition_out_time outside the segment, kept within it");
-        segment->transitionOutTime = std::clamp(segment->transitionOutTime, 0.0, length);
-    }
-    return true;
-}
-
 }  // namespace
 
-void ReadSegmentsXml(const std::wstring& path, double animationLength,
+void ReadSegmentsXml(const std::wstring& path,
                      std::vector<std::unique_ptr<AnimationSegment>>* segments) {
     XmlFile document;
     if (!document.Load(WideToNarrow(path))) {
@@ -117,7 +87,6 @@ void ReadSegmentsXml(const std::wstring& path, double animationLength,
          element = element->NextSiblingElement("segment")) {
         auto segment = std::make_unique<AnimationSegment>();
         ReadSegment(*element, segment.get());
-        if (KeepTimesInRange(segment.get(), animationLength))
-            segments->push_back(std::move(segment));
+        segments->push_back(std::move(segment));
     }
 }

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "engine/DebugLog.h"
+#include "engine/DurableRename.h"
 
 namespace {
 
@@ -75,12 +76,11 @@ tinyxml2::XMLElement* XmlWriter::Add(tinyxml2::XMLElement* parent, const char* n
 
 bool XmlWriter::Save(const std::string& path) {
     const std::string temporary = path + ".new" + std::to_string(getpid());
-    if (document_.SaveFile(temporary.c_str()) != tinyxml2::XML_SUCCESS ||
-        std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (document_.SaveFile(temporary.c_str()) != tinyxml2::XML_SUCCESS) {
         std::remove(temporary.c_str());
         return false;
     }
-    return true;
+    return RenameDurably(temporary, path);
 }
 
 bool QueryIntAttribute(const tinyxml2::XMLElement& element, const char* name, int* value) {

@@ -44,8 +44,9 @@ class XmlWriter {
     tinyxml2::XMLElement* Add(const char* name);
     tinyxml2::XMLElement* Add(tinyxml2::XMLElement* parent, const char* name);
 
-    // Writes beside path and renames over it, so a reader sees the old file or the whole new
-    // one, never part of it. False when the file could not be written or replaced.
+    // Writes beside path, flushes and renames over it, so a reader (and a power cut) sees
+    // the old file or the whole new one, never part of it. False when the file could not be
+    // written or replaced.
     bool Save(const std::string& path);
 
   private:

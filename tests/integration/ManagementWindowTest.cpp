@@ -217,7 +217,6 @@ TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitCloses
 TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogueAtOnce) {
     NotificationDaemon daemon(xvfb_.display());
     ASSERT_TRUE(daemon.ok());
-    extraEnv_ = {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()};
     GameFolder folder("panel-install", true);
     ziptest::ScratchFolder source;
     ziptest::WriteBytes(source.path() + "info", "Pip");
@@ -226,7 +225,7 @@ TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogue
     ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pack), {"info", "Skins/Red.dds"}, source.path(),
                                    BuildSettings::kArchivePassword));
 
-    StartGameAndChoose(folder, 0);
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
     WaitForCharacter();
     std::this_thread::sleep_for(1500ms);  // the interface fades in
     ClickElement(20016);                  // "Install"

@@ -48,7 +48,7 @@ inline constexpr char kProgram[] = "glimmerons";
 // executable stay with this test.
 class GameFolder {
   public:
-    // ownData: a private copy of the data folder, for tests that change what the game saves.
+    // With `ownData` the data folder is a copy that the test may change.
     explicit GameFolder(const std::string& name, bool ownData = false) {
         static int counter = 0;
         path_ = ::testing::TempDir() + "glim-game-" + std::to_string(getpid()) + "-" + name + "-" +
@@ -95,9 +95,10 @@ class GameTest : public ::testing::Test {
         if (display_) XCloseDisplay(display_);
     }
 
-    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv) {
-        std::vector<std::string> env{"DISPLAY=" + xvfb_.display(), "NO_AT_BRIDGE=1"};
-        env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv,
+                                        std::vector<std::string> env = {}) {
+        env.push_back("DISPLAY=" + xvfb_.display());
+        env.push_back("NO_AT_BRIDGE=1");
         auto child = std::make_unique<ChildProcess>(argv, env);
         EXPECT_TRUE(child->started()) << argv[0];
         return child;
@@ -186,8 +187,9 @@ class GameTest : public ::testing::Test {
     }
 
     // Starts the game from its folder and chooses the character of the given row.
-    void StartGameAndChoose(const GameFolder& folder, int row) {
-        game_ = Start({folder.path() + kProgram});
+    void StartGameAndChoose(const GameFolder& folder, int row,
+                            const std::vector<std::string>& env = {}) {
+        game_ = Start({folder.path() + kProgram}, env);
         ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20021") != 0; })) << "no intro";
         ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
         Geometry list = GeometryOf(FindMapped("GDI_20017"));
@@ -233,7 +235,6 @@ class GameTest : public ::testing::Test {
 
     XvfbSession xvfb_;
     Display* display_ = nullptr;
-    std::vector<std::string> extraEnv_;  // for the programs started after it is set
     std::unique_ptr<ChildProcess> compositor_, tray_, game_;
 };
 
