@@ -25,7 +25,8 @@ class RendererRender : public ::testing::Test {
         folder = MakeTempFolder("render");
         WriteRendererResources(folder);
         WriteFile(folder + "Model/Fixture.x", FixtureModelText());
-        WriteFile(folder + "Skin.dds", MakeDds(8, 8, 1, 0xFF00C000));
+        WriteFile(folder + "Model/Own.dds", MakeDds(8, 8, 1, 0xFFFFFFFF));
+        WriteFile(folder + "Skin.dds", MakeDds(8, 8, 1, 0xFF303030));
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
         renderer = std::make_unique<Renderer>();
@@ -106,18 +107,34 @@ TEST_F(RendererRender, DrawsTheLitModelOnWhite) {
     EXPECT_EQ(renderer->windowY, static_cast<int>(character->screenPosition.y - 160));
 }
 
-TEST_F(RendererRender, SkinTextureAndFixedFunctionPathChangeTheColours) {
+// The skin replaces the model's own texture and nothing else: the untextured material keeps
+// its colour, and dropping the skin brings the own texture back exactly.
+TEST_F(RendererRender, SkinReplacesTheOwnTextureOnlyAndFixedFunctionPathDrawsToo) {
+    Render();
+    const std::vector<std::uint8_t> own = renderer->Picture();
+    const Pixel ownTextured = AtModelPoint(-5, 9), ownPlain = AtModelPoint(5, 3);
+    EXPECT_GT(ownTextured.r, 80);
+    EXPECT_GT(ownTextured.r, 2 * ownTextured.g);
+    EXPECT_GT(ownPlain.b, 80);
+
     ASSERT_TRUE(renderer->LoadCharacterColorTexture(NarrowToWide(folder + "Skin.dds")));
     Render();
-    const Pixel skinned = AtModelPoint(-5, 9);
-    EXPECT_GT(skinned.g, 80);
-    EXPECT_LT(skinned.r, 60);
+    const Pixel skinned = AtModelPoint(-5, 9), plain = AtModelPoint(5, 3);
+    EXPECT_LT(skinned.r, ownTextured.r / 2);
+    EXPECT_EQ(plain.b, ownPlain.b);
+    EXPECT_EQ(plain.r, ownPlain.r);
     EXPECT_EQ(renderer->effect->Technique(), "RenderScene");
+
+    // A skin painted exactly like the own texture draws the same picture.
+    ASSERT_TRUE(renderer->LoadCharacterColorTexture(NarrowToWide(folder + "Model/Own.dds")));
+    Render();
+    EXPECT_EQ(renderer->Picture(), own);
 
     EXPECT_FALSE(renderer->LoadCharacterColorTexture(NarrowToWide(folder + "Missing.png")));
     EXPECT_TRUE(renderer->LoadCharacterColorTexture(L""));
     Render();
     EXPECT_EQ(renderer->effect->Technique(), "RenderSceneCharColor");
+    EXPECT_EQ(renderer->Picture(), own);
 
     renderer->effectsEnabled = false;
     Render();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/contentgen/Animations.h"
+#include "tools/contentgen/DefaultPacks.h"
 #include "tools/contentgen/Props.h"
 #include "tools/contentgen/XFileWriter.h"
 #include "tools/contentgen/XmlText.h"
@@ -259,6 +260,9 @@ void WriteCharacterFolder(OutputFolder& out, const Character& c, const Voice& vo
     Timeline line = BuildTimeline(c);
     Prop prop = BuildProp(c);
     out.WriteText(folder + "Model/" + name + ".x", WriteCharacterModel(c.figure, line));
+    // The own look: the same picture as the first skin of the default gear pack.
+    const std::vector<SkinPicture> skins = CharacterSkins(c);
+    out.WriteBytes(folder + "Model/" + CharacterTextureName(name), skins.front().png);
     out.WriteText(folder + "Attachments/" + prop.fileName,
                   WritePropModel(prop.name, Turned(prop.mesh, c.figure.fileYawDegrees == 180),
                                  prop.materials));
@@ -268,6 +272,7 @@ void WriteCharacterFolder(OutputFolder& out, const Character& c, const Voice& vo
     out.WriteText(folder + "XML/Attachments.xml", AttachmentsXml(c, prop));
     out.WriteText(folder + "XML/Playlists.xml", PlaylistsXml());
     out.MakeFolder(folder + "Clusters");
+    WriteDefaultPacks(out, c, voice, skins);
     for (const SoundFile& f : CharacterSounds(name, voice)) out.WriteBytes(f.path, f.bytes);
 }
 

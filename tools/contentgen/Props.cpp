@@ -12,7 +12,7 @@ auto NoBones = [](Vec3) { return Weights::One(0); };
 
 Material Plain(const std::string& name, double r, double g, double b, double power = 20,
                double specular = 0.25, double emissive = 0) {
-    return {name, r, g, b, 1.0, power, specular, emissive};
+    return {name, r, g, b, 1.0, power, specular, emissive, ""};
 }
 
 // A cone from a base ring to a point, as a tube with a vanishing radius.

@@ -35,13 +35,16 @@ void WriteMatrix(std::ostringstream& out, const Mat4& m) {
 }
 
 void WriteMaterial(std::ostringstream& out, const Material& m) {
+    const bool textured = !m.texture.empty();
     out << "  Material " << m.name << " {\n";
-    out << "   " << Real(m.r) << ";" << Real(m.g) << ";" << Real(m.b) << ";" << Real(m.a) << ";;\n";
+    out << "   " << Real(textured ? 1 : m.r) << ";" << Real(textured ? 1 : m.g) << ";"
+        << Real(textured ? 1 : m.b) << ";" << Real(m.a) << ";;\n";
     out << "   " << Real(m.power) << ";\n";
     out << "   " << Real(m.specular) << ";" << Real(m.specular) << ";" << Real(m.specular)
         << ";;\n";
     out << "   " << Real(m.r * m.emissive) << ";" << Real(m.g * m.emissive) << ";"
         << Real(m.b * m.emissive) << ";;\n";
+    if (textured) out << "   TextureFilename {\n    \"" << m.texture << "\";\n   }\n";
     out << "  }\n";
 }
 

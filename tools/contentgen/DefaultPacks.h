@@ -1,0 +1,16 @@
+// The packs every character ships with, in its "Clusters/" folder: a gear pack with its own
+// look and further skins, collider sets and an emo pack. Each holds an entry whose name
+// begins with "default", which marks its content as built in (it cannot be removed).
+#pragma once
+
+#include "tools/contentgen/Characters.h"
+#include "tools/contentgen/OutputFolder.h"
+#include "tools/contentgen/SkinTextures.h"
+#include "tools/contentgen/SoundSynth.h"
+
+namespace contentgen {
+
+void WriteDefaultPacks(OutputFolder& out, const Character& character, const Voice& voice,
+                       const std::vector<SkinPicture>& skins);
+
+}  // namespace contentgen
