@@ -10,6 +10,12 @@
 
 namespace contentgen {
 
+// The emo pack's file name and the segment names (its animations' models) that playlists
+// use to play them.
+std::string EmoPackName(const Character& character);
+inline constexpr const char* kSparkleShowModel = "SparkleShow.x";
+inline constexpr const char* kBalloonFloatModel = "BalloonFloat.x";
+
 void WriteDefaultPacks(OutputFolder& out, const Character& character, const Voice& voice,
                        const std::vector<SkinPicture>& skins);
 

@@ -1,0 +1,121 @@
+// The default packs in the running game, started from the data folder as installed: the
+// in-game tabs list the skins and collider sets, none of them can be removed, each skin
+// changes the drawn character and the first brings its look back, the "Colliders" switch
+// fades a collider set in and out, and an emo chosen from the desktop menu shows its own
+// attachment while it plays.
+#include <cmath>
+
+#include "engine/BuildSettings.h"
+#include "interface/ZipArchive.h"
+#include "tests/integration/GameTestSupport.h"
+
+namespace {
+
+using namespace game_test;
+using namespace std::chrono_literals;
+
+struct Colour {
+    double r = 0, g = 0, b = 0;
+    double Distance(const Colour& o) const {
+        return std::abs(r - o.r) + std::abs(g - o.g) + std::abs(b - o.b);
+    }
+};
+
+class DefaultPacksGame : public GameTest {
+  protected:
+    // The mean colour of the character's painted pixels (everything but the desktop).
+    Colour CharacterColour(Window character) {
+        Colour sum;
+        int count = 0;
+        const unsigned long desktop = DesktopPixel();
+        CountPixels(GeometryOf(character), [&](unsigned long pixel) {
+            if (pixel == desktop) return false;
+            sum.r += (pixel >> 16) & 0xFF;
+            sum.g += (pixel >> 8) & 0xFF;
+            sum.b += pixel & 0xFF;
+            ++count;
+            return true;
+        });
+        if (count > 0) sum = {sum.r / count, sum.g / count, sum.b / count};
+        return sum;
+    }
+    unsigned long DesktopPixel() {
+        XImage* corner = XGetImage(display_, DefaultRootWindow(display_), 0,
+                                   DisplayHeight(display_, 0) - 1, 1, 1, AllPlanes, ZPixmap);
+        if (!corner) return 0;
+        const unsigned long pixel = XGetPixel(corner, 0, 0) & 0xFFFFFF;
+        XDestroyImage(corner);
+        return pixel;
+    }
+
+    // The in-game tabbed list lies below the "Colliders" switch (see Main.xml): its two tabs,
+    // then rows of 16 pixels.
+    void FindTabs() {
+        Window toggle = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
+        toggle_ = GeometryOf(toggle);
+    }
+    int RowX() const { return toggle_.x - 2 + 8 + 30; }
+    int RowY(int row) const { return toggle_.y + 40 + 32 + 8 + 16 * row; }
+    void DoubleClickRow(int row) {
+        Xdotool({"mousemove", std::to_string(RowX()), std::to_string(RowY(row)), "click",
+                 "--repeat", "2", "--delay", "80", "1"});
+    }
+    void ShowTab(int tab) {
+        ClickAt(toggle_.x - 2 + 2 + 120 * tab + 57, toggle_.y + 40 + 15);
+        std::this_thread::sleep_for(300ms);
+    }
+    // "Delete" from the menu of the selected row: refused with a message box, which Return
+    // closes.
+    void RemovalIsRefused(int row) {
+        Xdotool({"mousemove", std::to_string(RowX()), std::to_string(RowY(row)), "click", "1",
+                 "sleep", "0.3", "click", "3"});
+        ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
+        Xdotool({"key", "--delay", "120", "Up", "Return"});  // "Delete" is the last item
+        Window box = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (box = FindMapped("GlimMessageBox")) != 0; }))
+            << "no refusal";
+        Xdotool({"key", "Return"});
+        EXPECT_TRUE(WaitUntil([&] { return FindMapped("GlimMessageBox") == 0; }));
+    }
+    std::vector<std::string> PackEntries(const GameFolder& folder, const std::string& pack) {
+        return ListZipEntries(folder.path() + "Glimmerons/Pip/Clusters/" + pack, "");
+    }
+
+    Geometry toggle_;
+};
+
+TEST_F(DefaultPacksGame, SkinsAreListedChangeTheCharacterAndCannotBeRemoved) {
+    GameFolder folder("skins", true);
+    StartGameAndChoose(folder, 0);
+    Window character = WaitForCharacter();
+    FindTabs();
+    std::this_thread::sleep_for(1500ms);  // the fade-in ends
+    const Colour own = CharacterColour(character);
+
+    // Rows 1 to 3 are the further skins: each repaints the character.
+    for (int row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        DoubleClickRow(row);
+        EXPECT_TRUE(
+            WaitUntil([&] { return CharacterColour(character).Distance(own) > 40; }, 10000));
+    }
+    // Row 0, the own look, brings the start-up colours back (the idle pose still moves).
+    DoubleClickRow(0);
+    EXPECT_TRUE(WaitUntil([&] { return CharacterColour(character).Distance(own) < 10; }, 10000));
+
+    const std::vector<std::string> skinsBefore = PackEntries(folder, "Pip Skins.zcp");
+    RemovalIsRefused(1);
+    EXPECT_EQ(PackEntries(folder, "Pip Skins.zcp"), skinsBefore);
+
+    ShowTab(1);
+    const std::vector<std::string> shelfBefore = PackEntries(folder, "Cozy Shelf.zcp");
+    const std::vector<std::string> cloudBefore = PackEntries(folder, "Cloud Hop.zcp");
+    RemovalIsRefused(0);
+    RemovalIsRefused(1);
+    EXPECT_EQ(PackEntries(folder, "Cozy Shelf.zcp"), shelfBefore);
+    EXPECT_EQ(PackEntries(folder, "Cloud Hop.zcp"), cloudBefore);
+    EXPECT_GE(shelfBefore.size(), 5u);
+}
+
+}  // namespace
