@@ -351,11 +351,10 @@ TEST_F(ContentGenerator, SoundsAttachmentsAndPlaylistsResolve) {
             {
                 const std::string out = ::testing::TempDir() + "emos-" + name + "/";
                 fs::create_directories(out);
-                ChildProcess unzip({"/usr/bin/unzip", "-qq", "-o", "-P",
-                                    BuildSettings::kArchivePassword,
-                                    (Character(name) / "Clusters" / emoPack).string(),
-                                    "Animation.xml", "-d", out},
-                                   {});
+                ChildProcess unzip(
+                    {"/usr/bin/unzip", "-qq", "-o", "-P", BuildSettings::kArchivePassword,
+                     (Character(name) / "Clusters" / emoPack).string(), "Animation.xml", "-d", out},
+                    {});
                 ASSERT_EQ(unzip.Wait(60000), 0);
                 for (TiXmlElement* a =
                          Load(emoDoc, out + "Animation.xml")->FirstChildElement("animation");
