@@ -2,7 +2,9 @@
 // it: the intro and the select screen, the character fading in on the floor, "Min/Max All"
 // and the character submenu from the tray, "Exit" from the desktop popup and from the tray,
 // and a file handed over by a second start.
+#include "engine/BuildSettings.h"
 #include "tests/integration/GameTestSupport.h"
+#include "tests/support/NotificationDaemon.h"
 
 namespace {
 
@@ -84,6 +86,31 @@ TEST_F(GameTest, ExitFromTheTrayDuringCharacterSelectEndsWithCodeZero) {
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
     TrayMenu({"Up", "Return"});  // "Exit" is the last item
     EXPECT_EQ(game_->Wait(30000), 0);
+}
+
+TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
+    GameFolder folder("missing-packs", true);
+    WriteFileBytes(folder.path() + "Glimmerons/Pip/XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="Hop.x" clusterName="Hops.zcp"/>
+                        <element name="wave" clusterName=""/>
+                        <element name="Skip.x" clusterName="Hops.zcp"/>
+                        <element name="Twirl.x" clusterName="Twirl.zcp"/>
+                      </playlist></playlists>)");
+    NotificationDaemon daemon(xvfb_.display());
+    ASSERT_TRUE(daemon.ok());
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    WaitForCharacter();
+    const std::string expected =
+        "You are currently missing packs:\nHops.zcp Twirl.zcp\n"
+        "to play this playlist. visit " +
+        WideToNarrow(BuildSettings::kMakerWebAddress) +
+        " to\npurchase the missing gear and emo packs.";
+    std::vector<ReceivedNotification> received;
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].summary, "Zelmo");
+    EXPECT_EQ(received[0].body, expected);
 }
 
 TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {

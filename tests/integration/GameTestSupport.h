@@ -44,11 +44,11 @@ struct Geometry {
 inline constexpr char kProgram[] = "glimmerons";
 
 // A private copy of the game's folder: the debug log and other files written beside the
-// executable stay with this test. With freshData the data folder is copied too, so that the
-// game starts from the data folder as installed and what it writes there stays here.
+// executable stay with this test.
 class GameFolder {
   public:
-    explicit GameFolder(const std::string& name, bool freshData = false) {
+    // With `ownData` the data folder is a copy that the test may change.
+    explicit GameFolder(const std::string& name, bool ownData = false) {
         static int counter = 0;
         path_ = ::testing::TempDir() + "glim-game-" + std::to_string(getpid()) + "-" + name + "-" +
                 std::to_string(counter++) + "/";
@@ -59,7 +59,7 @@ class GameFolder {
         for (const char* entry :
              {"libVnSDK.so", "Glimmerons", "Sound", "Resources", "GlimmeronsCrashNotice"}) {
             if (!fs::exists(bin + entry)) continue;
-            if (freshData && std::string(entry) == "Glimmerons")
+            if (ownData && std::string(entry) == "Glimmerons")
                 fs::copy(bin + entry, path_ + entry, fs::copy_options::recursive);
             else
                 fs::create_symlink(bin + entry, path_ + entry);
@@ -94,9 +94,11 @@ class GameTest : public ::testing::Test {
         if (display_) XCloseDisplay(display_);
     }
 
-    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv) {
-        auto child = std::make_unique<ChildProcess>(
-            argv, std::vector<std::string>{"DISPLAY=" + xvfb_.display(), "NO_AT_BRIDGE=1"});
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv,
+                                        std::vector<std::string> env = {}) {
+        env.push_back("DISPLAY=" + xvfb_.display());
+        env.push_back("NO_AT_BRIDGE=1");
+        auto child = std::make_unique<ChildProcess>(argv, env);
         EXPECT_TRUE(child->started()) << argv[0];
         return child;
     }
@@ -184,8 +186,9 @@ class GameTest : public ::testing::Test {
     }
 
     // Starts the game from its folder and chooses the character of the given row.
-    void StartGameAndChoose(const GameFolder& folder, int row) {
-        game_ = Start({folder.path() + kProgram});
+    void StartGameAndChoose(const GameFolder& folder, int row,
+                            const std::vector<std::string>& env = {}) {
+        game_ = Start({folder.path() + kProgram}, env);
         ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20021") != 0; })) << "no intro";
         ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
         Geometry list = GeometryOf(FindMapped("GDI_20017"));

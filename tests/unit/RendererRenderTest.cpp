@@ -190,6 +190,23 @@ TEST_F(RendererRender, AnAttachmentsTranslucentPartBlendsWithWhatLiesBehindIt) {
     EXPECT_GT(overCharacter.r, 100);
 }
 
+// A model without a skeleton gets no ragdoll; the frame then draws nothing, and the
+// physics switches leave it alone.
+TEST_F(RendererRender, AModelWithoutASkeletonHasNoRagdollAndIsNotDrawn) {
+    ASSERT_NE(character->ragdoll, nullptr);
+    character.reset();
+    WriteFile(folder + "Model/Plain.x", FixtureModelWithoutSkin());
+    character =
+        std::make_unique<Character>(NarrowToWide(folder + "Model/Plain.x"), L"",
+                                    NarrowToWide(folder + "PlainRagdoll.xml"), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(character->mesh->RootFrame(), nullptr);
+    EXPECT_EQ(character->ragdoll, nullptr);
+    character->ToggleGravity();
+    const std::vector<std::uint8_t> before = renderer->Picture();
+    Render();
+    EXPECT_EQ(renderer->Picture(), before);
+}
+
 // The device is made on one thread and draws on another, as an engine run does.
 TEST_F(RendererRender, DrawsOnAnotherThreadAndFollowsARenderScaleChange) {
     renderer->ReleaseFromCurrentThread();
