@@ -3,16 +3,16 @@
 // changes the drawn character and the first brings its look back, the "Colliders" switch
 // fades a collider set in and out, and an emo chosen from the desktop menu shows its own
 // attachment while it plays.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
-#include "engine/BuildSettings.h"
 #include "interface/ZipArchive.h"
-#include "tests/integration/GameTestSupport.h"
+#include "tests/support/GameSession.h"
 
 namespace {
 
-using namespace game_test;
 using namespace std::chrono_literals;
 
 struct Colour {
@@ -22,13 +22,13 @@ struct Colour {
     }
 };
 
-class DefaultPacksGame : public GameTest {
+class DefaultPacksGame : public GameSessionTest {
   protected:
     // The mean colour of the character's painted pixels (everything but the desktop).
     Colour CharacterColour(Window character) {
         Colour sum;
         int count = 0;
-        const unsigned long desktop = DesktopPixel();
+        const unsigned long desktop = DesktopColour();
         CountPixels(GeometryOf(character), [&](unsigned long pixel) {
             if (pixel == desktop) return false;
             sum.r += (pixel >> 16) & 0xFF;
@@ -40,15 +40,6 @@ class DefaultPacksGame : public GameTest {
         if (count > 0) sum = {sum.r / count, sum.g / count, sum.b / count};
         return sum;
     }
-    unsigned long DesktopPixel() {
-        XImage* corner = XGetImage(display_, DefaultRootWindow(display_), 0,
-                                   DisplayHeight(display_, 0) - 1, 1, 1, AllPlanes, ZPixmap);
-        if (!corner) return 0;
-        const unsigned long pixel = XGetPixel(corner, 0, 0) & 0xFFFFFF;
-        XDestroyImage(corner);
-        return pixel;
-    }
-
     // The in-game tabbed list lies below the "Colliders" switch (see Main.xml): its two tabs,
     // then rows of 16 pixels.
     void FindTabs() {
