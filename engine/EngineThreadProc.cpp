@@ -1,11 +1,12 @@
 #include "engine/EngineThreadProc.h"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
+#include <cmath>
 
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "engine/EngineThread.h"
+#include "engine/FramePacing.h"
 #include "engine/SoundManager.h"
 #include "engine/ToolkitHost.h"
 #include "platform/crash/CrashHandler.h"
@@ -16,6 +17,14 @@ namespace {
 
 // Toolkit work served per idle pass, so that a busy toolkit cannot starve the frames.
 constexpr int kToolkitDispatchesPerPass = 64;
+// The shortest pause after a pass; messages and toolkit events end it early.
+constexpr int kMinimumPauseMs = 4;
+
+// Until the pacing gate opens again, so the thread sleeps through the passes it would skip.
+int PauseMs() {
+    const double due = SecondsUntilFrameDue(ProcessPacingState(), ProcessFrameTimer());
+    return std::max(kMinimumPauseMs, int(std::ceil(due * 1000.0)));
+}
 
 }  // namespace
 
@@ -48,7 +57,7 @@ unsigned EngineThreadProc(void*) {
             if (engine->exitRequest) break;
             engine->Frame();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        ToolkitHost::WaitForWork(PauseMs());
     }
     engine->thread->MarkStopping();
     {

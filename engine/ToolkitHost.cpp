@@ -63,6 +63,31 @@ bool IsStarted() { return state == HostState::Started; }
 
 bool Pump() { return g_main_context_iteration(nullptr, FALSE); }
 
+namespace {
+
+// A source that only ends a wait: ready once its ready time has come, then disarmed.
+gboolean DisarmWakeUp(GSource* source, GSourceFunc, gpointer) {
+    g_source_set_ready_time(source, -1);
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs wakeUpFuncs = {nullptr, nullptr, DisarmWakeUp, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+void WaitForWork(int timeoutMs) {
+    // One source for every wait, attached on first use: no allocation per frame.
+    static GSource* wakeUp = [] {
+        GSource* source = g_source_new(&wakeUpFuncs, sizeof(GSource));
+        g_source_set_name(source, "engine frame due");
+        g_source_attach(source, nullptr);
+        return source;
+    }();
+    g_source_set_ready_time(wakeUp, g_get_monotonic_time() + gint64(timeoutMs) * 1000);
+    g_main_context_iteration(nullptr, TRUE);
+    g_source_set_ready_time(wakeUp, -1);
+}
+
 void RequestEndModals() {
     // An idle source, not g_main_context_invoke: that would run the call on this thread
     // whenever the engine thread is between two iterations.
