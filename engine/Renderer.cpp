@@ -1,5 +1,6 @@
 #include "engine/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -7,6 +8,7 @@
 #include "characters/Character.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
+#include "platform/model/MeshData.h"
 #include "platform/render/Effect.h"
 #include "platform/render/FixedFunctionProgram.h"
 #include "platform/render/GlApi.h"
@@ -137,9 +139,15 @@ bool Renderer::CreateRenderTargets() {
     target.reset();
     target = platform::RenderTarget::Create(renderWidth, renderHeight);
     if (!target) return false;
-    picture.assign(static_cast<std::size_t>(renderWidth) * renderHeight * 4, 0xFF);
+    // The picture starts as the read-back of the cleared target.
+    picture.resize(static_cast<std::size_t>(renderWidth) * renderHeight * 4);
+    for (std::size_t i = 0; i < picture.size(); i += 4) {
+        for (int c = 0; c < 4; ++c) picture[i + c] = std::uint8_t(kClearColor >> (8 * c));
+    }
     target->Bind();
     target->Clear(kClearColor, 1.0f);
+    drawnBox_ = previousDrawnBox_ = {};
+    unpresentedBox_ = {0, 0, renderWidth, renderHeight};
     return true;
 }
 
@@ -207,7 +215,9 @@ void Renderer::RenderFrame() {
 void Renderer::DrawFrame() {
     if (!device || !target || !Character::instance) return;
     target->Bind();
-    target->Clear(kClearColor, 1.0f);
+    // Everything outside the previous frame's drawing is still clear.
+    target->ClearBox(previousDrawnBox_, kClearColor, 1.0f);
+    drawnBox_ = {};
     viewProjection = view * projection;
     if (effect) {
         platform::Matrix4 viewInverse;
@@ -220,12 +230,46 @@ void Renderer::DrawFrame() {
 }
 
 void Renderer::ReadBack() {
-    if (target) target->ReadBack(&picture);
+    if (!target) return;
+    const platform::PixelBox changed = platform::Union(previousDrawnBox_, drawnBox_);
+    target->ReadBackBox(changed, &picture);
+    previousDrawnBox_ = drawnBox_;
+    unpresentedBox_ = platform::Union(unpresentedBox_, changed);
 }
 
 void Renderer::BlitToWindow() {
     if (!window || picture.empty()) return;
-    window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4);
+    window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4, unpresentedBox_);
+    unpresentedBox_ = {};
+}
+
+void Renderer::AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix) {
+    const platform::Matrix4 toClip = worldMatrix * viewProjection;
+    const platform::PixelBox whole{0, 0, renderWidth, renderHeight};
+    float left = float(renderWidth), right = 0.0f, top = float(renderHeight), bottom = 0.0f;
+    const auto& m = toClip.m;
+    for (const platform::Vertex& vertex : mesh.vertices) {
+        // p * M, written out: this runs for every vertex of every frame.
+        const platform::Vector3& p = vertex.position;
+        const float cx = p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0];
+        const float cy = p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1];
+        const float cw = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
+        if (!(cw > 1e-6f)) {  // at or behind the eye: no bound from the projection
+            drawnBox_ = whole;
+            return;
+        }
+        const float x = (1.0f + cx / cw) * 0.5f * float(renderWidth);
+        const float y = (1.0f - cy / cw) * 0.5f * float(renderHeight);
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    if (left > right || top > bottom) return;
+    // A pixel further on every side for rounding.
+    const platform::PixelBox box{std::max(0, int(std::floor(left)) - 1),
+                                 std::max(0, int(std::floor(top)) - 1),
+                                 std::min(renderWidth, int(std::ceil(right)) + 2),
+                                 std::min(renderHeight, int(std::ceil(bottom)) + 2)};
+    if (!box.Empty()) drawnBox_ = platform::Union(drawnBox_, box);
 }
 
 void Renderer::SelectTechnique(bool textured) {
@@ -243,6 +287,7 @@ void Renderer::DrawCharacterMesh(MeshContainer* container) {
 void Renderer::DrawSubsets(MeshContainer* container, const platform::Matrix4& worldMatrix,
                            bool useEffect) {
     platform::MeshData* mesh = container->DrawableMesh();
+    if (mesh) AddToDrawnBox(*mesh, worldMatrix);
     if (useEffect) {
         effect->SetMatrix("g_mWorldView", worldMatrix * view);
         effect->SetMatrix("g_mWorldViewProjection", worldMatrix * viewProjection);
@@ -297,6 +342,7 @@ void Renderer::DrawFrames(MeshFrame* frame) {
 void Renderer::DrawMeshContainer(MeshFrame* frame, MeshContainer* container) {
     if (!fixedFunction || !container) return;
     platform::MeshData* mesh = container->DrawableMesh();
+    if (mesh) AddToDrawnBox(*mesh, frame->combined);
     for (std::size_t i = 0; i < container->materials.size(); ++i) {
         fixedFunction->SetTransforms(frame->combined, view, projection);
         fixedFunction->SetMaterial(container->materials[i]);

@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/DebugLog.h"
 
@@ -63,29 +64,25 @@ bool IsStarted() { return state == HostState::Started; }
 
 bool Pump() { return g_main_context_iteration(nullptr, FALSE); }
 
-namespace {
-
-// A source that only ends a wait: ready once its ready time has come, then disarmed.
-gboolean DisarmWakeUp(GSource* source, GSourceFunc, gpointer) {
-    g_source_set_ready_time(source, -1);
-    return G_SOURCE_CONTINUE;
-}
-
-GSourceFuncs wakeUpFuncs = {nullptr, nullptr, DisarmWakeUp, nullptr, nullptr, nullptr};
-
-}  // namespace
-
 void WaitForWork(int timeoutMs) {
-    // One source for every wait, attached on first use: no allocation per frame.
-    static GSource* wakeUp = [] {
-        GSource* source = g_source_new(&wakeUpFuncs, sizeof(GSource));
-        g_source_set_name(source, "engine frame due");
-        g_source_attach(source, nullptr);
-        return source;
-    }();
-    g_source_set_ready_time(wakeUp, g_get_monotonic_time() + gint64(timeoutMs) * 1000);
-    g_main_context_iteration(nullptr, TRUE);
-    g_source_set_ready_time(wakeUp, -1);
+    // One iteration of the context by hand, so that its poll waits at most timeoutMs (a
+    // timer source would wake the context each time it is re-armed).
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context)) return;
+    static std::vector<GPollFD> fds(8);
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    gint timeout = -1;
+    gint count = 0;
+    while ((count = g_main_context_query(context, priority, &timeout, fds.data(),
+                                         gint(fds.size()))) > gint(fds.size())) {
+        fds.resize(size_t(count));
+    }
+    if (timeout < 0 || timeout > timeoutMs) timeout = timeoutMs;
+    g_main_context_get_poll_func(context)(fds.data(), guint(count), timeout);
+    if (g_main_context_check(context, priority, fds.data(), count))
+        g_main_context_dispatch(context);
+    g_main_context_release(context);
 }
 
 void RequestEndModals() {
