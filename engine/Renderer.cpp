@@ -148,6 +148,7 @@ bool Renderer::CreateRenderTargets() {
     target->Clear(kClearColor, 1.0f);
     drawnBox_ = previousDrawnBox_ = {};
     unpresentedBox_ = {0, 0, renderWidth, renderHeight};
+    drawnArea_ = {};
     return true;
 }
 
@@ -218,6 +219,7 @@ void Renderer::DrawFrame() {
     // Everything outside the previous frame's drawing is still clear.
     target->ClearBox(previousDrawnBox_, kClearColor, 1.0f);
     drawnBox_ = {};
+    drawingArea_ = {true, float(renderWidth), float(renderHeight), 0.0f, 0.0f};
     viewProjection = view * projection;
     if (effect) {
         platform::Matrix4 viewInverse;
@@ -227,6 +229,7 @@ void Renderer::DrawFrame() {
         effect->SetMatrix("g_mWorldViewProjection", placement * viewProjection);
     }
     Character::instance->Draw();
+    drawnArea_ = drawingArea_;
 }
 
 void Renderer::ReadBack() {
@@ -256,6 +259,7 @@ void Renderer::AddToDrawnBox(const platform::MeshData& mesh, const platform::Mat
         const float cw = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
         if (!(cw > 1e-6f)) {  // at or behind the eye: no bound from the projection
             drawnBox_ = whole;
+            drawingArea_.known = false;
             return;
         }
         const float x = (1.0f + cx / cw) * 0.5f * float(renderWidth);
@@ -264,6 +268,10 @@ void Renderer::AddToDrawnBox(const platform::MeshData& mesh, const platform::Mat
         top = std::min(top, y), bottom = std::max(bottom, y);
     }
     if (left > right || top > bottom) return;
+    drawingArea_.left = std::min(drawingArea_.left, left);
+    drawingArea_.top = std::min(drawingArea_.top, top);
+    drawingArea_.right = std::max(drawingArea_.right, right);
+    drawingArea_.bottom = std::max(drawingArea_.bottom, bottom);
     // A pixel further on every side for rounding.
     const platform::PixelBox box{std::max(0, int(std::floor(left)) - 1),
                                  std::max(0, int(std::floor(top)) - 1),
@@ -371,6 +379,14 @@ platform::Vector3 Renderer::CursorToViewPoint(int cursorX, int cursorY) const {
     const float y = -(cursorY - half) / half;
     const float d = -cameraPosition.z;
     return glm::normalize(platform::Vector3(x * d / nearPlane, y * d / nearPlane, d));
+}
+
+bool Renderer::MayHaveDrawnAt(int screenX, int screenY) const {
+    if (!drawnArea_.known) return true;
+    // Two pixels of slack for the window's whole-pixel placement and for rounding.
+    const float x = float(screenX - windowX), y = float(screenY - windowY);
+    return x >= drawnArea_.left - 2.0f && x <= drawnArea_.right + 2.0f &&
+           y >= drawnArea_.top - 2.0f && y <= drawnArea_.bottom + 2.0f;
 }
 
 bool Renderer::LoadCharacterColorTexture(const std::wstring& fileName) {

@@ -90,6 +90,9 @@ class Renderer : public Singleton<Renderer> {
     platform::Vector3 Unproject(const platform::Vector3& screenPoint) const;
     // Unit direction from the camera through the cursor pixel, in view space.
     platform::Vector3 CursorToViewPoint(int cursorX, int cursorY) const;
+    // False when the last frame drew nothing at the screen pixel, so no ray through it can
+    // hit what it drew (true before the first frame).
+    bool MayHaveDrawnAt(int screenX, int screenY) const;
 
     // Empty name: only drops the current skin texture.
     bool LoadCharacterColorTexture(const std::wstring& fileName);
@@ -146,4 +149,12 @@ class Renderer : public Singleton<Renderer> {
     platform::PixelBox drawnBox_;
     platform::PixelBox previousDrawnBox_;
     platform::PixelBox unpresentedBox_;
+    // Where the drawn vertices fell, in target pixels and not clipped to the target: this
+    // frame's so far and the last whole frame's.
+    struct DrawnArea {
+        bool known = false;  // false: anywhere
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    };
+    DrawnArea drawingArea_;
+    DrawnArea drawnArea_;
 };

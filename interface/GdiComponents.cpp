@@ -7,6 +7,7 @@
 #include "interface/GdiButton.h"
 #include "interface/GdiListBox.h"
 #include "interface/GdiWindow.h"
+#include "interface/TickCursor.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/window/Input.h"
 
@@ -115,6 +116,7 @@ void GdiComponents::OnTick() {
     if (engine != nullptr && (engine->restoring || engine->fadingOut)) {
         ApplyEngineFade(static_cast<std::uint8_t>(static_cast<int>(engine->fadeProgress * 255.0f)));
     }
+    TickCursor::Read();
     if (mainWindow_) mainWindow_->OnTick();
     for (const auto& element : extraElements_) element->OnTick();
 }

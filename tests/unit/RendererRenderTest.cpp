@@ -158,6 +158,23 @@ TEST_F(RendererRender, PartialReadBackEqualsTheWholeTarget) {
     }
 }
 
+// Picking skips the mesh where the last frame drew nothing; everywhere else it must still try.
+TEST_F(RendererRender, KnowsWhereTheLastFrameMayHaveDrawn) {
+    EXPECT_TRUE(renderer->MayHaveDrawnAt(0, 0)) << "before any frame: anywhere";
+    Render();
+    auto screen = [&](float x, float y) {
+        return renderer->Project(character->position + platform::Vector3(x, y, 0));
+    };
+    for (auto [x, y] : {std::pair{-7.9f, 11.9f}, {7.9f, 0.1f}, {0.0f, 6.0f}}) {
+        const platform::Vector3 p = screen(x, y);
+        EXPECT_TRUE(renderer->MayHaveDrawnAt(int(p.x), int(p.y))) << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{-12.0f, 6.0f}, {12.0f, 6.0f}, {0.0f, 16.0f}, {0.0f, -4.0f}}) {
+        const platform::Vector3 p = screen(x, y);
+        EXPECT_FALSE(renderer->MayHaveDrawnAt(int(p.x), int(p.y))) << x << "," << y;
+    }
+}
+
 // The device is made on one thread and draws on another, as an engine run does.
 TEST_F(RendererRender, DrawsOnAnotherThreadAndFollowsARenderScaleChange) {
     renderer->ReleaseFromCurrentThread();
