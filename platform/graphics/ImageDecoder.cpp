@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/DebugLog.h"
+#include "platform/system/LogSink.h"
 
 namespace platform {
 
@@ -61,21 +61,21 @@ bool ImgNewDIBFromFile(ImgDecoder* decoder, const char* path, ImgPicture** pictu
     // Reading the header first keeps huge declared sizes from being allocated.
     if (gdk_pixbuf_get_file_info(path, &width, &height) == nullptr || width <= 0 || height <= 0 ||
         width > kMaxPictureSide || height > kMaxPictureSide) {
-        LogText(std::string("Cannot decode picture: ") + path);
+        platform::Log(std::string("Cannot decode picture: ") + path);
         return false;
     }
     GError* error = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, &error);
     if (pixbuf == nullptr) {
-        LogText(std::string("Cannot decode picture: ") + path + " (" +
-                (error ? error->message : "unknown error") + ")");
+        platform::Log(std::string("Cannot decode picture: ") + path + " (" +
+                      (error ? error->message : "unknown error") + ")");
         if (error) g_error_free(error);
         return false;
     }
     std::unique_ptr<Surface> surface = ToSurface(pixbuf);
     g_object_unref(pixbuf);
     if (!surface) {
-        LogText(std::string("Unsupported picture layout: ") + path);
+        platform::Log(std::string("Unsupported picture layout: ") + path);
         return false;
     }
     *picture = new ImgPicture{std::move(surface)};

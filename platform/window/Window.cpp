@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/DebugLog.h"
+#include "platform/system/LogSink.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/WindowInternals.h"
@@ -128,7 +128,7 @@ WindowHandle CreateWindow(const WindowCreateParams& params) {
         std::lock_guard lock(registry.mutex);
         auto it = registry.classes.find(params.className);
         if (it == registry.classes.end()) {
-            LogText("CreateWindow: unknown window class " + params.className);
+            platform::Log("CreateWindow: unknown window class " + params.className);
             return nullptr;
         }
         record->procedure = it->second.procedure;
@@ -147,7 +147,7 @@ WindowHandle CreateWindow(const WindowCreateParams& params) {
     record->rect = {params.x, params.y, params.x + std::max(params.width, 0),
                     params.y + std::max(params.height, 0)};
     if (params.kind != WindowKind::MessageOnly && !CreateXWindow(*record, params)) {
-        LogText("CreateWindow: no X window for class " + params.className);
+        platform::Log("CreateWindow: no X window for class " + params.className);
         if (record->colormap) XFreeColormap(record->display, record->colormap);
         return nullptr;
     }
