@@ -16,7 +16,7 @@ packages=(
   # physics
   libbullet-dev
   # management window, XML, archives
-  libwxgtk3.2-dev libtinyxml-dev zlib1g-dev libminizip-dev
+  libwxgtk3.2-dev libtinyxml2-dev zlib1g-dev libminizip-dev
   # independent archive reader and writer for the archive tests
   unzip zip
   # tests

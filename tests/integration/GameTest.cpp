@@ -18,7 +18,9 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/BuildSettings.h"
 #include "engine/StringHelpers.h"
+#include "tests/support/NotificationDaemon.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbSession.h"
 
@@ -47,7 +49,8 @@ const char kProgram[] = "glimmerons";
 // executable stay with this test.
 class GameFolder {
   public:
-    explicit GameFolder(const std::string& name) {
+    // With `ownData` the data folder is a copy that the test may change.
+    explicit GameFolder(const std::string& name, bool ownData = false) {
         static int counter = 0;
         path_ = ::testing::TempDir() + "glim-game-" + std::to_string(getpid()) + "-" + name + "-" +
                 std::to_string(counter++) + "/";
@@ -57,7 +60,11 @@ class GameFolder {
         fs::copy_file(bin + kProgram, path_ + kProgram);
         for (const char* entry :
              {"libVnSDK.so", "Glimmerons", "Sound", "Resources", "GlimmeronsCrashNotice"}) {
-            if (fs::exists(bin + entry)) fs::create_symlink(bin + entry, path_ + entry);
+            if (!fs::exists(bin + entry)) continue;
+            if (ownData && std::string(entry) == "Glimmerons")
+                fs::copy(bin + entry, path_ + entry, fs::copy_options::recursive);
+            else
+                fs::create_symlink(bin + entry, path_ + entry);
         }
     }
     ~GameFolder() { fs::remove_all(path_); }
@@ -89,9 +96,11 @@ class GameTest : public ::testing::Test {
         if (display_) XCloseDisplay(display_);
     }
 
-    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv) {
-        auto child = std::make_unique<ChildProcess>(
-            argv, std::vector<std::string>{"DISPLAY=" + xvfb_.display(), "NO_AT_BRIDGE=1"});
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv,
+                                        std::vector<std::string> env = {}) {
+        env.push_back("DISPLAY=" + xvfb_.display());
+        env.push_back("NO_AT_BRIDGE=1");
+        auto child = std::make_unique<ChildProcess>(argv, env);
         EXPECT_TRUE(child->started()) << argv[0];
         return child;
     }
@@ -179,8 +188,9 @@ class GameTest : public ::testing::Test {
     }
 
     // Starts the game from its folder and chooses the character of the given row.
-    void StartGameAndChoose(const GameFolder& folder, int row) {
-        game_ = Start({folder.path() + kProgram});
+    void StartGameAndChoose(const GameFolder& folder, int row,
+                            const std::vector<std::string>& env = {}) {
+        game_ = Start({folder.path() + kProgram}, env);
         ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20021") != 0; })) << "no intro";
         ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
         Geometry list = GeometryOf(FindMapped("GDI_20017"));
@@ -304,6 +314,31 @@ TEST_F(GameTest, ExitFromTheTrayDuringCharacterSelectEndsWithCodeZero) {
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
     TrayMenu({"Up", "Return"});  // "Exit" is the last item
     EXPECT_EQ(game_->Wait(30000), 0);
+}
+
+TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
+    GameFolder folder("missing-packs", true);
+    WriteFileBytes(folder.path() + "Glimmerons/Pip/XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="Hop.x" clusterName="Hops.zcp"/>
+                        <element name="wave" clusterName=""/>
+                        <element name="Skip.x" clusterName="Hops.zcp"/>
+                        <element name="Twirl.x" clusterName="Twirl.zcp"/>
+                      </playlist></playlists>)");
+    NotificationDaemon daemon(xvfb_.display());
+    ASSERT_TRUE(daemon.ok());
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    WaitForCharacter();
+    const std::string expected =
+        "You are currently missing packs:\nHops.zcp Twirl.zcp\n"
+        "to play this playlist. visit " +
+        WideToNarrow(BuildSettings::kMakerWebAddress) +
+        " to\npurchase the missing gear and emo packs.";
+    std::vector<ReceivedNotification> received;
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].summary, "Zelmo");
+    EXPECT_EQ(received[0].body, expected);
 }
 
 TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {

@@ -5,7 +5,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <tinyxml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/XmlFile.h"
 #include "interface/CollisionFile.h"
 #include "interface/InterfaceFile.h"
 #include "platform/audio/WaveFile.h"
@@ -54,17 +54,17 @@ class ContentGenerator : public ::testing::Test {
     static fs::path Character(const std::string& name) { return Out() / "Glimmerons" / name; }
     static fs::path Ui() { return Out() / "Glimmerons/UI/Glimmeron"; }
 
-    static TiXmlElement* Load(TiXmlDocument& doc, const fs::path& path) {
-        EXPECT_TRUE(doc.LoadFile(path.string().c_str())) << path << ": " << doc.ErrorDesc();
+    static const tinyxml2::XMLElement* Load(XmlFile& doc, const fs::path& path) {
+        EXPECT_TRUE(doc.Load(path.string())) << path << ": " << doc.Error();
         return doc.FirstChildElement();
     }
 
-    static std::string Attr(const TiXmlElement* e, const char* name) {
+    static std::string Attr(const tinyxml2::XMLElement* e, const char* name) {
         const char* v = e->Attribute(name);
         return v ? v : "";
     }
-    static std::string ChildText(const TiXmlElement* e, const char* name) {
-        const TiXmlElement* c = e->FirstChildElement(name);
+    static std::string ChildText(const tinyxml2::XMLElement* e, const char* name) {
+        const tinyxml2::XMLElement* c = e->FirstChildElement(name);
         return c && c->GetText() ? c->GetText() : "";
     }
 };
@@ -136,11 +136,11 @@ TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
         double seconds = anim->mDuration / anim->mTicksPerSecond;
 
         // The animation set covers every segment of Animation.xml.
-        TiXmlDocument doc;
-        TiXmlElement* root = Load(doc, Character(name) / "XML/Animation.xml");
+        XmlFile doc;
+        const tinyxml2::XMLElement* root = Load(doc, Character(name) / "XML/Animation.xml");
         ASSERT_NE(root, nullptr);
         double lastEnd = 0;
-        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+        for (const tinyxml2::XMLElement* s = root->FirstChildElement("segment"); s;
              s = s->NextSiblingElement("segment")) {
             lastEnd = std::max(lastEnd, std::atof(ChildText(s, "end_time").c_str()));
         }
@@ -148,7 +148,7 @@ TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
 
         // Looping segments are seamless: the pose where the segment counts as finished (its
         // end less the blend) is the pose it starts with, so a replay blends like with like.
-        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+        for (const tinyxml2::XMLElement* s = root->FirstChildElement("segment"); s;
              s = s->NextSiblingElement("segment")) {
             std::string type = ChildText(s, "segment_type");
             if (type != "idle" && type != "run") continue;
@@ -182,7 +182,7 @@ TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
         // frame. (The loader rebuilds each key's quaternion from its matrix, so the sign of
         // neighbouring keys is its own; only the turn between them is compared.)
         std::vector<std::pair<double, double>> ranges;
-        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+        for (const tinyxml2::XMLElement* s = root->FirstChildElement("segment"); s;
              s = s->NextSiblingElement("segment")) {
             ranges.push_back({std::atof(ChildText(s, "start_time").c_str()) * anim->mTicksPerSecond,
                               std::atof(ChildText(s, "end_time").c_str()) * anim->mTicksPerSecond});
@@ -210,13 +210,13 @@ TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
 TEST_F(ContentGenerator, AnimationSegmentsHaveEveryKind) {
     for (const char* name : kCharacters) {
         SCOPED_TRACE(name);
-        TiXmlDocument doc;
-        TiXmlElement* root = Load(doc, Character(name) / "XML/Animation.xml");
+        XmlFile doc;
+        const tinyxml2::XMLElement* root = Load(doc, Character(name) / "XML/Animation.xml");
         ASSERT_NE(root, nullptr);
         std::map<std::string, int> kinds;
         std::set<std::string> names, keys;
         std::string firstType;
-        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+        for (const tinyxml2::XMLElement* s = root->FirstChildElement("segment"); s;
              s = s->NextSiblingElement("segment")) {
             std::string type = ChildText(s, "segment_type");
             if (firstType.empty()) firstType = type;
@@ -236,7 +236,7 @@ TEST_F(ContentGenerator, AnimationSegmentsHaveEveryKind) {
             if (!sound.empty()) {
                 EXPECT_TRUE(fs::exists(Character(name) / "Sounds" / sound)) << sound;
             }
-            if (const TiXmlElement* a = s->FirstChildElement("attachment")) {
+            if (const tinyxml2::XMLElement* a = s->FirstChildElement("attachment")) {
                 EXPECT_FALSE(Attr(a, "name").empty());
             }
         }
@@ -255,22 +255,23 @@ TEST_F(ContentGenerator, RagdollNamesFramesWithJointsBetweenBodies) {
         const aiScene* scene =
             importer.ReadFile((Character(name) / "Model" / (std::string(name) + ".x")).string(), 0);
         ASSERT_NE(scene, nullptr);
-        TiXmlDocument doc;
-        TiXmlElement* bones = Load(doc, Character(name) / "XML/Ragdoll.xml");
+        XmlFile doc;
+        const tinyxml2::XMLElement* bones = Load(doc, Character(name) / "XML/Ragdoll.xml");
         ASSERT_NE(bones, nullptr);
         EXPECT_STREQ(bones->Value(), "bones");
         std::vector<std::string> physical;
-        for (TiXmlElement* b = bones->FirstChildElement("bone"); b; b = b->NextSiblingElement()) {
+        for (const tinyxml2::XMLElement* b = bones->FirstChildElement("bone"); b;
+             b = b->NextSiblingElement()) {
             EXPECT_NE(scene->mRootNode->FindNode(Attr(b, "name").c_str()), nullptr)
                 << Attr(b, "name");
             if (Attr(b, "type") != "ragdoll") continue;
             physical.push_back(Attr(b, "name"));
-            const TiXmlElement* size = b->FirstChildElement("size");
+            const tinyxml2::XMLElement* size = b->FirstChildElement("size");
             ASSERT_NE(size, nullptr);
             double x = 0, y = 0, z = 0;
-            size->Attribute("x", &x);
-            size->Attribute("y", &y);
-            size->Attribute("z", &z);
+            QueryDoubleAttribute(*size, "x", &x);
+            QueryDoubleAttribute(*size, "y", &y);
+            QueryDoubleAttribute(*size, "z", &z);
             EXPECT_GT(std::min({x, y, z}), 0.1) << Attr(b, "name");
             EXPECT_NE(b->FirstChildElement("position"), nullptr);
             std::string geometry = Attr(b, "geometry");
@@ -278,10 +279,10 @@ TEST_F(ContentGenerator, RagdollNamesFramesWithJointsBetweenBodies) {
         }
         ASSERT_GE(physical.size(), 10u);
         EXPECT_EQ(physical[0], "Hips");
-        const TiXmlElement* joints = doc.FirstChildElement("joints");
+        const tinyxml2::XMLElement* joints = doc.FirstChildElement("joints");
         ASSERT_NE(joints, nullptr);
         std::set<std::string> joined;
-        for (const TiXmlElement* j = joints->FirstChildElement("joint"); j;
+        for (const tinyxml2::XMLElement* j = joints->FirstChildElement("joint"); j;
              j = j->NextSiblingElement()) {
             for (const char* body : {"bodyA", "bodyB"}) {
                 EXPECT_NE(std::find(physical.begin(), physical.end(), Attr(j, body)),
@@ -289,8 +290,8 @@ TEST_F(ContentGenerator, RagdollNamesFramesWithJointsBetweenBodies) {
                 joined.insert(Attr(j, body));
             }
             double lower = 0, upper = 0;
-            j->Attribute("lowerLimit", &lower);
-            j->Attribute("upperLimit", &upper);
+            QueryDoubleAttribute(*j, "lowerLimit", &lower);
+            QueryDoubleAttribute(*j, "upperLimit", &upper);
             EXPECT_LT(lower, upper);
             EXPECT_NE(j->FirstChildElement("position"), nullptr);
         }
@@ -302,11 +303,11 @@ TEST_F(ContentGenerator, SoundsAttachmentsAndPlaylistsResolve) {
     for (const char* name : kCharacters) {
         SCOPED_TRACE(name);
         {
-            TiXmlDocument doc;
-            TiXmlElement* sounds = Load(doc, Character(name) / "XML/Sounds.xml");
+            XmlFile doc;
+            const tinyxml2::XMLElement* sounds = Load(doc, Character(name) / "XML/Sounds.xml");
             ASSERT_NE(sounds, nullptr);
             std::set<std::string> seen;
-            for (TiXmlElement* s = sounds->FirstChildElement("sound"); s;
+            for (const tinyxml2::XMLElement* s = sounds->FirstChildElement("sound"); s;
                  s = s->NextSiblingElement()) {
                 seen.insert(Attr(s, "name"));
                 EXPECT_TRUE(fs::exists(Character(name) / "Sounds" / Attr(s, "filename")));
@@ -314,10 +315,10 @@ TEST_F(ContentGenerator, SoundsAttachmentsAndPlaylistsResolve) {
             EXPECT_EQ(seen, (std::set<std::string>{"intro", "outro", "hit", "hitGround"}));
         }
         {
-            TiXmlDocument doc;
-            TiXmlElement* root = Load(doc, Character(name) / "XML/Attachments.xml");
+            XmlFile doc;
+            const tinyxml2::XMLElement* root = Load(doc, Character(name) / "XML/Attachments.xml");
             ASSERT_NE(root, nullptr);
-            TiXmlElement* object = root->FirstChildElement("object");
+            const tinyxml2::XMLElement* object = root->FirstChildElement("object");
             ASSERT_NE(object, nullptr);
             Assimp::Importer importer;
             EXPECT_NE(
@@ -332,20 +333,20 @@ TEST_F(ContentGenerator, SoundsAttachmentsAndPlaylistsResolve) {
         }
         {
             std::set<std::string> segments;
-            TiXmlDocument anim;
-            for (TiXmlElement* s = Load(anim, Character(name) / "XML/Animation.xml")
-                                       ->FirstChildElement("segment");
+            XmlFile anim;
+            for (const tinyxml2::XMLElement* s = Load(anim, Character(name) / "XML/Animation.xml")
+                                                     ->FirstChildElement("segment");
                  s; s = s->NextSiblingElement("segment")) {
                 segments.insert(ChildText(s, "segment_name"));
             }
-            TiXmlDocument doc;
-            TiXmlElement* root = Load(doc, Character(name) / "XML/Playlists.xml");
+            XmlFile doc;
+            const tinyxml2::XMLElement* root = Load(doc, Character(name) / "XML/Playlists.xml");
             ASSERT_NE(root, nullptr);
-            TiXmlElement* list = root->FirstChildElement("playlist");
+            const tinyxml2::XMLElement* list = root->FirstChildElement("playlist");
             ASSERT_NE(list, nullptr);
             EXPECT_FALSE(Attr(list, "name").empty());
             int count = 0;
-            for (TiXmlElement* e = list->FirstChildElement("element"); e;
+            for (const tinyxml2::XMLElement* e = list->FirstChildElement("element"); e;
                  e = e->NextSiblingElement()) {
                 EXPECT_TRUE(segments.count(Attr(e, "name"))) << Attr(e, "name");
                 ++count;
@@ -381,12 +382,12 @@ TEST_F(ContentGenerator, InterfaceScreensNameExistingPicturesAndKnownActions) {
     std::map<std::string, std::multiset<std::string>> types;
     for (const char* screen : {"Intro.xml", "Select.xml", "Main.xml"}) {
         SCOPED_TRACE(screen);
-        TiXmlDocument doc;
-        TiXmlElement* window = Load(doc, Ui() / screen);
+        XmlFile doc;
+        const tinyxml2::XMLElement* window = Load(doc, Ui() / screen);
         ASSERT_NE(window, nullptr);
         ASSERT_STREQ(window->Value(), "window");
         EXPECT_TRUE(fs::exists(Ui() / Attr(window, "image")));
-        for (TiXmlElement* e = window->FirstChildElement("element"); e;
+        for (const tinyxml2::XMLElement* e = window->FirstChildElement("element"); e;
              e = e->NextSiblingElement()) {
             std::string type = Attr(e, "type");
             types[screen].insert(type);
@@ -423,12 +424,13 @@ TEST_F(ContentGenerator, InterfaceScreensNameExistingPicturesAndKnownActions) {
     EXPECT_EQ(types["Main.xml"].count("slider"), 3u);
     EXPECT_EQ(types["Main.xml"].count("togglebutton"), 1u);
 
-    TiXmlDocument doc;
-    TiXmlElement* collision = Load(doc, Ui() / "MainCollision.xml");
+    XmlFile doc;
+    const tinyxml2::XMLElement* collision = Load(doc, Ui() / "MainCollision.xml");
     ASSERT_NE(collision, nullptr);
     EXPECT_STREQ(collision->Value(), "collision");
     int regions = 0;
-    for (TiXmlElement* r = collision->FirstChildElement("region"); r; r = r->NextSiblingElement()) {
+    for (const tinyxml2::XMLElement* r = collision->FirstChildElement("region"); r;
+         r = r->NextSiblingElement()) {
         std::string type = Attr(r, "type");
         EXPECT_TRUE(type == "box" || type == "cylinder") << type;
         ++regions;
