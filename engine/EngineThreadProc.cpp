@@ -10,6 +10,7 @@
 #include "engine/SoundManager.h"
 #include "engine/ToolkitHost.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/system/HeapTrim.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/NativeX11.h"
 
@@ -43,6 +44,8 @@ unsigned EngineThreadProc(void*) {
         engine->ThreadStartup();
         if (engine->sound) engine->sound->PlayIntro();
     }
+    // The character, the interface and the sounds are loaded: what loading freed goes back.
+    platform::ReleaseFreeHeap();
     for (;;) {
         platform::Message message;
         if (platform::PeekMessage(&message)) {

@@ -8,7 +8,10 @@
 // drew per second (bursts of damage on the game's window and on the root window outside it).
 // Optionally the game's share once its character is minimised from the tray.
 //
-//   idlebench [--seconds N] [--settle N] [--characters 0,1,2] [--hidden] [--no-compositor]
+// With --memory it also lists the game's resident memory by mapping.
+//
+//   idlebench [--seconds N] [--settle N] [--characters 0,1,2] [--hidden] [--memory]
+//             [--no-compositor]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -22,12 +25,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,6 +52,7 @@ struct Options {
     std::vector<int> characters = {0, 1, 2};
     bool hidden = false;
     bool compositor = true;
+    bool memory = false;
 };
 
 std::string SelfFolder() {
@@ -161,6 +168,31 @@ double RssMiB(pid_t pid) {
         if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
     }
     return 0.0;
+}
+
+// Resident memory by what is mapped (a library's name, the heap, other anonymous memory),
+// largest first.
+std::vector<std::pair<std::string, double>> ResidentByMapping(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::map<std::string, double> byName;
+    std::string name;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.find('-') < line.find(' ')) {
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode;
+            fields >> range >> perms >> offset >> device >> inode;
+            name.clear();
+            std::getline(fields >> std::ws, name);
+            name = name.empty() ? "[anonymous]" : name.substr(name.rfind('/') + 1);
+        } else if (line.rfind("Rss:", 0) == 0) {
+            byName[name] += std::atof(line.c_str() + 4) / 1024.0;
+        }
+    }
+    std::vector<std::pair<std::string, double>> sorted(byName.begin(), byName.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    return sorted;
 }
 
 struct Rect {
@@ -379,6 +411,16 @@ int RunCharacter(const Options& options, int row) {
         serverCpu - serverBase, serverBase, RssMiB(game.pid()), idle.gameFrames, petCpu,
         RssMiB(pet.pid()), idle.rootFrames, petCpu > 0 ? gameCpu / petCpu : 0.0);
     std::fflush(stdout);
+    if (options.memory) {
+        double shown = 0.0;
+        for (const auto& [mapping, mib] : ResidentByMapping(game.pid())) {
+            if (mib < 0.5) break;
+            std::printf("    %7.1f MiB  %s\n", mib, mapping.c_str());
+            shown += mib;
+        }
+        std::printf("    %7.1f MiB  in mappings under 0.5 MiB each\n", RssMiB(game.pid()) - shown);
+        std::fflush(stdout);
+    }
 
     if (options.hidden) {
         Window icon = 0;
@@ -429,12 +471,15 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--hidden") {
             options.hidden = true;
+        } else if (arg == "--memory") {
+            options.memory = true;
         } else if (arg == "--no-compositor") {
             options.compositor = false;
         } else {
-            std::fprintf(stderr,
-                         "usage: idlebench [--seconds N] [--settle N] [--characters 0,1,2] "
-                         "[--hidden] [--no-compositor]\n  rows: 0 Pip, 1 Bramble, 2 Nova\n");
+            std::fprintf(
+                stderr,
+                "usage: idlebench [--seconds N] [--settle N] [--characters 0,1,2] "
+                "[--hidden] [--memory] [--no-compositor]\n  rows: 0 Pip, 1 Bramble, 2 Nova\n");
             return 2;
         }
     }
