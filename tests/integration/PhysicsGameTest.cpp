@@ -28,11 +28,14 @@ struct Drawn {
     int top = 0, bottom = 0, left = 0, right = 0;
     int Height() const { return bottom - top + 1; }
     int Width() const { return right - left + 1; }
+    // How strongly the picture stands out from the desktop: the window alpha times a fixed
+    // amount for one pose.
+    double contrast = 0.0;
 };
 
-class PhysicsGameTest : public GameSessionTest, public ::testing::WithParamInterface<const char*> {
+class PhysicsSession : public GameSessionTest {
   protected:
-    PhysicsGameTest() : GameSessionTest(GetParam()) {}
+    explicit PhysicsSession(const std::string& screen) : GameSessionTest(screen) {}
 
     // The character's pixels: those inside its window that differ from the desktop.
     Drawn Look(Window window) {
@@ -60,6 +63,11 @@ class PhysicsGameTest : public GameSessionTest, public ::testing::WithParamInter
             for (int x = 0; x < x1 - x0; ++x) {
                 if ((XGetPixel(image, x, y) & 0xFFFFFF) == desktop || onPanel(x0 + x, y0 + y))
                     continue;
+                const unsigned long pixel = XGetPixel(image, x, y);
+                for (int shift : {0, 8, 16}) {
+                    d.contrast += std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                                           static_cast<int>((desktop >> shift) & 0xFF));
+                }
                 ++d.count;
                 sx += x0 + x;
                 sy += y0 + y;
@@ -83,6 +91,51 @@ class PhysicsGameTest : public GameSessionTest, public ::testing::WithParamInter
         XFlush(display_);
     }
 
+    // The pointer rests on the element a moment before the click, as a user's does.
+    void ClickCentreOf(const char* className) {
+        const Geometry g = GeometryOf(FindMapped(className));
+        ASSERT_GT(g.width, 0) << "no " << className;
+        MovePointer(g.x + g.width / 2, g.y + g.height / 2);
+        std::this_thread::sleep_for(300ms);
+        ClickAt(g.x + g.width / 2, g.y + g.height / 2);
+    }
+    void Drag(int fromX, int fromY, int toX, int toY, int steps) {
+        MovePointer(fromX, fromY);
+        std::this_thread::sleep_for(50ms);
+        Button(true);
+        for (int i = 1; i <= steps; ++i) {
+            MovePointer(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+            std::this_thread::sleep_for(30ms);
+        }
+        std::this_thread::sleep_for(100ms);
+        Button(false);
+    }
+
+    // After a respawn the window fades in from nothing to full within about 1.42 s of
+    // engine time; the picture's contrast against the desktop follows the window alpha.
+    void ExpectFadeIn(Window window) {
+        std::vector<std::pair<double, double>> samples;
+        const auto start = Clock::now();
+        while (Seconds(start) < 4.0) {
+            samples.push_back({Seconds(start), Look(window).contrast});
+            std::this_thread::sleep_for(30ms);
+        }
+        const double full = samples.back().second;
+        ASSERT_GT(full, 0.0) << "nothing shows after the fade";
+        // Alpha climbs 180 a second: a fifth of full at about 0.28 s, full at about 1.42 s.
+        double faintUntil = -1.0, fullFrom = -1.0;
+        for (const auto& [t, contrast] : samples) {
+            if (contrast < 0.2 * full) faintUntil = t;
+            if (fullFrom < 0.0 && faintUntil >= 0.0 && contrast >= 0.95 * full) fullFrom = t;
+        }
+        std::cout << "fade-in: faint until " << faintUntil << " s, full from " << fullFrom
+                  << " s\n";
+        ASSERT_GE(faintUntil, 0.0) << "the window never went transparent";
+        ASSERT_GE(fullFrom, 0.0) << "the window never came back to full";
+        EXPECT_GT(fullFrom - faintUntil, 0.7) << "the fade-in was too quick";
+        EXPECT_LT(fullFrom - faintUntil, 3.0) << "the fade-in was too slow";
+    }
+
     // Waits until the drawn picture keeps its place and shape for `stillFor` seconds.
     Drawn WaitStill(Window window, double stillFor, double timeout) {
         const auto start = Clock::now();
@@ -102,6 +155,11 @@ class PhysicsGameTest : public GameSessionTest, public ::testing::WithParamInter
         ADD_FAILURE() << "the character never came to rest";
         return last;
     }
+};
+
+class PhysicsGameTest : public PhysicsSession, public ::testing::WithParamInterface<const char*> {
+  protected:
+    PhysicsGameTest() : PhysicsSession(GetParam()) {}
 };
 
 TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStandsUp) {
@@ -198,5 +256,58 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
 INSTANTIATE_TEST_SUITE_P(Screens, PhysicsGameTest,
                          ::testing::Values("1024x768", "1280x1024", "1920x1080"),
                          [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+
+namespace {
+
+class PhysicsPlayTest : public PhysicsSession {
+  protected:
+    PhysicsPlayTest() : PhysicsSession("1280x1024") {}
+};
+
+TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsItBack) {
+    GameFolder folder("gravity");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    const Geometry standingWindow = GeometryOf(window);
+    const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
+
+    // "Reset" on a standing character: back on its floor place, faded in anew.
+    ClickCentreOf("GDI_20019");
+    ExpectFadeIn(window);
+    EXPECT_NEAR(GeometryOf(window).x, standingWindow.x, 3);
+    EXPECT_NEAR(GeometryOf(window).y, standingWindow.y, 3);
+
+    // Weightless: the limp body does not sink to the floor 50 pixels below its feet.
+    ClickCentreOf("GDI_20012");
+    int lowest = 0;
+    for (int i = 0; i < 40; ++i) {
+        lowest = std::max(lowest, Look(window).bottom);
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_LT(lowest, floorTop - 5) << "weightless, it still fell to the floor";
+
+    // Antigravity at full: it rises to the top edge of the screen.
+    const Geometry knob = GeometryOf(FindMapped("GDI_20009"));
+    Drag(knob.x + knob.width / 2, knob.y + knob.height / 2, knob.x + 300, knob.y + knob.height / 2,
+         10);
+    Drawn risen;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            risen = Look(window);
+            return risen.count > 500 && risen.top < 60;
+        },
+        8000))
+        << "it stayed with its top at " << risen.top;
+
+    // "Reset" puts it back on the floor and fades it in.
+    ClickCentreOf("GDI_20019");
+    ExpectFadeIn(window);
+    EXPECT_NEAR(GeometryOf(window).y, standingWindow.y, 3);
+    EXPECT_NEAR(Look(window).bottom, standing.bottom, 10);
+}
 
 }  // namespace
