@@ -311,3 +311,69 @@ TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsIt
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanelMovesAway) {
+    GameFolder folder("panel");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    const Geometry standingWindow = GeometryOf(window);
+    const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
+
+    // The panel is dragged down by its title, its obstacle with it.
+    const Window panelWindow = InterfacePanel();
+    const Geometry before = GeometryOf(panelWindow);
+    Drag(before.x + before.width / 2, before.y + 20, before.x + before.width / 2, before.y + 420,
+         10);
+    ASSERT_TRUE(WaitUntil([&] { return GeometryOf(panelWindow).y > before.y + 300; }))
+        << "the panel did not move";
+    const Geometry panel = GeometryOf(panelWindow);
+
+    // The character is carried above the panel and let go there without a swing.
+    const int pressX = static_cast<int>(standing.cx), pressY = static_cast<int>(standing.cy);
+    const int aboveX = panel.x + panel.width / 2, aboveY = panel.y - 250;
+    std::this_thread::sleep_for(500ms);
+    MovePointer(pressX, pressY);
+    std::this_thread::sleep_for(200ms);
+    Button(true);
+    for (int i = 1; i <= 30; ++i) {
+        MovePointer(pressX + (aboveX - pressX) * i / 30, pressY + (aboveY - pressY) * i / 30);
+        std::this_thread::sleep_for(30ms);
+    }
+    Drawn held;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            held = Look(window);
+            return std::hypot(held.cx - aboveX, held.cy - aboveY) < 80.0;
+        },
+        3000))
+        << "carried to " << held.cx << "," << held.cy << " instead of " << aboveX << "," << aboveY;
+    // Hanging beside the pointer: moved so that its middle is over the panel's middle.
+    held = WaitStill(window, 0.3, 5.0);
+    MovePointer(aboveX - static_cast<int>(held.cx - aboveX), aboveY);
+    WaitStill(window, 0.3, 5.0);
+    Button(false);
+
+    const Drawn onPanel = WaitStill(window, 0.5, 15.0);
+    std::cout << "panel top " << panel.y << ", lowest pixel at rest " << onPanel.bottom << "\n";
+    EXPECT_NEAR(onPanel.bottom, panel.y, 25) << "it did not come to rest on the panel's top edge";
+    EXPECT_GT(onPanel.cx, panel.x);
+    EXPECT_LT(onPanel.cx, panel.x + panel.width);
+
+    // The panel slides away sideways; the character falls on to the floor.
+    Drag(panel.x + panel.width / 2, panel.y + 20, panel.x + panel.width / 2 + 500, panel.y + 20,
+         10);
+    Drawn fallen;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            fallen = Look(window);
+            return fallen.count > 500 && std::abs(fallen.bottom - floorTop) < 40;
+        },
+        8000))
+        << "it stayed at " << fallen.bottom << " with the floor at " << floorTop;
+}
+
+}  // namespace
