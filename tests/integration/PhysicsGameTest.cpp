@@ -377,3 +377,68 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanel
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) {
+    GameFolder folder("kick");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+
+    // A middle press held for a few frames kicks the body up and away into the screen.
+    MovePointer(static_cast<int>(standing.cx), static_cast<int>(standing.cy));
+    std::this_thread::sleep_for(200ms);
+    XTestFakeButtonEvent(display_, 2, True, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(200ms);
+    XTestFakeButtonEvent(display_, 2, False, CurrentTime);
+    XFlush(display_);
+    Drawn kicked;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            kicked = Look(window);
+            return kicked.cy < standing.cy - 100 && kicked.count < standing.count * 3 / 4;
+        },
+        3000))
+        << "not kicked away: centre " << kicked.cy << ", " << kicked.count << " pixels";
+
+    // Once it lies still the recovery begins; it is taken again with the left button while
+    // it gets up, and hangs from the pointer instead of standing up.
+    const Drawn lying = WaitStill(window, 0.5, 20.0);
+    // (The recovery may have begun while it still looked at rest.)
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return lying.Height() > standing.Height() / 2 ||
+                   Look(window).Height() > lying.Height() + 10;
+        },
+        8000))
+        << "no recovery began";
+    const Drawn rising = Look(window);
+    const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
+    MovePointer(pressX, pressY);
+    Button(true);
+    for (int i = 1; i <= 10; ++i) {
+        MovePointer(pressX - 10 * i, pressY - 15 * i);
+        std::this_thread::sleep_for(40ms);
+    }
+    Drawn held;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            held = Look(window);
+            return std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)) < 60.0;
+        },
+        2000))
+        << "the character did not follow the pointer from its recovery";
+    // Held past the end the recovery would have had, it still hangs.
+    std::this_thread::sleep_for(3500ms);
+    held = Look(window);
+    EXPECT_LT(std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)), 60.0)
+        << "it left the pointer";
+    Button(false);
+    const Drawn down = WaitStill(window, 0.5, 20.0);
+    EXPECT_GT(down.cy, held.cy + 50) << "let go, it did not fall";
+}
+
+}  // namespace
