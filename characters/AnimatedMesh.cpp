@@ -32,7 +32,7 @@ MeshFrame* AsMeshFrame(platform::Frame* frame) { return static_cast<MeshFrame*>(
 bool AnimatedMesh::LoadMeshHierarchy(const std::wstring& modelPath) {
     Unload();
     const std::string path = WideToNarrow(modelPath);
-    CMeshHierarchy allocator(path);
+    CMeshHierarchy allocator(path, {std::filesystem::path(path).parent_path().string() + "/"});
     platform::Frame* root = nullptr;
     std::string error;
     if (!platform::LoadHierarchyFromX(path, allocator, &root, &animationSets, &error)) {
@@ -255,7 +255,7 @@ void AnimatedMesh::Draw() {
         if (!attachment->visible || !attachment->rootFrame) continue;
         // A fixed amount per drawn frame, whatever the frame time.
         attachment->AdvanceAnimation(0.07);
-        renderer->DrawFrames(attachment->rootFrame);
+        renderer->DrawAttachment(attachment->rootFrame);
     }
 }
 

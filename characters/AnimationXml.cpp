@@ -1,27 +1,33 @@
 #include "characters/AnimationXml.h"
 
-#include <tinyxml.h>
-
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
 
 namespace {
 
-constexpr int kMaxRepeatTimes = 25;
 constexpr int kMaxPriority = 3;
 
-const char* ChildText(const TiXmlElement& segment, const char* name) {
-    const TiXmlElement* child = segment.FirstChildElement(name);
+const char* ChildText(const tinyxml2::XMLElement& segment, const char* name) {
+    const tinyxml2::XMLElement* child = segment.FirstChildElement(name);
     if (!child) return nullptr;
     const char* text = child->GetText();
     return text ? text : "";
 }
 
-// The longest leading number of the text, 0 when it starts with none.
-double LeadingDecimal(const char* text) { return std::strtod(text, nullptr); }
+// The longest leading number of the text, 0 when it starts with none. "inf", "nan" and
+// numbers past the double range are no time a segment can play: read as 0, logged.
+double LeadingDecimal(const char* text, const char* field, const std::string& segment) {
+    const double value = std::strtod(text, nullptr);
+    if (std::isfinite(value)) return value;
+    LogText("Animation.xml: " + segment + ": " + field + " \"" + text +
+            "\" is not a finite number, read as 0");
+    return 0.0;
+}
 int LeadingInteger(const char* text) {
     const long value = std::strtol(text, nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, -1000000, 1000000));
@@ -37,17 +43,18 @@ int ClampedCount(const char* text, int maximum, const char* field, const std::st
     return clamped;
 }
 
-void ReadSegment(const TiXmlElement& element, AnimationSegment* segment) {
+void ReadSegment(const tinyxml2::XMLElement& element, AnimationSegment* segment) {
     if (const char* text = ChildText(element, "segment_name")) {
         segment->segmentName = NarrowToWide(text);
         segment->name = segment->segmentName;
     }
     const std::string label = WideToNarrow(segment->segmentName);
     if (const char* text = ChildText(element, "start_time"))
-        segment->startTime = LeadingDecimal(text);
-    if (const char* text = ChildText(element, "end_time")) segment->endTime = LeadingDecimal(text);
+        segment->startTime = LeadingDecimal(text, "start_time", label);
+    if (const char* text = ChildText(element, "end_time"))
+        segment->endTime = LeadingDecimal(text, "end_time", label);
     if (const char* text = ChildText(element, "transition_out_time"))
-        segment->transitionOutTime = LeadingDecimal(text);
+        segment->transitionOutTime = LeadingDecimal(text, "transition_out_time", label);
     if (const char* text = ChildText(element, "segment_id"))
         segment->segmentId = LeadingInteger(text);
     if (const char* text = ChildText(element, "repeat_times"))
@@ -65,60 +72,30 @@ void ReadSegment(const TiXmlElement& element, AnimationSegment* segment) {
         }
     }
     if (const char* text = ChildText(element, "assigned_key")) segment->hotKey = text[0];
-    if (const TiXmlElement* attachment = element.FirstChildElement("attachment")) {
+    if (const tinyxml2::XMLElement* attachment = element.FirstChildElement("attachment")) {
         SegmentAttachment shown;
         if (const char* name = attachment->Attribute("name")) shown.name = name;
-        attachment->QueryDoubleAttribute("showtime", &shown.showTime);
-        attachment->QueryDoubleAttribute("hidetime", &shown.hideTime);
+        QueryDoubleAttribute(*attachment, "showtime", &shown.showTime);
+        QueryDoubleAttribute(*attachment, "hidetime", &shown.hideTime);
         segment->attachments.push_back(shown);
     }
 }
 
-// False when the segment cannot play at all.
-bool KeepTimesInRange(AnimationSegment* segment, double animationLength) {
-    const std::string label = "Animation.xml: " + WideToNarrow(segment->segmentName) + ": ";
-    if (segment->startTime < 0.0) {
-        LogText(label + "start_time before 0, starts at 0");
-        segment->startTime = 0.0;
-    }
-    if (animationLength > 0.0) {
-        if (segment->startTime >= animationLength) {
-            LogText(label + "starts after the end of the animation, dropped");
-            return false;
-        }
-        if (segment->endTime > animationLength) {
-            LogText(label + "end_time past the end of the animation, cut back");
-            segment->endTime = animationLength;
-        }
-    }
-    if (segment->endTime <= segment->startTime) {
-        LogText(label + "end_time not after start_time, dropped");
-        return false;
-    }
-    const double length = segment->endTime - segment->startTime;
-    if (segment->transitionOutTime < 0.0 || segment->transitionOutTime > length) {
-        LogText(label + "transition_out_time outside the segment, kept within it");
-        segment->transitionOutTime = std::clamp(segment->transitionOutTime, 0.0, length);
-    }
-    return true;
-}
-
 }  // namespace
 
-void ReadSegmentsXml(const std::wstring& path, double animationLength,
+void ReadSegmentsXml(const std::wstring& path,
                      std::vector<std::unique_ptr<AnimationSegment>>* segments) {
-    TiXmlDocument document;
-    if (!document.LoadFile(WideToNarrow(path).c_str())) {
-        LogText("Can't read animation list " + WideToNarrow(path) + ": " + document.ErrorDesc());
+    XmlFile document;
+    if (!document.Load(WideToNarrow(path))) {
+        LogText("Can't read animation list " + WideToNarrow(path) + ": " + document.Error());
         return;
     }
-    const TiXmlElement* root = document.RootElement();
+    const tinyxml2::XMLElement* root = document.RootElement();
     if (!root) return;
-    for (const TiXmlElement* element = root->FirstChildElement("segment"); element;
+    for (const tinyxml2::XMLElement* element = root->FirstChildElement("segment"); element;
          element = element->NextSiblingElement("segment")) {
         auto segment = std::make_unique<AnimationSegment>();
         ReadSegment(*element, segment.get());
-        if (KeepTimesInRange(segment.get(), animationLength))
-            segments->push_back(std::move(segment));
+        segments->push_back(std::move(segment));
     }
 }

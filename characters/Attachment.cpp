@@ -1,11 +1,12 @@
 #include "characters/Attachment.h"
 
-#include <tinyxml.h>
-
 #include <cmath>
+#include <filesystem>
 
 #include "characters/MeshHierarchy.h"
 #include "engine/DebugLog.h"
+#include "engine/DesktopEngine.h"
+#include "engine/XmlFile.h"
 #include "platform/model/XFileLoader.h"
 
 namespace {
@@ -30,14 +31,14 @@ platform::Matrix4 RotationZ(float a) {
     return m;
 }
 
-float FloatAttribute(const TiXmlElement* element, const char* name, float fallback) {
+float FloatAttribute(const tinyxml2::XMLElement* element, const char* name, float fallback) {
     double value = fallback;
-    if (element) element->QueryDoubleAttribute(name, &value);
+    if (element) QueryDoubleAttribute(*element, name, &value);
     return static_cast<float>(value);
 }
 
-platform::Vector3 VectorChild(const TiXmlElement& element, const char* name) {
-    const TiXmlElement* child = element.FirstChildElement(name);
+platform::Vector3 VectorChild(const tinyxml2::XMLElement& element, const char* name) {
+    const tinyxml2::XMLElement* child = element.FirstChildElement(name);
     return {FloatAttribute(child, "x", 0.0f), FloatAttribute(child, "y", 0.0f),
             FloatAttribute(child, "z", 0.0f)};
 }
@@ -54,10 +55,10 @@ platform::Matrix4 AttachmentLocalMatrix(const platform::Vector3& position,
 
 std::vector<AttachmentDescription> ReadAttachmentsXml(const std::string& path) {
     std::vector<AttachmentDescription> result;
-    TiXmlDocument document;
-    if (!document.LoadFile(path.c_str()) || !document.RootElement()) return result;
-    for (const TiXmlElement* element = document.RootElement()->FirstChildElement("object"); element;
-         element = element->NextSiblingElement()) {
+    XmlFile document;
+    if (!document.Load(path) || !document.RootElement()) return result;
+    for (const tinyxml2::XMLElement* element = document.RootElement()->FirstChildElement("object");
+         element; element = element->NextSiblingElement()) {
         AttachmentDescription description;
         if (const char* text = element->Attribute("name")) description.name = text;
         if (const char* text = element->Attribute("mesh")) description.mesh = text;
@@ -78,7 +79,12 @@ Attachment::Attachment(std::string boneName, std::string name, std::string meshP
       meshPath(std::move(meshPath)),
       localMatrix(AttachmentLocalMatrix(position, rotation, scale)),
       permanent(permanent) {
-    CMeshHierarchy allocator(this->meshPath);
+    // Textures: the character folder's "Attachments/" first, then beside the model.
+    std::vector<std::string> textureFolders;
+    if (DesktopEngine* engine = DesktopEngine::instance)
+        textureFolders.push_back(engine->DataPathA() + "Attachments/");
+    textureFolders.push_back(std::filesystem::path(this->meshPath).parent_path().string() + "/");
+    CMeshHierarchy allocator(this->meshPath, std::move(textureFolders));
     platform::Frame* root = nullptr;
     std::string error;
     if (!platform::LoadHierarchyFromX(this->meshPath, allocator, &root, &animationSets, &error)) {

@@ -7,6 +7,7 @@
 #include "characters/AnimationPlaylist.h"
 #include "characters/Ragdoll.h"
 #include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
@@ -36,8 +37,13 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
     const platform::Matrix4 world =
         Renderer::instance ? Renderer::instance->world : platform::Matrix4::Identity();
     mesh->UpdateTransforms(world);
-    // A model without a skeleton has nothing for the physics to move.
     if (mesh->RootFrame()) ragdoll = std::make_unique<Ragdoll>(this, ragdollXmlPath);
+    // A model without a skeleton has nothing for the physics to move; the ragdoll's paths
+    // all index its bodies, so such a character gets none.
+    if (ragdoll && ragdoll->physBones.empty()) {
+        LogText("The model " + WideToNarrow(modelPath) + " has no skeleton: no ragdoll");
+        ragdoll.reset();
+    }
     const std::filesystem::path xml(WideToNarrow(animationXmlPath));
     if (xml.has_parent_path() && xml.parent_path().has_parent_path())
         characterFolder = xml.parent_path().parent_path().string() + "/";

@@ -1,19 +1,18 @@
 #include "characters/PlaylistsXml.h"
 
-#include <tinyxml.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <string_view>
 
 #include "characters/AnimationPlaylist.h"
+#include "characters/AnimationSegment.h"
 #include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
 
 namespace {
 
-std::string AttributeText(const TiXmlElement& element, const char* name) {
+std::string AttributeText(const tinyxml2::XMLElement& element, const char* name) {
     const char* value = element.Attribute(name);
     return value ? value : "";
 }
@@ -23,19 +22,26 @@ std::string AttributeText(const TiXmlElement& element, const char* name) {
 void ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::string& path,
                       const SegBehavior* behavior, std::string* missingPacks) {
     std::vector<std::string> missing;
-    TiXmlDocument document;
-    if (document.LoadFile(path.c_str()) && document.RootElement()) {
-        for (const TiXmlElement* list = document.RootElement()->FirstChildElement("playlist"); list;
-             list = list->NextSiblingElement("playlist")) {
+    XmlFile document;
+    if (document.Load(path) && document.RootElement()) {
+        for (const tinyxml2::XMLElement* list =
+                 document.RootElement()->FirstChildElement("playlist");
+             list; list = list->NextSiblingElement("playlist")) {
             const char* name = list->Attribute("name");
             if (!name) continue;
             auto* playlist = new AnimationPlaylist(NarrowToWide(name));
-            for (const TiXmlElement* entry = list->FirstChildElement("element"); entry;
+            for (const tinyxml2::XMLElement* entry = list->FirstChildElement("element"); entry;
                  entry = entry->NextSiblingElement("element")) {
                 const std::wstring animation = NarrowToWide(AttributeText(*entry, "name"));
                 const std::string cluster = AttributeText(*entry, "clusterName");
                 int repeatTimes = 1;
-                entry->QueryIntAttribute("repeatTimes", &repeatTimes);
+                QueryIntAttribute(*entry, "repeatTimes", &repeatTimes);
+                if (repeatTimes < 1 || repeatTimes > kMaxRepeatTimes) {
+                    LogText("Playlist " + std::string(name) + ": repeatTimes " +
+                            std::to_string(repeatTimes) + " kept within 1.." +
+                            std::to_string(kMaxRepeatTimes));
+                    repeatTimes = std::clamp(repeatTimes, 1, kMaxRepeatTimes);
+                }
                 const char* playSound = entry->Attribute("playSound");
                 const char* loopSound = entry->Attribute("loopSound");
                 const bool absent =
@@ -60,28 +66,21 @@ void ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::str
 }
 
 bool WritePlaylistsXml(const std::vector<AnimationPlaylist*>& playlists, const std::string& path) {
-    TiXmlDocument document;
-    document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
-    auto* root = new TiXmlElement("playlists");
-    document.LinkEndChild(root);
+    XmlWriter document;
+    tinyxml2::XMLElement* root = document.Add("playlists");
     for (const AnimationPlaylist* playlist : playlists) {
-        auto* list = new TiXmlElement("playlist");
-        list->SetAttribute("name", WideToNarrow(playlist->name));
+        tinyxml2::XMLElement* list = document.Add(root, "playlist");
+        list->SetAttribute("name", WideToNarrow(playlist->name).c_str());
         for (const PlaylistElement& element : playlist->elements) {
-            auto* entry = new TiXmlElement("element");
-            entry->SetAttribute("name", WideToNarrow(element.name));
-            entry->SetAttribute("clusterName", WideToNarrow(element.clusterName));
+            tinyxml2::XMLElement* entry = document.Add(list, "element");
+            entry->SetAttribute("name", WideToNarrow(element.name).c_str());
+            entry->SetAttribute("clusterName", WideToNarrow(element.clusterName).c_str());
             entry->SetAttribute("repeatTimes", element.repeatTimes);
             entry->SetAttribute("playSound", element.playSound ? "true" : "false");
             entry->SetAttribute("loopSound", element.loopSound ? "true" : "false");
-            list->LinkEndChild(entry);
         }
-        root->LinkEndChild(list);
     }
-    const std::string temporary = path + ".new" + std::to_string(getpid());
-    if (!document.SaveFile(temporary.c_str()) ||
-        std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (!document.Save(path)) {
         LogText("Can't write playlists to " + path);
         return false;
     }

@@ -28,6 +28,8 @@ enum CollisionId : int {
     kCollisionInterface = 6,
     kCollisionFirstCollider = 7,
 };
+// Every collider picture needs a collision id of its own.
+inline constexpr int kMaxColliderObstacles = platform::kCollisionIdCount - kCollisionFirstCollider;
 
 enum EnvironmentBody : int {
     kFloorBody = 0,
@@ -88,6 +90,9 @@ class Ragdoll {
     // The world: defaults, contacts, bodies, joints, environment; and its tear-down.
     void Reset();
     void DestroyBodies(bool releaseBones);
+    // The ceiling, wall and interface hit sounds (the floor's come with the character's sound
+    // list). The sound manager drops them with its output, so every engine run loads them.
+    void LoadHitSounds();
     // The frame's advance while the physics is on: `step` seconds in 10 sub-steps.
     void StepWorld(float step);
 

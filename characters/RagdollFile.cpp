@@ -1,16 +1,7 @@
 // The ragdoll description: reading "Ragdoll.xml", writing it, and generating one from the
 // frame tree when a character has none.
-#include <tinyxml.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
@@ -18,6 +9,7 @@
 #include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
 
 namespace {
 
@@ -29,83 +21,21 @@ constexpr float kMaxBoneExtent = 10000.0f;
 constexpr float kMaxBonePlace = 100000.0f;
 constexpr float kMaxBoneMass = 1000000.0f;
 
-// The parser recurses once per level of nesting: a hostile file nested deeply enough ends the
-// process. A description needs four levels; larger files than this are not descriptions.
-constexpr int kMaxNesting = 64;
-constexpr std::uintmax_t kMaxFileBytes = 4u << 20;
-
 MeshFrame* AsMeshFrame(platform::Frame* frame) { return static_cast<MeshFrame*>(frame); }
 
-// Deepest element nesting of the markup; quoted attribute values, comments, sections and
-// declarations are passed over as the parser passes over them.
-int NestingDepth(const std::string& text) {
-    int depth = 0;
-    int deepest = 0;
-    std::size_t i = 0;
-    const auto skipPast = [&](const char* end) {
-        const std::size_t found = text.find(end, i);
-        i = found == std::string::npos ? text.size() : found + std::strlen(end);
-    };
-    while ((i = text.find('<', i)) != std::string::npos) {
-        if (text.compare(i, 4, "<!--") == 0) {
-            skipPast("-->");
-        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-            skipPast("]]>");
-        } else if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "<!") == 0) {
-            skipPast(">");
-        } else if (text.compare(i, 2, "</") == 0) {
-            --depth;
-            skipPast(">");
-        } else {
-            char quote = 0;
-            char last = 0;
-            for (++i; i < text.size(); ++i) {
-                const char c = text[i];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                } else if (!std::isspace(static_cast<unsigned char>(c))) {
-                    last = c;
-                }
-            }
-            ++i;
-            if (last != '/') deepest = std::max(deepest, ++depth);
-        }
-    }
-    return deepest;
-}
-
-// The file's text when it can be parsed safely; false (logged) otherwise.
-bool ReadDescriptionText(const std::string& path, std::string* text) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxFileBytes) {
-        LogText("Can't read ragdoll file " + path + ": missing or too large");
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
-        LogText("Can't read ragdoll file " + path);
-        return false;
-    }
-    if (NestingDepth(*text) > kMaxNesting) {
-        LogText("Can't read ragdoll file " + path + ": nested too deeply");
-        return false;
-    }
+// Present: the text converted (0 when it is no number). Absent: the field keeps its value.
+bool QueryPresentNumber(const tinyxml2::XMLElement& element, const char* name, double* value) {
+    if (element.Attribute(name) == nullptr) return false;
+    QueryDoubleAttribute(element, name, value);
     return true;
 }
 
-// Present: the text converted (0 when it is no number). Absent: the field keeps its value.
-void ReadNumber(const TiXmlElement* element, const char* name, float* field) {
+void ReadNumber(const tinyxml2::XMLElement* element, const char* name, float* field) {
     double value = 0.0;
-    if (element && element->Attribute(name, &value)) *field = static_cast<float>(value);
+    if (element && QueryPresentNumber(*element, name, &value)) *field = static_cast<float>(value);
 }
 
-void ReadVector(const TiXmlElement* element, platform::Vector3* field) {
+void ReadVector(const tinyxml2::XMLElement* element, platform::Vector3* field) {
     ReadNumber(element, "x", &field->x);
     ReadNumber(element, "y", &field->y);
     ReadNumber(element, "z", &field->z);
@@ -136,12 +66,12 @@ const char* BoneFault(const PhysBone& bone) {
     return nullptr;
 }
 
-TiXmlElement* AddVector(TiXmlElement* parent, const char* name, const platform::Vector3& v) {
-    auto* element = new TiXmlElement(name);
-    element->SetAttribute("x", FloatToString(v.x));
-    element->SetAttribute("y", FloatToString(v.y));
-    element->SetAttribute("z", FloatToString(v.z));
-    parent->LinkEndChild(element);
+tinyxml2::XMLElement* AddVector(XmlWriter& document, tinyxml2::XMLElement* parent, const char* name,
+                                const platform::Vector3& v) {
+    tinyxml2::XMLElement* element = document.Add(parent, name);
+    element->SetAttribute("x", FloatToString(v.x).c_str());
+    element->SetAttribute("y", FloatToString(v.y).c_str());
+    element->SetAttribute("z", FloatToString(v.z).c_str());
     return element;
 }
 
@@ -212,17 +142,15 @@ void Ragdoll::ReadRagdollXml(MeshFrame* root, const std::string& path) {
     nonPhysBones.clear();
     joints.clear();
 
-    std::string text;
-    if (!ReadDescriptionText(path, &text)) return;
-    TiXmlDocument document;
-    document.Parse(text.c_str());
-    if (document.Error()) {
-        LogText("Can't read ragdoll file " + path + ": " + document.ErrorDesc());
+    XmlFile document;
+    if (!document.Load(path)) {
+        LogText("Can't read ragdoll file " + path + ": " + document.Error());
         return;
     }
-    const TiXmlElement* container = document.FirstChildElement();
-    const TiXmlElement* first = container ? container->FirstChildElement("bone") : nullptr;
-    for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
+    const tinyxml2::XMLElement* container = document.FirstChildElement();
+    const tinyxml2::XMLElement* first = container ? container->FirstChildElement("bone") : nullptr;
+    for (const tinyxml2::XMLElement* element = first; element;
+         element = element->NextSiblingElement()) {
         const char* name = element->Attribute("name");
         if (name == nullptr || *name == '\0') continue;
         MeshFrame* frame = AsMeshFrame(platform::FindFrame(root, name));
@@ -260,9 +188,10 @@ void Ragdoll::ReadRagdollXml(MeshFrame* root, const std::string& path) {
         physBones.push_back(bone);
     }
 
-    const TiXmlElement* jointList = document.FirstChildElement("joints");
+    const tinyxml2::XMLElement* jointList = document.FirstChildElement("joints");
     first = jointList ? jointList->FirstChildElement("joint") : nullptr;
-    for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
+    for (const tinyxml2::XMLElement* element = first; element;
+         element = element->NextSiblingElement()) {
         const char* nameA = element->Attribute("bodyA");
         const char* nameB = element->Attribute("bodyB");
         if (!nameA || !nameB || !*nameA || !*nameB) continue;
@@ -282,7 +211,7 @@ void Ragdoll::ReadRagdollXml(MeshFrame* root, const std::string& path) {
                                         std::pair{"upperLimit", &joint.upperLimit},
                                         std::pair{"twistLimit", &joint.twistLimit}}) {
             double value = 0.0;
-            if (element->Attribute(attribute, &value))
+            if (QueryPresentNumber(*element, attribute, &value))
                 *field = static_cast<float>(value) * kDegreesToRadians;
         }
         if (!Finite(joint.position) || !std::isfinite(joint.lowerLimit) ||
@@ -298,58 +227,48 @@ void Ragdoll::ReadRagdollXml(MeshFrame* root, const std::string& path) {
 }
 
 bool Ragdoll::WriteRagdollXml(const std::string& path) const {
-    TiXmlDocument document;
-    document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
-    auto* boneList = new TiXmlElement("bones");
-    document.LinkEndChild(boneList);
-    auto* jointList = new TiXmlElement("joints");
-    document.LinkEndChild(jointList);
+    XmlWriter document;
+    tinyxml2::XMLElement* boneList = document.Add("bones");
+    tinyxml2::XMLElement* jointList = document.Add("joints");
 
     for (const PhysBone& bone : physBones) {
-        auto* element = new TiXmlElement("bone");
-        element->SetAttribute("name", bone.frame->name);
+        tinyxml2::XMLElement* element = document.Add(boneList, "bone");
+        element->SetAttribute("name", bone.frame->name.c_str());
         element->SetAttribute("type", bone.IsNonPhysical() ? "helper" : "ragdoll");
         element->SetAttribute("geometry", bone.shape == kBoneBox      ? "box"
                                           : bone.shape == kBoneSphere ? "sphere"
                                                                       : "cylinder");
-        element->SetAttribute("zrotation", FloatToString(bone.zRotation * kRadiansToDegrees));
-        element->SetAttribute("mass", FloatToString(bone.mass));
-        element->SetAttribute("dampValue", FloatToString(bone.smoothing));
-        AddVector(element, "position", bone.position);
-        AddVector(element, "size", bone.size);
-        boneList->LinkEndChild(element);
+        element->SetAttribute("zrotation",
+                              FloatToString(bone.zRotation * kRadiansToDegrees).c_str());
+        element->SetAttribute("mass", FloatToString(bone.mass).c_str());
+        element->SetAttribute("dampValue", FloatToString(bone.smoothing).c_str());
+        AddVector(document, element, "position", bone.position);
+        AddVector(document, element, "size", bone.size);
     }
     for (const NonPhysBone& bone : nonPhysBones) {
-        auto* element = new TiXmlElement("bone");
-        element->SetAttribute("name", bone.frame->name);
+        tinyxml2::XMLElement* element = document.Add(boneList, "bone");
+        element->SetAttribute("name", bone.frame->name.c_str());
         element->SetAttribute("type", bone.IsNonPhysical() ? "helper" : "ragdoll");
-        element->SetAttribute("dampValue", FloatToString(bone.smoothing));
-        boneList->LinkEndChild(element);
+        element->SetAttribute("dampValue", FloatToString(bone.smoothing).c_str());
     }
     for (const JointRecord& joint : joints) {
-        auto* element = new TiXmlElement("joint");
-        element->SetAttribute("bodyA", physBones[joint.bodyA].frame->name);
-        element->SetAttribute("bodyB", physBones[joint.bodyB].frame->name);
+        tinyxml2::XMLElement* element = document.Add(jointList, "joint");
+        element->SetAttribute("bodyA", physBones[joint.bodyA].frame->name.c_str());
+        element->SetAttribute("bodyB", physBones[joint.bodyB].frame->name.c_str());
         element->SetAttribute("type", joint.type == 1 ? "hinge" : "ball");
         element->SetAttribute("enableLimit", joint.limitEnabled ? "true" : "false");
         element->SetAttribute("enableTwistLimit", joint.twistLimitEnabled ? "true" : "false");
-        element->SetAttribute("lowerLimit", FloatToString(joint.lowerLimit * kRadiansToDegrees));
-        element->SetAttribute("upperLimit", FloatToString(joint.upperLimit * kRadiansToDegrees));
-        element->SetAttribute("twistLimit", FloatToString(joint.twistLimit * kRadiansToDegrees));
-        AddVector(element, "position", joint.position);
-        jointList->LinkEndChild(element);
+        element->SetAttribute("lowerLimit",
+                              FloatToString(joint.lowerLimit * kRadiansToDegrees).c_str());
+        element->SetAttribute("upperLimit",
+                              FloatToString(joint.upperLimit * kRadiansToDegrees).c_str());
+        element->SetAttribute("twistLimit",
+                              FloatToString(joint.twistLimit * kRadiansToDegrees).c_str());
+        AddVector(document, element, "position", joint.position);
     }
 
-    // The file is replaced only once its new content is complete.
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    if (!document.SaveFile(temporary.c_str())) {
-        LogText("Can't write ragdoll file " + temporary);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!document.Save(path)) {
         LogText("Can't write ragdoll file " + path);
-        std::remove(temporary.c_str());
         return false;
     }
     return true;

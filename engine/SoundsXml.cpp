@@ -1,9 +1,8 @@
 #include "engine/SoundsXml.h"
 
-#include <tinyxml.h>
-
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
 
 namespace {
 
@@ -14,13 +13,13 @@ constexpr int kGroundHitVoices = 32;
 void ReadSoundsXml(SoundManager& sound, const std::string& characterFolder) {
     for (SoundId id : {kSoundIntro, kSoundOutro, kSoundHit, kSoundGroundHit}) sound.Remove(id);
 
-    TiXmlDocument document;
-    if (!document.LoadFile((characterFolder + "XML/Sounds.xml").c_str())) return;
-    const TiXmlElement* sounds = document.FirstChildElement("sounds");
+    XmlFile document;
+    if (!document.Load(characterFolder + "XML/Sounds.xml")) return;
+    const tinyxml2::XMLElement* sounds = document.FirstChildElement("sounds");
     if (sounds == nullptr) return;
 
     // The first "sound" and every element after it, whatever its name.
-    for (const TiXmlElement* entry = sounds->FirstChildElement("sound"); entry != nullptr;
+    for (const tinyxml2::XMLElement* entry = sounds->FirstChildElement("sound"); entry != nullptr;
          entry = entry->NextSiblingElement()) {
         const char* name = entry->Attribute("name");
         const char* fileName = entry->Attribute("filename");

@@ -6,6 +6,7 @@
 #include "engine/Application.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
+#include "engine/StaleTemporaries.h"
 #include "engine/StringHelpers.h"
 #include "engine/VnStartMainLoop.h"
 #include "interface/PackInstall.h"
@@ -64,6 +65,11 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
         return 0;
     }
     if (running) return 0;
+    // Only one instance runs from here on: what a killed one left half written can go.
+    const std::string exeFolder = GetExeDirectoryA();
+    if (params.dataFolder != nullptr)
+        RemoveStaleTemporaries(exeFolder + WideToNarrow(params.dataFolder));
+    RemoveStaleTemporaries(exeFolder + "cache/");
 
     if (!application.StartTray()) return 0;
     // Intro, character select, device and character. Destroyed before the Application on

@@ -1,9 +1,5 @@
 #include "interface/CatalogueFiles.h"
 
-#include <tinyxml.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
 #include "characters/AnimationPlaylist.h"
@@ -12,9 +8,12 @@
 #include "engine/DebugLog.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
 #include "interface/GdiCatalogue.h"
 
 namespace {
+
+constexpr int kMaxCategoryId = 1000000;
 
 const char* CategoryTypeText(CategoryType type) {
     if (type == kCategoryCollider) return "collider";
@@ -29,85 +28,76 @@ CategoryType CategoryTypeFromText(const std::string& text) {
 }
 
 // The first item of the list and every element after it at the same level.
-const TiXmlElement* FirstItem(const TiXmlDocument& document, const char* list, const char* item) {
-    const TiXmlElement* element = document.FirstChildElement(list);
+const tinyxml2::XMLElement* FirstItem(const XmlFile& document, const char* list, const char* item) {
+    const tinyxml2::XMLElement* element = document.FirstChildElement(list);
     return element ? element->FirstChildElement(item) : nullptr;
 }
 
-int CategoryOf(const TiXmlElement& item) {
+int CategoryOf(const tinyxml2::XMLElement& item) {
     const char* text = item.Attribute("category");
     return text ? StringToInt(text) : -1;
 }
 
+// Ids are handed out counting up from the highest read: one near the top of the int range
+// would leave no room. Such an id is taken as none, and the category gets a new one.
+int CategoryIdOf(const char* text) {
+    const int id = StringToInt(text);
+    if (id <= kMaxCategoryId) return id;
+    LogText(std::string("Category id out of range, a new one given: ") + text);
+    return -1;
+}
+
 std::string Narrow(const std::wstring& text) { return WideToNarrow(text); }
 
-bool LoadDocument(TiXmlDocument* document, const std::string& path) {
-    if (document->LoadFile(path.c_str())) return true;
+bool LoadDocument(XmlFile* document, const std::string& path) {
+    if (document->Load(path)) return true;
     LogText("Catalogue file not read: " + path);
     return false;
 }
 
-// Writes beside the final name, then renames, so a reader never sees half a file.
-bool SaveDocument(TiXmlDocument& document, const std::string& path) {
-    const std::string temporary = path + ".new" + std::to_string(getpid());
-    if (!document.SaveFile(temporary.c_str())) {
-        std::remove(temporary.c_str());
-        LogText("Catalogue file not written: " + path);
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        LogText("Catalogue file not replaced: " + path);
-        return false;
-    }
-    return true;
-}
-
-TiXmlElement* AddList(TiXmlDocument& document, const char* name) {
-    return document.LinkEndChild(new TiXmlElement(name))->ToElement();
-}
-
-TiXmlElement* AddItem(TiXmlElement* list, const char* name) {
-    return list->LinkEndChild(new TiXmlElement(name))->ToElement();
+bool SaveDocument(XmlWriter& document, const std::string& path) {
+    if (document.Save(path)) return true;
+    LogText("Catalogue file not written: " + path);
+    return false;
 }
 
 }  // namespace
 
 bool SaveCategoriesXml(const GdiCatalogue& catalogue, const SegBehavior* behavior,
                        const std::string& path) {
-    TiXmlDocument document;
-    document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
-    TiXmlElement* categories = AddList(document, "categories");
+    XmlWriter document;
+    tinyxml2::XMLElement* categories = document.Add("categories");
     for (const GdiCategory& category : catalogue.categories) {
-        TiXmlElement* item = AddItem(categories, "category");
+        tinyxml2::XMLElement* item = document.Add(categories, "category");
         item->SetAttribute("id", category.id);
-        item->SetAttribute("name", Narrow(category.name));
+        item->SetAttribute("name", Narrow(category.name).c_str());
         item->SetAttribute("type", CategoryTypeText(category.type));
     }
-    TiXmlElement* skins = AddList(document, "skins");
+    tinyxml2::XMLElement* skins = document.Add("skins");
     for (const GdiGearRecord& gear : catalogue.gearRecords) {
-        TiXmlElement* item = AddItem(skins, "skin");
-        item->SetAttribute("nameInArchive", Narrow(gear.nameInArchive));
-        item->SetAttribute("archive", Narrow(gear.archive));
-        item->SetAttribute("name", Narrow(gear.name));
+        tinyxml2::XMLElement* item = document.Add(skins, "skin");
+        item->SetAttribute("nameInArchive", Narrow(gear.nameInArchive).c_str());
+        item->SetAttribute("archive", Narrow(gear.archive).c_str());
+        item->SetAttribute("name", Narrow(gear.name).c_str());
         item->SetAttribute("category", gear.category);
     }
-    TiXmlElement* colliders = AddList(document, "colliders");
+    tinyxml2::XMLElement* colliders = document.Add("colliders");
     for (const GdiColliderSetRecord& set : catalogue.colliderSets) {
-        TiXmlElement* item = AddItem(colliders, "collider");
-        item->SetAttribute("archive", Narrow(set.archive));
-        item->SetAttribute("name", Narrow(set.name));
+        tinyxml2::XMLElement* item = document.Add(colliders, "collider");
+        item->SetAttribute("archive", Narrow(set.archive).c_str());
+        item->SetAttribute("name", Narrow(set.name).c_str());
         item->SetAttribute("category", set.category);
     }
     if (behavior != nullptr) {
-        TiXmlElement* emos = AddList(document, "emos");
+        tinyxml2::XMLElement* emos = document.Add("emos");
         for (const auto& segment : behavior->segments) {
-            TiXmlElement* item = AddItem(emos, "emo");
-            item->SetAttribute("segmentName", Narrow(segment->segmentName));
-            item->SetAttribute("name", Narrow(segment->name));
-            item->SetAttribute("cluster", Narrow(segment->clusterName));
+            tinyxml2::XMLElement* item = document.Add(emos, "emo");
+            item->SetAttribute("segmentName", Narrow(segment->segmentName).c_str());
+            item->SetAttribute("name", Narrow(segment->name).c_str());
+            item->SetAttribute("cluster", Narrow(segment->clusterName).c_str());
             item->SetAttribute("category", segment->category);
-            if (!segment->savedSound.empty()) item->SetAttribute("sound", segment->savedSound);
+            if (!segment->savedSound.empty())
+                item->SetAttribute("sound", segment->savedSound.c_str());
         }
     }
     return SaveDocument(document, path);
@@ -115,17 +105,17 @@ bool SaveCategoriesXml(const GdiCatalogue& catalogue, const SegBehavior* behavio
 
 void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std::string& path) {
     catalogue.categories.clear();
-    TiXmlDocument document;
+    XmlFile document;
     if (!LoadDocument(&document, path)) return;
-    for (const TiXmlElement* item = FirstItem(document, "categories", "category"); item;
+    for (const tinyxml2::XMLElement* item = FirstItem(document, "categories", "category"); item;
          item = item->NextSiblingElement()) {
         const char* id = item->Attribute("id");
         const char* name = item->Attribute("name");
         const char* type = item->Attribute("type");
         if (id == nullptr || name == nullptr || type == nullptr) continue;
-        catalogue.AddCategory(StringToInt(id), NarrowToWide(name), CategoryTypeFromText(type));
+        catalogue.AddCategory(CategoryIdOf(id), NarrowToWide(name), CategoryTypeFromText(type));
     }
-    for (const TiXmlElement* item = FirstItem(document, "skins", "skin"); item;
+    for (const tinyxml2::XMLElement* item = FirstItem(document, "skins", "skin"); item;
          item = item->NextSiblingElement()) {
         const char* nameInArchive = item->Attribute("nameInArchive");
         const char* archive = item->Attribute("archive");
@@ -139,7 +129,7 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
         catalogue.RenameGear(index, NarrowToWide(name));
         catalogue.SetGearCategory(index, CategoryOf(*item));
     }
-    for (const TiXmlElement* item = FirstItem(document, "colliders", "collider"); item;
+    for (const tinyxml2::XMLElement* item = FirstItem(document, "colliders", "collider"); item;
          item = item->NextSiblingElement()) {
         const char* archive = item->Attribute("archive");
         const char* name = item->Attribute("name");
@@ -153,7 +143,7 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
     }
     if (behavior == nullptr) return;
     const std::string soundFolder = SplitPathA(path).first + "Sounds/";
-    for (const TiXmlElement* item = FirstItem(document, "emos", "emo"); item;
+    for (const tinyxml2::XMLElement* item = FirstItem(document, "emos", "emo"); item;
          item = item->NextSiblingElement()) {
         const char* cluster = item->Attribute("cluster");
         const char* segmentName = item->Attribute("segmentName");
@@ -177,32 +167,31 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
 
 bool SaveSettingsXml(const GdiCatalogue& catalogue, const Character* character,
                      const std::string& path) {
-    TiXmlDocument document;
-    document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
-    TiXmlElement* skin = AddList(document, "characterSkin");
-    skin->SetAttribute("archive", Narrow(catalogue.currentSkin.archive));
-    skin->SetAttribute("name", Narrow(catalogue.currentSkin.nameInArchive));
+    XmlWriter document;
+    tinyxml2::XMLElement* skin = document.Add("characterSkin");
+    skin->SetAttribute("archive", Narrow(catalogue.currentSkin.archive).c_str());
+    skin->SetAttribute("name", Narrow(catalogue.currentSkin.nameInArchive).c_str());
     if (character != nullptr && character->currentPlaylist != nullptr) {
-        TiXmlElement* playlist = AddList(document, "playlist");
+        tinyxml2::XMLElement* playlist = document.Add("playlist");
         playlist->SetAttribute("index", character->GetCurrentPlaylistIndex());
-        playlist->SetAttribute("name", Narrow(character->currentPlaylist->name));
+        playlist->SetAttribute("name", Narrow(character->currentPlaylist->name).c_str());
     }
     const SegBehavior* behavior = character ? character->behavior.get() : nullptr;
     if (behavior != nullptr) {
         const AnimationSegment* segment = behavior->defaultSegment;
         if (segment == nullptr && !behavior->segments.empty())
             segment = behavior->segments.front().get();
-        TiXmlElement* animation = AddList(document, "defaultAnimation");
-        animation->SetAttribute("archive", segment ? Narrow(segment->clusterName) : "");
-        animation->SetAttribute("name", segment ? Narrow(segment->segmentName) : "");
+        tinyxml2::XMLElement* animation = document.Add("defaultAnimation");
+        animation->SetAttribute("archive", segment ? Narrow(segment->clusterName).c_str() : "");
+        animation->SetAttribute("name", segment ? Narrow(segment->segmentName).c_str() : "");
     }
     return SaveDocument(document, path);
 }
 
 void LoadSettingsXml(GdiCatalogue& catalogue, Character* character, const std::string& path) {
-    TiXmlDocument document;
+    XmlFile document;
     if (!LoadDocument(&document, path)) return;
-    if (const TiXmlElement* skin = document.FirstChildElement("characterSkin")) {
+    if (const tinyxml2::XMLElement* skin = document.FirstChildElement("characterSkin")) {
         if (const char* archive = skin->Attribute("archive"))
             catalogue.currentSkin.archive = NarrowToWide(archive);
         if (const char* name = skin->Attribute("name"))
@@ -210,15 +199,15 @@ void LoadSettingsXml(GdiCatalogue& catalogue, Character* character, const std::s
     }
     if (character == nullptr || character->behavior == nullptr) return;
     bool playlistSelected = false;
-    if (const TiXmlElement* playlist = document.FirstChildElement("playlist")) {
+    if (const tinyxml2::XMLElement* playlist = document.FirstChildElement("playlist")) {
         int index = -1;
-        if (playlist->QueryIntAttribute("index", &index) == TIXML_SUCCESS && index >= 0 &&
+        if (QueryIntAttribute(*playlist, "index", &index) && index >= 0 &&
             index < static_cast<int>(character->playlists.size())) {
             character->SelectPlaylist(index);
             playlistSelected = true;
         }
     }
-    if (const TiXmlElement* animation = document.FirstChildElement("defaultAnimation")) {
+    if (const tinyxml2::XMLElement* animation = document.FirstChildElement("defaultAnimation")) {
         const char* name = animation->Attribute("name");
         const char* archive = animation->Attribute("archive");
         if (name != nullptr && archive != nullptr) {

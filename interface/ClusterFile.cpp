@@ -1,49 +1,63 @@
 #include "interface/ClusterFile.h"
 
-#include <tinyxml.h>
-
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
+#include "engine/XmlFile.h"
 #include "interface/ZipArchiveEntryPath.h"
 
 namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292f;
+// X places windows with 16-bit coordinates: a position beyond them is on no screen.
+constexpr int kMaxPosition = 32767;
+// Sizes of a region beyond this are no picture's.
+constexpr double kMaxRegionExtent = 65536.0;
 
-int IntAttribute(const TiXmlElement& element, const char* name) {
+int PositionAttribute(const tinyxml2::XMLElement& element, const char* name) {
     int value = 0;
-    element.QueryIntAttribute(name, &value);
-    return value;
+    QueryIntAttribute(element, name, &value);
+    return std::clamp(value, -kMaxPosition, kMaxPosition);
 }
 
-float FloatAttribute(const TiXmlElement& element, const char* name) {
-    double value = 0.0;
-    element.QueryDoubleAttribute(name, &value);
-    return static_cast<float>(value);
+// An absent number is 0; false when it is not finite ("nan", "inf", beyond a double).
+bool RealAttribute(const tinyxml2::XMLElement& element, const char* name, float* value) {
+    double read = 0.0;
+    QueryDoubleAttribute(element, name, &read);
+    if (!std::isfinite(read)) {
+        LogText(std::string("Collider region left out: \"") + name + "\" is no number");
+        return false;
+    }
+    *value = static_cast<float>(std::clamp(read, -kMaxRegionExtent, kMaxRegionExtent));
+    return true;
 }
 
-bool IsCentre(const TiXmlElement& element, const char* name) {
+bool IsCentre(const tinyxml2::XMLElement& element, const char* name) {
     const char* text = element.Attribute(name);
     return text != nullptr && std::strcmp(text, "center") == 0;
 }
 
-bool ReadRegion(const TiXmlElement& element, ObstacleRegion* region) {
+bool ReadRegion(const tinyxml2::XMLElement& element, ObstacleRegion* region) {
     const char* type = element.Attribute("type");
     if (type == nullptr) return false;
-    region->x = IntAttribute(element, "x");
-    region->y = IntAttribute(element, "y");
+    region->x = PositionAttribute(element, "x");
+    region->y = PositionAttribute(element, "y");
     if (std::strcmp(type, "box") == 0) {
         region->kind = kRegionBox;
-        region->width = FloatAttribute(element, "width");
-        region->height = FloatAttribute(element, "height");
-        region->rotation = FloatAttribute(element, "rotation") * kRadiansPerDegree;
+        float degrees = 0.0f;
+        if (!RealAttribute(element, "width", &region->width) ||
+            !RealAttribute(element, "height", &region->height) ||
+            !RealAttribute(element, "rotation", &degrees))
+            return false;
+        region->rotation = degrees * kRadiansPerDegree;
         return true;
     }
     if (std::strcmp(type, "cylinder") == 0) {
         region->kind = kRegionCylinder;
-        region->width = FloatAttribute(element, "diameter");
-        return true;
+        return RealAttribute(element, "diameter", &region->width);
     }
     return false;
 }
@@ -61,29 +75,39 @@ bool ReadClusterFile(const std::string& folder, const std::string& fileName, int
                      int halfHeight, std::vector<ClusterSpec>* clusters) {
     clusters->clear();
     const std::string path = folder + fileName;
-    TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    XmlFile document;
+    if (!document.Load(path)) {
         LogText("Collider file not read: " + path);
         return false;
     }
-    const TiXmlElement* list = document.FirstChildElement("clusters");
+    const tinyxml2::XMLElement* list = document.FirstChildElement("clusters");
     if (list == nullptr) return true;
-    for (const TiXmlElement* item = list->FirstChildElement("cluster"); item;
+    for (const tinyxml2::XMLElement* item = list->FirstChildElement("cluster"); item;
          item = item->NextSiblingElement()) {
         ClusterSpec cluster;
-        for (const TiXmlElement* region = item->FirstChildElement("region"); region;
+        for (const tinyxml2::XMLElement* region = item->FirstChildElement("region"); region;
              region = region->NextSiblingElement("region")) {
             ObstacleRegion read;
             if (ReadRegion(*region, &read)) cluster.regions.push_back(read);
         }
         if (cluster.regions.empty()) continue;
-        for (const TiXmlElement* sound = item->FirstChildElement("sound"); sound;
+        if (clusters->size() == static_cast<std::size_t>(kMaxColliderObstacles)) {
+            LogText("Collider file has more clusters than the " +
+                    std::to_string(kMaxColliderObstacles) +
+                    " the game places; the rest left out: " + path);
+            break;
+        }
+        for (const tinyxml2::XMLElement* sound = item->FirstChildElement("sound"); sound;
              sound = sound->NextSiblingElement("sound")) {
             const char* name = sound->Attribute("name");
             if (name != nullptr && PackFileName(name)) cluster.soundPaths.push_back(folder + name);
         }
-        cluster.x = IntAttribute(*item, "x") + (IsCentre(*item, "alignx") ? halfWidth : 0);
-        cluster.y = IntAttribute(*item, "y") + (IsCentre(*item, "aligny") ? halfHeight : 0);
+        cluster.x =
+            std::clamp(PositionAttribute(*item, "x") + (IsCentre(*item, "alignx") ? halfWidth : 0),
+                       -kMaxPosition, kMaxPosition);
+        cluster.y =
+            std::clamp(PositionAttribute(*item, "y") + (IsCentre(*item, "aligny") ? halfHeight : 0),
+                       -kMaxPosition, kMaxPosition);
         const char* image = item->Attribute("image");
         if (image != nullptr && PackFileName(image)) cluster.picturePath = folder + image;
         clusters->push_back(std::move(cluster));

@@ -1,28 +1,26 @@
 #include "interface/CollisionFile.h"
 
-#include <tinyxml.h>
-
 #include <cmath>
 #include <cstring>
 
 #include "engine/DebugLog.h"
+#include "engine/XmlFile.h"
 #include "interface/InterfaceFile.h"
 
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-float RealAttribute(const TiXmlElement& element, const char* name) {
+float RealAttribute(const tinyxml2::XMLElement& element, const char* name) {
     double value = 0.0;
-    if (element.QueryDoubleAttribute(name, &value) != TIXML_SUCCESS || !std::isfinite(value))
-        return 0.0f;
+    if (!QueryDoubleAttribute(element, name, &value) || !std::isfinite(value)) return 0.0f;
     return static_cast<float>(
         std::fmax(-kMaxContentExtent * 16.0, std::fmin(value, kMaxContentExtent * 16.0)));
 }
 
-int IntAttribute(const TiXmlElement& element, const char* name) {
+int IntAttribute(const tinyxml2::XMLElement& element, const char* name) {
     int value = 0;
-    if (element.QueryIntAttribute(name, &value) != TIXML_SUCCESS) return 0;
+    if (!QueryIntAttribute(element, name, &value)) return 0;
     return BoundedExtent(value);
 }
 
@@ -30,15 +28,15 @@ int IntAttribute(const TiXmlElement& element, const char* name) {
 
 std::vector<ObstacleRegion> ReadCollisionFile(const std::string& path) {
     std::vector<ObstacleRegion> regions;
-    TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    XmlFile document;
+    if (!document.Load(path)) {
         LogText("Collision file not loaded: " + path);
         return regions;
     }
-    const TiXmlElement* collision = document.FirstChildElement("collision");
+    const tinyxml2::XMLElement* collision = document.FirstChildElement("collision");
     if (collision == nullptr) return regions;
-    for (const TiXmlElement* element = collision->FirstChildElement("region"); element != nullptr;
-         element = element->NextSiblingElement()) {
+    for (const tinyxml2::XMLElement* element = collision->FirstChildElement("region");
+         element != nullptr; element = element->NextSiblingElement()) {
         const char* type = element->Attribute("type");
         if (type == nullptr) continue;
         ObstacleRegion region;

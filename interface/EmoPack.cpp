@@ -1,7 +1,6 @@
 #include "interface/EmoPack.h"
 
-#include <tinyxml.h>
-
+#include <cmath>
 #include <memory>
 
 #include "characters/AnimatedMesh.h"
@@ -11,7 +10,9 @@
 #include "engine/DebugLog.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
 #include "interface/GdiCatalogue.h"
+#include "interface/PackCache.h"
 #include "interface/ZipArchive.h"
 #include "interface/ZipArchiveEntryPath.h"
 
@@ -19,15 +20,15 @@ namespace {
 
 constexpr double kEmoTransitionOut = 0.15;
 
-double DoubleAttribute(const TiXmlElement& element, const char* name) {
+double DoubleAttribute(const tinyxml2::XMLElement& element, const char* name) {
     double value = 0.0;
-    element.QueryDoubleAttribute(name, &value);
+    QueryDoubleAttribute(element, name, &value);
     return value;
 }
 
-platform::Vector3 VectorChild(const TiXmlElement& parent, const char* name) {
+platform::Vector3 VectorChild(const tinyxml2::XMLElement& parent, const char* name) {
     platform::Vector3 value{0.0f, 0.0f, 0.0f};
-    if (const TiXmlElement* child = parent.FirstChildElement(name)) {
+    if (const tinyxml2::XMLElement* child = parent.FirstChildElement(name)) {
         value.x = static_cast<float>(DoubleAttribute(*child, "x"));
         value.y = static_cast<float>(DoubleAttribute(*child, "y"));
         value.z = static_cast<float>(DoubleAttribute(*child, "z"));
@@ -43,6 +44,20 @@ bool PackFileName(const char* name) {
     return false;
 }
 
+// Every number the emo's element and its children carry is finite: "nan" or "inf" in a
+// time or a place leaves the emo out rather than reach the animation or the physics.
+bool NumbersAreFinite(const tinyxml2::XMLElement& element) {
+    for (const char* name : {"duration", "showTime", "hideTime", "x", "y", "z"}) {
+        double value = 0.0;
+        if (QueryDoubleAttribute(element, name, &value) && !std::isfinite(value)) return false;
+    }
+    for (const tinyxml2::XMLElement* child = element.FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+        if (!NumbersAreFinite(*child)) return false;
+    }
+    return true;
+}
+
 bool IsEmo(const AnimationSegment* segment) {
     return segment != nullptr && !segment->clusterName.empty();
 }
@@ -55,23 +70,27 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
     if (!character.mesh || !character.behavior) return;
     const std::string folderA = WideToNarrow(folder);
     const std::string path = WideToNarrow(folder + fileName);
-    TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    XmlFile document;
+    if (!document.Load(path)) {
         LogText("Emo file not read: " + path);
         return;
     }
-    const TiXmlElement* animations = document.FirstChildElement("animations");
+    const tinyxml2::XMLElement* animations = document.FirstChildElement("animations");
     if (animations == nullptr) return;
     const std::string packNameA = WideToNarrow(packName);
     int attachmentCounter = 0;
-    for (const TiXmlElement* item = animations->FirstChildElement("animation"); item;
+    for (const tinyxml2::XMLElement* item = animations->FirstChildElement("animation"); item;
          item = item->NextSiblingElement()) {
         const char* name = item->Attribute("name");
         const char* model = item->Attribute("model");
         if (name == nullptr || !PackFileName(model)) continue;
+        if (!NumbersAreFinite(*item)) {
+            LogText(std::string("Emo left out, a number is not finite: ") + name);
+            continue;
+        }
         auto segment = std::make_unique<AnimationSegment>();
-        for (const TiXmlElement* attachment = item->FirstChildElement("attachment"); attachment;
-             attachment = attachment->NextSiblingElement("attachment")) {
+        for (const tinyxml2::XMLElement* attachment = item->FirstChildElement("attachment");
+             attachment; attachment = attachment->NextSiblingElement("attachment")) {
             const char* mesh = attachment->Attribute("model");
             const char* bone = attachment->Attribute("bone");
             if (!PackFileName(mesh) || bone == nullptr) continue;
@@ -113,31 +132,28 @@ void ScanEmoPacks(Character& character, const std::wstring& clustersFolder,
                   const std::wstring& cacheFolder) {
     if (!character.mesh || !character.behavior) return;
     SegBehavior& behavior = *character.behavior;
-    // The behaviour must not keep pointers to emos about to be deleted: the default is found
-    // again by name afterwards, and a request for an emo falls back to the default.
+    // Deleting the emos drops every pointer to them: the default is found again by name
+    // afterwards, and a request for an emo falls back to the default.
     const AnimationSegment* oldDefault = behavior.defaultSegment;
     const std::wstring defaultName = IsEmo(oldDefault) ? oldDefault->segmentName : L"";
     const std::wstring defaultPack = IsEmo(oldDefault) ? oldDefault->clusterName : L"";
     const bool requestedEmo = IsEmo(behavior.pending.segment) || IsEmo(behavior.current.segment) ||
                               IsEmo(behavior.forcedSegment);
-    if (IsEmo(oldDefault)) behavior.defaultSegment = nullptr;
-    if (requestedEmo) {
-        behavior.pending = {};
-        behavior.current = {};
-        behavior.forcedSegment = nullptr;
-        character.mesh->StopTracks();
-    }
     behavior.ClearAnimations(false);
     character.mesh->ResetAnimations();
 
+    // Each pack reads only its own files: a fresh folder per pack, the last rebuild's gone.
+    FreshCacheFolder(cacheFolder, "emos");
     for (const std::string& packPath : ListPackFiles(clustersFolder)) {
         const std::wstring packPathW = NarrowToWide(packPath);
         if (!PackHasInfo(packPathW, cacheFolder)) continue;
         if (ListZipEntries(packPath, "Animation.xml").empty()) continue;
         const bool fromDefault = !ListZipEntries(packPath, "default").empty();
-        ExtractZipEntries(packPathW, BuildSettings::kArchivePassword, cacheFolder, {});
-        LoadClusterAnimationXml(character, cacheFolder, SplitPathW(packPathW).second,
-                                L"Animation.xml", PackCreationTime(packPath), fromDefault);
+        const std::wstring packName = SplitPathW(packPathW).second;
+        const std::wstring folder = FreshCacheFolder(cacheFolder, "emos/" + WideToNarrow(packName));
+        if (!ExtractZipEntries(packPathW, BuildSettings::kArchivePassword, folder, {})) continue;
+        LoadClusterAnimationXml(character, folder, packName, L"Animation.xml",
+                                PackCreationTime(packPath), fromDefault);
     }
     if (!defaultName.empty())
         behavior.defaultSegment = behavior.FindAnimation(defaultName, defaultPack);

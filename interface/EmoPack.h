@@ -8,7 +8,8 @@
 class Character;
 
 // Drops the character's emos and imported animations, then extracts each pack of
-// clustersFolder that has "info" and "Animation.xml" into cacheFolder and reads its emos.
+// clustersFolder that has "info" and "Animation.xml" into a fresh folder of its own,
+// cacheFolder + "emos/" + pack file name + "/", and reads its emos from there.
 void ScanEmoPacks(Character& character, const std::wstring& clustersFolder,
                   const std::wstring& cacheFolder);
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <tinyxml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,10 @@
 #include "engine/BuildSettings.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
+#include "interface/PackCache.h"
 #include "interface/ZipArchive.h"
+#include "interface/ZipArchiveEntryPath.h"
 
 namespace fs = std::filesystem;
 
@@ -71,27 +73,20 @@ int& CategoryIdCounter() {
 }
 
 bool PackHasInfo(const std::wstring& packPath, const std::wstring& cacheFolder) {
-    const std::string infoPath = WideToNarrow(cacheFolder) + "info";
-    std::remove(infoPath.c_str());
-    ExtractZipEntry(packPath, cacheFolder, L"info", Password());
-    std::FILE* file = std::fopen(infoPath.c_str(), "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    std::remove(infoPath.c_str());
-    return true;
+    return ReadPackInfo(packPath, cacheFolder, nullptr);
 }
 
 void LoadSkinXml(const std::wstring& folder, const std::wstring& fileName,
                  std::map<std::wstring, std::wstring>* names) {
     names->clear();
     const std::string path = WideToNarrow(folder + fileName);
-    TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    XmlFile document;
+    if (!document.Load(path)) {
         LogText("Skin names not read: " + path);
         return;
     }
-    const TiXmlElement* skins = document.FirstChildElement("skins");
-    const TiXmlElement* item = skins ? skins->FirstChildElement("skin") : nullptr;
+    const tinyxml2::XMLElement* skins = document.FirstChildElement("skins");
+    const tinyxml2::XMLElement* item = skins ? skins->FirstChildElement("skin") : nullptr;
     for (; item != nullptr; item = item->NextSiblingElement()) {
         const char* file = item->Attribute("fileName");
         const char* name = item->Attribute("name");
@@ -176,14 +171,19 @@ void GdiCatalogue::ScanPacks(const std::wstring& characterFolder) {
         }
         const std::uint64_t packDate = PackCreationTime(packPathA);
         const bool fromDefault = !ListZipEntries(packPathA, "default").empty();
-        const std::vector<std::string> skins = ListZipEntries(packPathA, "Skins/");
+        std::vector<std::string> skins = ListZipEntries(packPathA, "Skins/");
+        std::erase_if(skins, [&packPathA](const std::string& skin) {
+            if (IsSafeEntryName(skin)) return false;
+            LogText("Skin with a name leading out of its pack left out: " + skin + " in " +
+                    packPathA);
+            return true;
+        });
         if (!skins.empty()) {
             std::map<std::wstring, std::wstring> names;
             if (!ListZipEntries(packPathA, "Skin.xml").empty()) {
-                const std::string skinXml = CacheFolderA() + "Skin.xml";
-                std::remove(skinXml.c_str());
-                ExtractZipEntry(packPath, cacheFolder_, L"Skin.xml", Password());
-                LoadSkinXml(cacheFolder_, L"Skin.xml", &names);
+                const std::wstring folder = FreshCacheFolder(cacheFolder_, "skin-names");
+                ExtractZipEntry(packPath, folder, L"Skin.xml", Password());
+                LoadSkinXml(folder, L"Skin.xml", &names);
             }
             for (const std::string& skin : skins) {
                 const std::wstring file = NarrowToWide(skin.substr(6));
@@ -203,25 +203,34 @@ bool GdiCatalogue::SelectGear(int index, std::wstring* texturePath) {
     texturePath->clear();
     const GdiGearRecord& record = gearRecords[index];
     if (record.archive.empty()) return true;
+    if (!IsSafeEntryName(WideToNarrow(record.nameInArchive))) {
+        LogText(L"Skin name leads out of its pack, not used: " + record.nameInArchive);
+        return false;
+    }
     currentSkin = record;
-    if (!ExtractZipEntry(clustersFolder + record.archive, cacheFolder_, record.nameInArchive,
-                         Password()))
+    const std::wstring folder = FreshCacheFolder(cacheFolder_, "skin");
+    if (!ExtractZipEntry(clustersFolder + record.archive, folder, record.nameInArchive, Password()))
         LogText(L"Skin pack not opened: " + record.archive);
-    *texturePath = cacheFolder_ + record.nameInArchive;
+    *texturePath = folder + record.nameInArchive;
     return true;
 }
 
 // The pack is extracted into a folder of its own so that the new pack is made only from this
-// pack's files, never from same-named leftovers of another pack in the cache.
+// pack's files, never from same-named leftovers of another pack in the cache. Names the
+// extraction refused are not re-packed: they could name files outside that folder.
 bool GdiCatalogue::RemoveEntries(const std::wstring& archive, bool wholeColliderSet,
                                  const std::string& entryName) {
     const std::wstring packPath = clustersFolder + archive;
     const std::string packPathA = WideToNarrow(packPath);
-    const std::string workFolder = CacheFolderA() + "repack/";
+    const std::string workFolder = WideToNarrow(FreshCacheFolder(cacheFolder_, "repack"));
     std::error_code error;
-    fs::remove_all(workFolder, error);
-    ExtractZipEntries(packPath, Password(), NarrowToWide(workFolder), {});
+    if (!ExtractZipEntries(packPath, Password(), NarrowToWide(workFolder), {})) {
+        LogText("Pack not rewritten, it could not be extracted: " + packPathA);
+        fs::remove_all(workFolder, error);
+        return false;
+    }
     std::vector<std::string> remaining = ListZipEntries(packPathA, "");
+    std::erase_if(remaining, [](const std::string& name) { return !IsSafeEntryName(name); });
     if (wholeColliderSet) {
         std::erase_if(remaining, IsColliderSetEntry);
     } else {

@@ -5,6 +5,7 @@
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
 #include "engine/BuildSettings.h"
+#include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
@@ -15,7 +16,9 @@
 #include "interface/GdiObstacle.h"
 #include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
+#include "interface/PackCache.h"
 #include "interface/ZipArchive.h"
+#include "manager/HelperWindow.h"
 #include "platform/window/MessageBox.h"
 
 namespace {
@@ -97,8 +100,12 @@ void GdiComponents::RescanCatalogue() {
     const int current = catalogue.FindGear(catalogue.currentSkin);
     SelectGear(current >= 0 ? current : 0);
     if (!catalogue.collidersLoaded) ActivateColliderSet(0);
-    SyncCollisionButton();
+    SyncCollisionButtonAfterRebuild();
     if (list != nullptr) list->SetDirty();
+    if (managementWindow_ != nullptr) {
+        managementWindow_->RefreshLists(HelperWindow::kAllContentLists);
+        managementWindow_->RefreshPlaylists();
+    }
 }
 
 void GdiComponents::SelectGear(int index) {
@@ -132,16 +139,25 @@ void GdiComponents::UseCatalogueRow(const std::string& tabKey, int id) {
 
 bool GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
                                        platform::WindowHandle owner) {
+    // A default item is refused; anything else that fails is the pack file's fault.
     const char* refusal = nullptr;
     if (tabKey == "clusters") {
-        if (catalogue.RemoveGear(id, true)) return true;
-        refusal = "You can't remove default character skin.";
+        const bool isDefault = id >= 0 && id < static_cast<int>(catalogue.gearRecords.size()) &&
+                               catalogue.gearRecords[id].fromDefaultPack;
+        if (!isDefault && catalogue.RemoveGear(id, true)) return true;
+        refusal = isDefault ? "You can't remove default character skin."
+                            : "The skin could not be removed: its pack could not be rewritten.";
     } else if (tabKey == "colliders") {
-        if (catalogue.RemoveColliderSet(id, true)) return true;
-        refusal = "You can't remove default colliders.";
+        const bool isDefault = id >= 0 && id < static_cast<int>(catalogue.colliderSets.size()) &&
+                               catalogue.colliderSets[id].fromDefaultPack;
+        if (!isDefault && catalogue.RemoveColliderSet(id, true)) return true;
+        refusal = isDefault ? "You can't remove default colliders."
+                            : "The colliders could not be removed: their pack could not be "
+                              "rewritten.";
     } else {
         return false;
     }
+    LogText(refusal);
     platform::MessageBox(owner, refusal, "Zelmo", platform::MB_OK);
     return false;
 }
@@ -151,10 +167,10 @@ void GdiComponents::ActivateColliderSet(int index) {
     if (before == kCollisionOn) ForceCollisionMode(kCollisionOff);
     if (before != kCollisionOff) SyncCollisionButton();
     if (index >= 0 && index < static_cast<int>(catalogue.colliderSets.size())) {
+        const std::wstring folder = FreshCacheFolder(catalogue.CacheFolder(), "colliders");
         ExtractZipEntries(catalogue.clustersFolder + catalogue.colliderSets[index].archive,
-                          BuildSettings::kArchivePassword, catalogue.CacheFolder(),
-                          {L"info", L"Skins/"});
-        ReloadColliders(catalogue.CacheFolderA());
+                          BuildSettings::kArchivePassword, folder, {L"info", L"Skins/"});
+        ReloadColliders(WideToNarrow(folder));
         if (GdiTabbedList* list = mainWindow_ ? mainWindow_->TabbedList() : nullptr) {
             if (GdiTab* tab = list->FindTab("colliders")) list->MarkListItems(*tab, index);
             list->SetDirty();

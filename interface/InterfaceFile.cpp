@@ -1,30 +1,29 @@
 #include "interface/InterfaceFile.h"
 
-#include <tinyxml.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
 #include "interface/GdiAction.h"
 
 int BoundedExtent(int value) { return std::clamp(value, -kMaxContentExtent, kMaxContentExtent); }
 
 namespace {
 
-int IntAttribute(const TiXmlElement& element, const char* name, int fallback = 0) {
+int IntAttribute(const tinyxml2::XMLElement& element, const char* name, int fallback = 0) {
     int value = fallback;
-    if (element.QueryIntAttribute(name, &value) != TIXML_SUCCESS) return fallback;
+    if (!QueryIntAttribute(element, name, &value)) return fallback;
     return BoundedExtent(value);
 }
 
-int SizeAttribute(const TiXmlElement& element, const char* name) {
+int SizeAttribute(const tinyxml2::XMLElement& element, const char* name) {
     return std::clamp(IntAttribute(element, name), 0, kMaxContentExtent);
 }
 
-std::string TextAttribute(const TiXmlElement& element, const char* name) {
+std::string TextAttribute(const tinyxml2::XMLElement& element, const char* name) {
     const char* text = element.Attribute(name);
     return text ? std::string(text) : std::string();
 }
@@ -72,7 +71,7 @@ void ReadTabRectangle(const std::string& text, TabSpec& tab) {
     tab.height = std::clamp(numbers[3], 0, kMaxContentExtent);
 }
 
-bool ReadTabs(const TiXmlElement& element, ElementSpec& spec) {
+bool ReadTabs(const tinyxml2::XMLElement& element, ElementSpec& spec) {
     const std::string images = TextAttribute(element, "images");
     const std::string tabs = TextAttribute(element, "tabs");
     const std::string keys = TextAttribute(element, "action");
@@ -95,7 +94,7 @@ bool ReadTabs(const TiXmlElement& element, ElementSpec& spec) {
     return true;
 }
 
-std::optional<ElementSpec> ReadElement(const TiXmlElement& element) {
+std::optional<ElementSpec> ReadElement(const tinyxml2::XMLElement& element) {
     const auto type = TypeOf(element.Attribute("type"));
     if (!type) return std::nullopt;
     ElementSpec spec;
@@ -106,8 +105,7 @@ std::optional<ElementSpec> ReadElement(const TiXmlElement& element) {
     spec.height = SizeAttribute(element, "height");
     spec.length = SizeAttribute(element, "length");
     double value = -1.0;
-    if (element.QueryDoubleAttribute("value", &value) == TIXML_SUCCESS && std::isfinite(value) &&
-        value >= 0.0) {
+    if (QueryDoubleAttribute(element, "value", &value) && std::isfinite(value) && value >= 0.0) {
         spec.value = static_cast<float>(value);
     }
     spec.valueText = TextAttribute(element, "value");
@@ -136,9 +134,9 @@ std::optional<ElementSpec> ReadElement(const TiXmlElement& element) {
 
 }  // namespace
 
-std::vector<ElementSpec> ReadElementSpecs(const TiXmlElement& node) {
+std::vector<ElementSpec> ReadElementSpecs(const tinyxml2::XMLElement& node) {
     std::vector<ElementSpec> specs;
-    for (const TiXmlElement* child = node.FirstChildElement("element"); child != nullptr;
+    for (const tinyxml2::XMLElement* child = node.FirstChildElement("element"); child != nullptr;
          child = child->NextSiblingElement()) {
         auto spec = ReadElement(*child);
         if (!spec) continue;
@@ -149,12 +147,12 @@ std::vector<ElementSpec> ReadElementSpecs(const TiXmlElement& node) {
 }
 
 std::optional<WindowSpec> ReadInterfaceFile(const std::string& path) {
-    TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    XmlFile document;
+    if (!document.Load(path)) {
         LogText("Interface file not loaded: " + path);
         return std::nullopt;
     }
-    const TiXmlElement* window = document.FirstChildElement("window");
+    const tinyxml2::XMLElement* window = document.FirstChildElement("window");
     if (window == nullptr) {
         LogText("Interface file without window: " + path);
         return std::nullopt;
@@ -162,8 +160,8 @@ std::optional<WindowSpec> ReadInterfaceFile(const std::string& path) {
     WindowSpec spec;
     spec.image = TextAttribute(*window, "image");
     int value = 0;
-    if (window->QueryIntAttribute("x", &value) == TIXML_SUCCESS) spec.x = BoundedExtent(value);
-    if (window->QueryIntAttribute("y", &value) == TIXML_SUCCESS) spec.y = BoundedExtent(value);
+    if (QueryIntAttribute(*window, "x", &value)) spec.x = BoundedExtent(value);
+    if (QueryIntAttribute(*window, "y", &value)) spec.y = BoundedExtent(value);
     spec.alignX = TextAttribute(*window, "alignx");
     spec.alignY = TextAttribute(*window, "aligny");
     spec.elements = ReadElementSpecs(*window);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-class TiXmlElement;
+namespace tinyxml2 {
+class XMLElement;
+}
 
 // Largest width, height, track length or offset taken from a file: bounds the memory a list
 // picture takes (4096 x 4096 x 4 bytes) and keeps sums of positions far from overflow.
@@ -51,6 +53,6 @@ struct WindowSpec {
 std::optional<WindowSpec> ReadInterfaceFile(const std::string& path);
 // Reads the first child named "element" and every following sibling whatever its name.
 // An unknown or missing "type" skips the element together with what is nested in it.
-std::vector<ElementSpec> ReadElementSpecs(const TiXmlElement& node);
+std::vector<ElementSpec> ReadElementSpecs(const tinyxml2::XMLElement& node);
 // A position or offset read from a file, kept within +-kMaxContentExtent.
 int BoundedExtent(int value);

@@ -3,37 +3,18 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "engine/Application.h"
-#include "engine/BuildSettings.h"
 #include "engine/DebugLog.h"
-#include "engine/FileDialogs.h"
+#include "engine/DurableRename.h"
 #include "engine/StringHelpers.h"
+#include "interface/PackCache.h"
 #include "interface/ZipArchive.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t kMaxInfoBytes = 1024;
-
-// The character folder named by the pack's "info": the text up to the first zero byte, at
-// most 1024 bytes, unchanged. False when the pack has no readable "info".
-bool ReadInfo(const std::wstring& packPath, const std::wstring& cacheFolder, std::string* name) {
-    const std::string infoPath = WideToNarrow(cacheFolder) + "info";
-    std::remove(infoPath.c_str());
-    ExtractZipEntry(packPath, cacheFolder, L"info", BuildSettings::kArchivePassword);
-    std::FILE* file = std::fopen(infoPath.c_str(), "r");
-    if (file == nullptr) return false;
-    char buffer[kMaxInfoBytes + 1] = {};
-    const std::size_t count = std::fread(buffer, 1, kMaxInfoBytes, file);
-    std::fclose(file);
-    std::remove(infoPath.c_str());
-    name->assign(buffer, strnlen(buffer, count));
-    return true;
-}
 
 // A single folder name: nothing that leads elsewhere than one folder of the data folder.
 bool IsPlainFolderName(const std::string& name) {
@@ -50,11 +31,7 @@ bool CopyPack(const std::string& source, const std::string& destination) {
         fs::remove(temporary, error);
         return false;
     }
-    if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return RenameDurably(temporary, destination);
 }
 
 }  // namespace
@@ -62,8 +39,14 @@ bool CopyPack(const std::string& source, const std::string& destination) {
 bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& folders,
                      bool engineRunning) {
     std::string character;
-    if (!ReadInfo(packPath, folders.cacheFolder, &character)) {
+    if (!ReadPackInfo(packPath, folders.cacheFolder, &character)) {
         LogText(L"Not a content pack (no readable info): " + packPath);
+        return false;
+    }
+    // Removing an item re-packs the pack, which holds at most this many entries.
+    if (ListZipEntries(WideToNarrow(packPath), "").size() > kMaxZipEntries) {
+        LogText("Pack refused, it holds more than " + std::to_string(kMaxZipEntries) +
+                " entries: " + WideToNarrow(packPath));
         return false;
     }
     if (!IsPlainFolderName(character)) {
@@ -84,9 +67,7 @@ bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& fol
 }
 
 bool InstallGearPack(const std::wstring& path, Application* application, bool engineRunning) {
-    std::wstring packPath = path;
-    if (packPath.empty()) packPath = ShowPackFileDialog(kPackKindGear, true, nullptr);
-    if (packPath.empty()) return false;
+    if (path.empty()) return false;
     const std::wstring exeFolder = GetExeDirectoryW();
     PackInstallFolders folders;
     folders.dataFolder = exeFolder;
@@ -94,5 +75,5 @@ bool InstallGearPack(const std::wstring& path, Application* application, bool en
         folders.dataFolder += application->params.dataFolder;
     folders.cacheFolder = exeFolder + L"cache/";
     folders.markerFolder = exeFolder;
-    return InstallPackFile(packPath, folders, engineRunning);
+    return InstallPackFile(path, folders, engineRunning);
 }

@@ -190,6 +190,11 @@ void ExtractCurrentEntry(Archive& archive, const std::string& name, const unz_fi
         LogText("archive entry with an unsafe name skipped: " + name);
         return;
     }
+    if (info.uncompressed_size > kMaxZipEntryBytes) {
+        LogText("archive entry larger than " + std::to_string(kMaxZipEntryBytes >> 20) +
+                " MiB skipped: " + name);
+        return;
+    }
     if (!MakeEntryFolders(destination, name)) {
         LogText("can't make the folders of archive entry " + name);
         return;
@@ -259,6 +264,20 @@ bool ExtractMatching(const std::wstring& archivePath, const char* password,
         LogText(L"can't open archive " + archivePath);
         return false;
     }
+    // What the wanted entries would write is known from the directory: a pack beyond the
+    // bounds is refused whole rather than left half extracted.
+    std::uint64_t entries = 0;
+    std::uint64_t bytes = 0;
+    archive.ForEachEntry([&](const std::string& name, const unz_file_info& info) {
+        if (!wanted(NarrowToWide(name))) return;
+        ++entries;
+        if (info.uncompressed_size <= kMaxZipEntryBytes) bytes += info.uncompressed_size;
+    });
+    if (entries > kMaxZipEntries || bytes > kMaxZipExtractionBytes) {
+        LogText(L"archive refused, more than " + std::to_wstring(kMaxZipEntries) + L" entries or " +
+                std::to_wstring(kMaxZipExtractionBytes >> 20) + L" MiB to extract: " + archivePath);
+        return false;
+    }
     const std::string destination = WideToNarrow(destinationFolder);
     archive.ForEachEntry([&](const std::string& name, const unz_file_info& info) {
         const std::wstring wideName = NarrowToWide(name);
@@ -305,10 +324,24 @@ bool ExtractZipEntry(const std::wstring& archivePath, const std::wstring& destin
 
 bool CreateZipFromFiles(const std::wstring& archivePath, const std::vector<std::string>& entryNames,
                         const std::string& baseFolder, const char* password) {
+    if (entryNames.size() > kMaxZipEntries) {
+        LogText("archive not written, more than " + std::to_string(kMaxZipEntries) +
+                " entries: " + WideToNarrow(archivePath));
+        return false;
+    }
     std::unique_ptr<ZipWriter> writer = ZipWriter::Create(archivePath, password);
     if (!writer) return false;
     for (const std::string& name : entryNames) {
-        writer->AddFile(NarrowToWide(name), NarrowToWide(baseFolder + name));
+        // Names come from archives: only those that stay below baseFolder are read, and only
+        // regular files (no link is followed out of it).
+        if (!IsSafeEntryName(name)) {
+            LogText("unsafe entry name not packed: " + name);
+            continue;
+        }
+        const std::string source = baseFolder + name;
+        struct stat st {};
+        if (lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        writer->AddFile(NarrowToWide(name), NarrowToWide(source));
     }
     return writer->Close() == ZipResult::Ok;
 }

@@ -10,9 +10,19 @@
 // renamed only when its data decrypted and inflated to the recorded size and CRC; a wrong
 // password or damaged data leaves no file behind. Problems are written to the debug log.
 //
+// Bounds: an entry larger than kMaxZipEntryBytes is skipped; an extraction whose wanted
+// entries number more than kMaxZipEntries or add up to more than kMaxZipExtractionBytes is
+// refused whole. Each refusal writes one log line.
+//
 // The functions keep no state; callers must not run two of them on one folder at once.
+#include <cstdint>
 #include <string>
 #include <vector>
+
+inline constexpr std::uint64_t kMaxZipEntryBytes = 64u << 20;
+inline constexpr std::uint64_t kMaxZipExtractionBytes = 256u << 20;
+// The most entries an archive without 64-bit records holds.
+inline constexpr std::size_t kMaxZipEntries = 65535;
 
 // Entry names, in central-directory order, that begin with prefix (all when it is empty).
 // An archive that cannot be opened gives the empty list.
@@ -20,18 +30,22 @@ std::vector<std::string> ListZipEntries(const std::string& archivePath, const st
 
 // Extracts every entry whose name is not one of excludedNames (exact, with case) below
 // destinationFolder (ending with "/"), making the entries' folders on the way. An entry of
-// size 0 makes no file. True when the archive opens, whatever happens to single entries.
+// size 0 makes no file. True when the archive opens and is within the bounds, whatever
+// happens to single entries.
 bool ExtractZipEntries(const std::wstring& archivePath, const char* password,
                        const std::wstring& destinationFolder,
                        const std::vector<std::wstring>& excludedNames);
 
 // Extracts every entry named exactly entryName (the last one wins). True when the archive
-// opens, whether or not the entry exists: callers look for the extracted file.
+// opens and is within the bounds, whether or not the entry exists: callers look for the
+// extracted file.
 bool ExtractZipEntry(const std::wstring& archivePath, const std::wstring& destinationFolder,
                      const std::wstring& entryName, const char* password);
 
 // Writes a new archive holding baseFolder + name under each name of entryNames; names
-// whose file cannot be read (folders among them) are left out. An existing archive is
-// replaced only once the new one is complete. False when the archive cannot be written.
+// whose file cannot be read (folders among them), that are no regular file or that fail
+// IsSafeEntryName are left out. An existing archive is replaced only once the new one is
+// complete. False when the archive cannot be written or entryNames has more than
+// kMaxZipEntries names (nothing is written then).
 bool CreateZipFromFiles(const std::wstring& archivePath, const std::vector<std::string>& entryNames,
                         const std::string& baseFolder, const char* password);

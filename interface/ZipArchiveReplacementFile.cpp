@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "engine/DurableRename.h"
 #include "engine/StringHelpers.h"
 
 ReplacementFile::~ReplacementFile() { Discard(); }
@@ -37,6 +38,7 @@ bool ReplacementFile::Commit(bool durable) {
     fd_ = -1;
     ok = ok && std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0;
     if (!ok) unlink(tempPath_.c_str());
+    if (ok && durable) SyncFolder(SplitPathA(finalPath_).first);
     tempPath_.clear();
     return ok;
 }

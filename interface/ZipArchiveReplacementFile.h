@@ -13,7 +13,8 @@ class ReplacementFile {
     // Creates a new, empty temporary file in the folder of finalPath.
     bool Open(const std::string& finalPath);
     int Descriptor() const { return fd_; }
-    // Closes the file (flushed to disk first when durable) and renames it to the final path.
+    // Closes the file and renames it to the final path; when durable the data is flushed to
+    // disk before the rename and the folder after it.
     bool Commit(bool durable);
     void Discard();
 

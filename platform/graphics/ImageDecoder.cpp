@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/DebugLog.h"
+#include "platform/graphics/PictureSize.h"
 
 namespace platform {
 
@@ -15,8 +16,6 @@ struct ImgPicture {
 };
 
 namespace {
-
-constexpr int kMaxPictureSide = 16384;
 
 // Copies a decoded pixbuf (RGB or RGBA, 8 bits per sample) into straight-alpha BGRA.
 std::unique_ptr<Surface> ToSurface(GdkPixbuf* pixbuf) {
@@ -57,11 +56,10 @@ bool ImgNewDIBFromFile(ImgDecoder* decoder, const char* path, ImgPicture** pictu
     if (picture == nullptr) return false;
     *picture = nullptr;
     if (decoder == nullptr || path == nullptr) return false;
-    int width = 0, height = 0;
     // Reading the header first keeps huge declared sizes from being allocated.
-    if (gdk_pixbuf_get_file_info(path, &width, &height) == nullptr || width <= 0 || height <= 0 ||
-        width > kMaxPictureSide || height > kMaxPictureSide) {
-        LogText(std::string("Cannot decode picture: ") + path);
+    std::string refusal;
+    if (!PictureFileFits(path, &refusal)) {
+        LogText("Cannot decode picture, " + refusal);
         return false;
     }
     GError* error = nullptr;

@@ -4,8 +4,8 @@
 //
 // Every picture decodes to 32 bits per pixel, blue-green-red-alpha, straight (not
 // premultiplied) alpha; pictures without alpha get alpha 255. Rows are top-down without gaps
-// (see Surface.h). A file that cannot be decoded, or is larger than 16384 pixels on a side,
-// yields no picture. Safe for untrusted files.
+// (see Surface.h). A file that cannot be decoded, or is larger than kMaxPictureSide pixels on
+// a side (PictureSize.h), yields no picture. Safe for untrusted files.
 #include <cstdint>
 
 #include "platform/graphics/Surface.h"

@@ -1,7 +1,8 @@
 #pragma once
 // Reader of the DDS pictures the content uses: uncompressed 32-bit A8R8G8B8 or X8R8G8B8, a
 // plain texture or a cube map with all six faces, level 0 of each face (further levels are
-// skipped). Anything else is refused with a message.
+// skipped). Anything else, sides beyond kMaxPictureSide and level counts beyond what the
+// size allows (PictureSize.h) are refused with a message.
 #include <cstdint>
 #include <string>
 #include <vector>

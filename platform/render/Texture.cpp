@@ -2,6 +2,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "platform/graphics/PictureSize.h"
 #include "platform/render/DdsImage.h"
 #include "platform/render/GlApi.h"
 
@@ -18,6 +19,7 @@ bool EndsWithDds(const std::string& path) {
 // Straight-alpha RGBA or RGB rows of the image library into BGRA.
 bool ReadPicture(const std::string& path, int* width, int* height, std::vector<std::uint8_t>* bgra,
                  std::string* error) {
+    if (!PictureFileFits(path, error)) return false;
     GError* gerror = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &gerror);
     if (!pixbuf) {

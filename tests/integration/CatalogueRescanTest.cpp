@@ -25,13 +25,7 @@ class CatalogueRescan : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(display.ok()) << "Xvfb or xcompmgr did not start";
-        folder.Png("main.png", 400, 300, 0xFF808080);
-        folder.Png("tab.png", 200, 120, 0xFF3050A0);
-        folder.Png("rock.png", 20, 20, 0xFF404040);
-        folder.Write("Main.xml", R"(<window image="main.png" x="100" y="100">
-            <element type="tabbedlist" x="20" y="20" images="tab.png|tab.png"
-              tabs="0,0,60,20|60,0,60,20" action="clusters|colliders" listx="10" listy="30"
-              listwidth="180" listheight="64"/></window>)");
+        folder.CatalogueInterface();
         engine = std::make_unique<DesktopEngine>(nullptr);
         engine->dataFolderPath = NarrowToWide(folder.path() + "data/");
         engine->selectedName = "Pip";
@@ -95,7 +89,8 @@ TEST_F(CatalogueRescan, StartFillsTheTabsAppliesGearAndKeepsNamesAcrossRebuilds)
     EXPECT_EQ(Rows("clusters"), (first == "Red" ? std::vector<std::string>{"Blue", "Red*"}
                                                 : std::vector<std::string>{"Blue*", "Red"}));
     EXPECT_EQ(Rows("colliders"), std::vector<std::string>{"Forest*"});  // activated
-    EXPECT_TRUE(ziptest::ReadBytes(folder.path() + "cache/Skins/" + first + ".dds") != "<missing>");
+    EXPECT_TRUE(ziptest::ReadBytes(folder.path() + "cache/skin/Skins/" + first + ".dds") !=
+                "<missing>");
     EXPECT_TRUE(catalogue.collidersLoaded);
     EXPECT_EQ(components->ExtraElementCount(), 1u);
 

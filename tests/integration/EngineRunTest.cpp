@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +71,28 @@ TEST(EngineRun, ThreeStopStartCyclesLeaveNoWindowsBehind) {
     EXPECT_EQ(stoppedCounts[2], stoppedCounts[0]);
 }
 
+// The sound output is made afresh for every run; the character's hit sounds must be there in
+// each one, not only in the start-up that made the character.
+TEST(EngineRun, EveryRunHearsTheFloorCeilingWallAndInterfaceHits) {
+    std::string log = TempPath("hitsounds-log.txt");
+    auto lines = RunProbe(log, {"hitsounds", "2"});
+    std::map<std::pair<int, int>, int> peaks;  // (cycle, sound id) -> loudest sample, per mille
+    for (const ProbeLine& line : lines) {
+        if (line.kind == "heard" && line.values.size() == 3)
+            peaks[{line.values[0], line.values[1]}] = line.values[2];
+    }
+    EXPECT_EQ(lines.back().kind, "done");
+    for (int cycle : {1, 2}) {
+        for (int id : {2, 3, 4, 6}) {
+            SCOPED_TRACE("run " + std::to_string(cycle) + ", sound " + std::to_string(id));
+            const auto heard = peaks.find(std::pair(cycle, id));
+            ASSERT_NE(heard, peaks.end());
+            EXPECT_GT(heard->second, 20);
+        }
+    }
+    unlink(log.c_str());
+}
+
 TEST(EngineRun, HandedOverFilesReachTheRunningEngine) {
     // Only the exact, lower-case extension "emo" names playlists.
     std::string pack = TempPath("Gear Pack.zip"), playlists = TempPath("dance.emo"),
@@ -97,6 +120,8 @@ TEST(EngineRun, HandedOverFilesReachTheRunningEngine) {
     for (const std::string& path : {pack, playlists, upper, log}) unlink(path.c_str());
 }
 
+// The frames go on inside the dialog's loop, so the fade-out ends the run and closes the
+// dialog within the normal wait.
 TEST(EngineRun, ShutdownEndsAModalDialogThatHoldsTheEngineThread) {
     std::string log = TempPath("modal-log.txt");
     auto lines = RunProbe(log, {"modal"});
@@ -108,7 +133,7 @@ TEST(EngineRun, ShutdownEndsAModalDialogThatHoldsTheEngineThread) {
     EXPECT_EQ(lines[2].values[0], 1) << "the engine thread was abandoned";
     EXPECT_EQ(lines.back().kind, "done");
     std::string text = ReadFileText(log);
-    EXPECT_NE(text.find("The engine did not stop in time; closing its dialogs"), std::string::npos);
+    EXPECT_EQ(text.find("The engine did not stop in time"), std::string::npos);
     EXPECT_EQ(text.find("did not end"), std::string::npos);
     unlink(log.c_str());
 }

@@ -1,15 +1,22 @@
 // The whole game under Xvfb with a compositor and a tray host, driven the way a user drives
 // it: the intro and the select screen, the character fading in on the floor, "Min/Max All"
 // and the character submenu from the tray, "Exit" from the desktop popup and from the tray,
-// and a file handed over by a second start.
+// a file handed over by a second start, and a hostile pack in the data folder.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "engine/BuildSettings.h"
+#include "engine/StringHelpers.h"
+#include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/NotificationDaemon.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 class GameTest : public GameSessionTest {};
@@ -25,6 +32,10 @@ TEST_F(GameTest, IntroSelectAndTheCharacterFadesInOnTheFloor) {
     int screenHeight = DisplayHeight(display_, 0);
     EXPECT_GT(g.y + g.height / 2, screenHeight / 2);
     EXPECT_LE(g.y + g.height / 2, screenHeight);
+    // The behaviour lists were logged, one entry per line.
+    const std::string log = folder.DebugLog();
+    EXPECT_NE(log.find("\nidle,\n"), std::string::npos);
+    EXPECT_EQ(log.find(",\n,\n"), std::string::npos);
 }
 
 TEST_F(GameTest, MinMaxAllRemovesAndBringsBackTheCharacterAndTheInterface) {
@@ -149,6 +160,70 @@ TEST_F(GameTest, MinimizeAllFromTheDesktopPopupEndsTheRunAndTheTrayBringsItBack)
     EXPECT_TRUE(game_->Running());
     TrayMinMaxAll();
     WaitForCharacter();
+}
+
+TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
+    GameFolder folder("missing-packs", true);
+    WriteFileBytes(folder.path() + "Glimmerons/Pip/XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="Hop.x" clusterName="Hops.zcp"/>
+                        <element name="wave" clusterName=""/>
+                        <element name="Skip.x" clusterName="Hops.zcp"/>
+                        <element name="Twirl.x" clusterName="Twirl.zcp"/>
+                      </playlist></playlists>)");
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    WaitForCharacter();
+    const std::string expected =
+        "You are currently missing packs:\nHops.zcp Twirl.zcp\n"
+        "to play this playlist. visit " +
+        WideToNarrow(BuildSettings::kMakerWebAddress) +
+        " to\npurchase the missing gear and emo packs.";
+    std::vector<ReceivedNotification> received;
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].summary, "Zelmo");
+    EXPECT_EQ(received[0].body, expected);
+}
+
+// A downloaded pack whose "Skin.xml" nests elements 40,000 deep (a few hundred bytes once
+// compressed). The catalogue rebuild at the start reads it, says so in the log and goes on.
+TEST_F(GameTest, APackWithADeeplyNestedSkinFileDoesNotStopTheStart) {
+    GameFolder folder("deep-skin", true);
+    const std::string source = folder.path() + "pack-source/";
+    fs::create_directories(source + "Skins");
+    std::string deep = "<skins>";
+    for (int i = 0; i < 40000; ++i) deep += "<skin>";
+    std::ofstream(source + "Skin.xml") << deep;
+    std::ofstream(source + "info") << "Pip";
+    std::ofstream(source + "Skins/Red.dds") << "DDS ";
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(folder.path() + "Glimmerons/Pip/Clusters/Deep.zcp"),
+                                   {"info", "Skin.xml", "Skins/Red.dds"}, source,
+                                   BuildSettings::kArchivePassword));
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    EXPECT_NE(folder.DebugLog().find("Skin.xml: elements nested too deeply"), std::string::npos)
+        << folder.DebugLog();
+}
+
+// Without a sound card (here: an ALSA configuration that names none) the game starts silent:
+// nothing on the terminal from the sound libraries, one line in the log.
+TEST_F(GameTest, WithoutASoundCardTheTerminalStaysQuietAndTheLogSaysItOnce) {
+    GameFolder folder("no-sound");
+    WriteFileBytes(folder.path() + "no-cards.conf", "");
+    const std::string terminal = folder.path() + "terminal.txt";
+    game_ = Start({"sh", "-c", "exec \"$0\" 2>\"$1\"", folder.path() + kGameProgram, terminal},
+                  {"ALSA_CONFIG_PATH=" + folder.path() + "no-cards.conf"});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    const char* const kLine = "No sound device could be opened";
+    ASSERT_TRUE(WaitUntil([&] { return folder.DebugLog().find(kLine) != std::string::npos; }))
+        << folder.DebugLog();
+    const std::string log = folder.DebugLog();
+    EXPECT_EQ(log.find(kLine, log.find(kLine) + 1), std::string::npos) << log;
+    const std::string printed = ReadFileText(terminal);
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("AL lib"), std::string::npos) << printed;
 }
 
 }  // namespace

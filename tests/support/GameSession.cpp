@@ -25,7 +25,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return condition();
 }
 
-GameFolder::GameFolder(const std::string& name) {
+GameFolder::GameFolder(const std::string& name, bool ownData) {
     static int counter = 0;
     path_ = ::testing::TempDir() + "glim-game-" + std::to_string(getpid()) + "-" + name + "-" +
             std::to_string(counter++) + "/";
@@ -35,7 +35,11 @@ GameFolder::GameFolder(const std::string& name) {
     fs::copy_file(bin + kGameProgram, path_ + kGameProgram);
     for (const char* entry :
          {"libVnSDK.so", "Glimmerons", "Sound", "Resources", "GlimmeronsCrashNotice"}) {
-        if (fs::exists(bin + entry)) fs::create_symlink(bin + entry, path_ + entry);
+        if (!fs::exists(bin + entry)) continue;
+        if (ownData && std::string(entry) == "Glimmerons")
+            fs::copy(bin + entry, path_ + entry, fs::copy_options::recursive);
+        else
+            fs::create_symlink(bin + entry, path_ + entry);
     }
 }
 
@@ -70,9 +74,11 @@ void GameSessionTest::TearDown() {
     xvfb_.reset();
 }
 
-std::unique_ptr<ChildProcess> GameSessionTest::Start(const std::vector<std::string>& argv) {
-    auto child = std::make_unique<ChildProcess>(
-        argv, std::vector<std::string>{"DISPLAY=" + xvfb_->display(), "NO_AT_BRIDGE=1"});
+std::unique_ptr<ChildProcess> GameSessionTest::Start(const std::vector<std::string>& argv,
+                                                     std::vector<std::string> env) {
+    env.push_back("DISPLAY=" + xvfb_->display());
+    env.push_back("NO_AT_BRIDGE=1");
+    auto child = std::make_unique<ChildProcess>(argv, env);
     EXPECT_TRUE(child->started()) << argv[0];
     return child;
 }
@@ -188,8 +194,9 @@ void GameSessionTest::ClickAt(int x, int y, int button) {
     Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
 }
 
-void GameSessionTest::StartGameAndChoose(const GameFolder& folder, int row) {
-    game_ = Start({folder.path() + kGameProgram});
+void GameSessionTest::StartGameAndChoose(const GameFolder& folder, int row,
+                                         const std::vector<std::string>& env) {
+    game_ = Start({folder.path() + kGameProgram}, env);
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20021") != 0; })) << "no intro";
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
     Geometry list = GeometryOf(FindMapped("GDI_20017"));

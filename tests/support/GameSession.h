@@ -26,7 +26,8 @@ struct Geometry {
 // executable stay with the test.
 class GameFolder {
   public:
-    explicit GameFolder(const std::string& name);
+    // With `ownData` the data folder is a copy that the test may change.
+    explicit GameFolder(const std::string& name, bool ownData = false);
     ~GameFolder();
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;
@@ -47,7 +48,8 @@ class GameSessionTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv);
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv,
+                                        std::vector<std::string> env = {});
     // Every window on the display whose WM_CLASS class is className (depth-first).
     std::vector<Window> FindAll(const std::string& className, Window from = 0);
     std::vector<Window> FindAllMatching(const std::function<bool(const std::string&)>& classTest,
@@ -66,7 +68,8 @@ class GameSessionTest : public ::testing::Test {
     void Xdotool(std::vector<std::string> arguments);
     void ClickAt(int x, int y, int button = 1);
     // Starts the game from its folder and chooses the character of the given row.
-    void StartGameAndChoose(const GameFolder& folder, int row);
+    void StartGameAndChoose(const GameFolder& folder, int row,
+                            const std::vector<std::string>& env = {});
     // The desktop window once it is shown and the character in it is painted.
     Window WaitForCharacter();
     Window TrayIcon();

@@ -53,6 +53,16 @@ void FixtureFolder::Write(const std::string& name, const std::string& text) cons
     std::ofstream(path_ + name) << text;
 }
 
+void FixtureFolder::CatalogueInterface() const {
+    Png("main.png", 400, 300, 0xFF808080);
+    Png("tab.png", 200, 120, 0xFF3050A0);
+    Png("rock.png", 20, 20, 0xFF404040);
+    Write("Main.xml", R"(<window image="main.png" x="100" y="100">
+        <element type="tabbedlist" x="20" y="20" images="tab.png|tab.png"
+          tabs="0,0,60,20|60,0,60,20" action="clusters|colliders" listx="10" listy="30"
+          listwidth="180" listheight="64"/></window>)");
+}
+
 void FixtureFolder::Png(const std::string& name, int width, int height, std::uint32_t argb) const {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);

@@ -36,6 +36,9 @@ class FixtureFolder {
     void Write(const std::string& name, const std::string& text) const;
     // A PNG of one colour 0xAARRGGBB (straight alpha).
     void Png(const std::string& name, int width, int height, std::uint32_t argb) const;
+    // "Main.xml" of a main window with the "clusters" and "colliders" tabs, its pictures and
+    // "rock.png", a 20x20 collider picture.
+    void CatalogueInterface() const;
 
   private:
     std::string path_;

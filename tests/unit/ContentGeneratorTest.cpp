@@ -5,7 +5,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <tinyxml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/BuildSettings.h"
+#include "engine/XmlFile.h"
+#include "interface/ClusterFile.h"
 #include "interface/CollisionFile.h"
 #include "interface/InterfaceFile.h"
 #include "platform/audio/WaveFile.h"
@@ -54,17 +56,17 @@ class ContentGenerator : public ::testing::Test {
     static fs::path Character(const std::string& name) { return Out() / "Glimmerons" / name; }
     static fs::path Ui() { return Out() / "Glimmerons/UI/Glimmeron"; }
 
-    static TiXmlElement* Load(TiXmlDocument& doc, const fs::path& path) {
-        EXPECT_TRUE(doc.LoadFile(path.string().c_str())) << path << ": " << doc.ErrorDesc();
+    static const tinyxml2::XMLElement* Load(XmlFile& doc, const fs::path& path) {
+        EXPECT_TRUE(doc.Load(path.string())) << path << ": " << doc.Error();
         return doc.FirstChildElement();
     }
 
-    static std::string Attr(const TiXmlElement* e, const char* name) {
+    static std::string Attr(const tinyxml2::XMLElement* e, const char* name) {
         const char* v = e->Attribute(name);
         return v ? v : "";
     }
-    static std::string ChildText(const TiXmlElement* e, const char* name) {
-        const TiXmlElement* c = e->FirstChildElement(name);
+    static std::string ChildText(const tinyxml2::XMLElement* e, const char* name) {
+        const tinyxml2::XMLElement* c = e->FirstChildElement(name);
         return c && c->GetText() ? c->GetText() : "";
     }
 };
@@ -136,11 +138,11 @@ TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
         double seconds = anim->mDuration / anim->mTicksPerSecond;
 
         // The animation set covers every segment of Animation.xml.
-        TiXmlDocument doc;
-        TiXmlElement* root = Load(doc, Character(name) / "XML/Animation.xml");
+        XmlFile doc;
+        const tinyxml2::XMLElement* root = Load(doc, Character(name) / "XML/Animation.xml");
         ASSERT_NE(root, nullptr);
         double lastEnd = 0;
-        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+        for (const tinyxml2::XMLElement* s = root->FirstChildElement("segment"); s;
              s = s->NextSiblingElement("segment")) {
             lastEnd = std::max(lastEnd, std::atof(ChildText(s, "end_time").c_str()));
         }
@@ -148,7 +150,7 @@ TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
 
         // Looping segments are seamless: the pose where the segment counts as finished (its
         // end less the blend) is the pose it starts with, so a replay blends like with like.
-        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+        for (const tinyxml2::XMLElement* s = root->FirstChildElement("segment"); s;
              s = s->NextSiblingElement("segment")) {
             std::string type = ChildText(s, "segment_type");
             if (type != "idle" && type != "run") continue;
@@ -182,7 +184,7 @@ TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
         // frame. (The loader rebuilds each key's quaternion from its matrix, so the sign of
         // neighbouring keys is its own; only the turn between them is compared.)
         std::vector<std::pair<double, double>> ranges;
-        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+        for (const tinyxml2::XMLElement* s = root->FirstChildElement("segment"); s;
              s = s->NextSiblingElement("segment")) {
             ranges.push_back({std::atof(ChildText(s, "start_time").c_str()) * anim->mTicksPerSecond,
                               std::atof(ChildText(s, "end_time").c_str()) * anim->mTicksPerSecond});
@@ -210,13 +212,13 @@ TEST_F(ContentGenerator, ModelsLoadWithSkinAndOneAnimationSet) {
 TEST_F(ContentGenerator, AnimationSegmentsHaveEveryKind) {
     for (const char* name : kCharacters) {
         SCOPED_TRACE(name);
-        TiXmlDocument doc;
-        TiXmlElement* root = Load(doc, Character(name) / "XML/Animation.xml");
+        XmlFile doc;
+        const tinyxml2::XMLElement* root = Load(doc, Character(name) / "XML/Animation.xml");
         ASSERT_NE(root, nullptr);
         std::map<std::string, int> kinds;
         std::set<std::string> names, keys;
         std::string firstType;
-        for (TiXmlElement* s = root->FirstChildElement("segment"); s;
+        for (const tinyxml2::XMLElement* s = root->FirstChildElement("segment"); s;
              s = s->NextSiblingElement("segment")) {
             std::string type = ChildText(s, "segment_type");
             if (firstType.empty()) firstType = type;
@@ -236,7 +238,7 @@ TEST_F(ContentGenerator, AnimationSegmentsHaveEveryKind) {
             if (!sound.empty()) {
                 EXPECT_TRUE(fs::exists(Character(name) / "Sounds" / sound)) << sound;
             }
-            if (const TiXmlElement* a = s->FirstChildElement("attachment")) {
+            if (const tinyxml2::XMLElement* a = s->FirstChildElement("attachment")) {
                 EXPECT_FALSE(Attr(a, "name").empty());
             }
         }
@@ -255,22 +257,23 @@ TEST_F(ContentGenerator, RagdollNamesFramesWithJointsBetweenBodies) {
         const aiScene* scene =
             importer.ReadFile((Character(name) / "Model" / (std::string(name) + ".x")).string(), 0);
         ASSERT_NE(scene, nullptr);
-        TiXmlDocument doc;
-        TiXmlElement* bones = Load(doc, Character(name) / "XML/Ragdoll.xml");
+        XmlFile doc;
+        const tinyxml2::XMLElement* bones = Load(doc, Character(name) / "XML/Ragdoll.xml");
         ASSERT_NE(bones, nullptr);
         EXPECT_STREQ(bones->Value(), "bones");
         std::vector<std::string> physical;
-        for (TiXmlElement* b = bones->FirstChildElement("bone"); b; b = b->NextSiblingElement()) {
+        for (const tinyxml2::XMLElement* b = bones->FirstChildElement("bone"); b;
+             b = b->NextSiblingElement()) {
             EXPECT_NE(scene->mRootNode->FindNode(Attr(b, "name").c_str()), nullptr)
                 << Attr(b, "name");
             if (Attr(b, "type") != "ragdoll") continue;
             physical.push_back(Attr(b, "name"));
-            const TiXmlElement* size = b->FirstChildElement("size");
+            const tinyxml2::XMLElement* size = b->FirstChildElement("size");
             ASSERT_NE(size, nullptr);
             double x = 0, y = 0, z = 0;
-            size->Attribute("x", &x);
-            size->Attribute("y", &y);
-            size->Attribute("z", &z);
+            QueryDoubleAttribute(*size, "x", &x);
+            QueryDoubleAttribute(*size, "y", &y);
+            QueryDoubleAttribute(*size, "z", &z);
             EXPECT_GT(std::min({x, y, z}), 0.1) << Attr(b, "name");
             EXPECT_NE(b->FirstChildElement("position"), nullptr);
             std::string geometry = Attr(b, "geometry");
@@ -278,10 +281,10 @@ TEST_F(ContentGenerator, RagdollNamesFramesWithJointsBetweenBodies) {
         }
         ASSERT_GE(physical.size(), 10u);
         EXPECT_EQ(physical[0], "Hips");
-        const TiXmlElement* joints = doc.FirstChildElement("joints");
+        const tinyxml2::XMLElement* joints = doc.FirstChildElement("joints");
         ASSERT_NE(joints, nullptr);
         std::set<std::string> joined;
-        for (const TiXmlElement* j = joints->FirstChildElement("joint"); j;
+        for (const tinyxml2::XMLElement* j = joints->FirstChildElement("joint"); j;
              j = j->NextSiblingElement()) {
             for (const char* body : {"bodyA", "bodyB"}) {
                 EXPECT_NE(std::find(physical.begin(), physical.end(), Attr(j, body)),
@@ -289,8 +292,8 @@ TEST_F(ContentGenerator, RagdollNamesFramesWithJointsBetweenBodies) {
                 joined.insert(Attr(j, body));
             }
             double lower = 0, upper = 0;
-            j->Attribute("lowerLimit", &lower);
-            j->Attribute("upperLimit", &upper);
+            QueryDoubleAttribute(*j, "lowerLimit", &lower);
+            QueryDoubleAttribute(*j, "upperLimit", &upper);
             EXPECT_LT(lower, upper);
             EXPECT_NE(j->FirstChildElement("position"), nullptr);
         }
@@ -302,11 +305,11 @@ TEST_F(ContentGenerator, SoundsAttachmentsAndPlaylistsResolve) {
     for (const char* name : kCharacters) {
         SCOPED_TRACE(name);
         {
-            TiXmlDocument doc;
-            TiXmlElement* sounds = Load(doc, Character(name) / "XML/Sounds.xml");
+            XmlFile doc;
+            const tinyxml2::XMLElement* sounds = Load(doc, Character(name) / "XML/Sounds.xml");
             ASSERT_NE(sounds, nullptr);
             std::set<std::string> seen;
-            for (TiXmlElement* s = sounds->FirstChildElement("sound"); s;
+            for (const tinyxml2::XMLElement* s = sounds->FirstChildElement("sound"); s;
                  s = s->NextSiblingElement()) {
                 seen.insert(Attr(s, "name"));
                 EXPECT_TRUE(fs::exists(Character(name) / "Sounds" / Attr(s, "filename")));
@@ -314,10 +317,10 @@ TEST_F(ContentGenerator, SoundsAttachmentsAndPlaylistsResolve) {
             EXPECT_EQ(seen, (std::set<std::string>{"intro", "outro", "hit", "hitGround"}));
         }
         {
-            TiXmlDocument doc;
-            TiXmlElement* root = Load(doc, Character(name) / "XML/Attachments.xml");
+            XmlFile doc;
+            const tinyxml2::XMLElement* root = Load(doc, Character(name) / "XML/Attachments.xml");
             ASSERT_NE(root, nullptr);
-            TiXmlElement* object = root->FirstChildElement("object");
+            const tinyxml2::XMLElement* object = root->FirstChildElement("object");
             ASSERT_NE(object, nullptr);
             Assimp::Importer importer;
             EXPECT_NE(
@@ -332,27 +335,152 @@ TEST_F(ContentGenerator, SoundsAttachmentsAndPlaylistsResolve) {
         }
         {
             std::set<std::string> segments;
-            TiXmlDocument anim;
-            for (TiXmlElement* s = Load(anim, Character(name) / "XML/Animation.xml")
-                                       ->FirstChildElement("segment");
+            XmlFile anim;
+            for (const tinyxml2::XMLElement* s = Load(anim, Character(name) / "XML/Animation.xml")
+                                                     ->FirstChildElement("segment");
                  s; s = s->NextSiblingElement("segment")) {
                 segments.insert(ChildText(s, "segment_name"));
             }
-            TiXmlDocument doc;
-            TiXmlElement* root = Load(doc, Character(name) / "XML/Playlists.xml");
+            XmlFile doc;
+            const tinyxml2::XMLElement* root = Load(doc, Character(name) / "XML/Playlists.xml");
             ASSERT_NE(root, nullptr);
-            TiXmlElement* list = root->FirstChildElement("playlist");
-            ASSERT_NE(list, nullptr);
-            EXPECT_FALSE(Attr(list, "name").empty());
-            int count = 0;
-            for (TiXmlElement* e = list->FirstChildElement("element"); e;
-                 e = e->NextSiblingElement()) {
-                EXPECT_TRUE(segments.count(Attr(e, "name"))) << Attr(e, "name");
-                ++count;
+            // Elements name the character's own segments, or the emos of its default emo
+            // pack by their models (the game may have saved the playlists in another order).
+            std::set<std::string> emos;
+            XmlFile emoDoc;
+            const std::string emoPack = std::string(name) + " Emos.zcp";
+            {
+                const std::string out = ::testing::TempDir() + "emos-" + name + "/";
+                fs::create_directories(out);
+                ChildProcess unzip(
+                    {"/usr/bin/unzip", "-qq", "-o", "-P", BuildSettings::kArchivePassword,
+                     (Character(name) / "Clusters" / emoPack).string(), "Animation.xml", "-d", out},
+                    {});
+                ASSERT_EQ(unzip.Wait(60000), 0);
+                for (const tinyxml2::XMLElement* a =
+                         Load(emoDoc, out + "Animation.xml")->FirstChildElement("animation");
+                     a; a = a->NextSiblingElement())
+                    emos.insert(Attr(a, "model"));
+                fs::remove_all(out);
             }
+            int count = 0, playlists = 0;
+            for (const tinyxml2::XMLElement* list = root->FirstChildElement("playlist"); list;
+                 list = list->NextSiblingElement("playlist"), ++playlists) {
+                EXPECT_FALSE(Attr(list, "name").empty());
+                for (const tinyxml2::XMLElement* e = list->FirstChildElement("element"); e;
+                     e = e->NextSiblingElement()) {
+                    const bool fromPack = !Attr(e, "clusterName").empty();
+                    if (fromPack) {
+                        EXPECT_EQ(Attr(e, "clusterName"), emoPack);
+                    }
+                    EXPECT_TRUE((fromPack ? emos : segments).count(Attr(e, "name")))
+                        << Attr(e, "name");
+                    ++count;
+                }
+            }
+            EXPECT_EQ(playlists, 3);
             EXPECT_GT(count, 0);
         }
     }
+}
+
+// The default packs open with an independent tool given the build's password, and hold
+// what the catalogue looks for: the default marker, skins named by "Skin.xml" with the own
+// look first, collider sets whose pictures, regions and sounds resolve, and emos whose
+// animation models, sound and attachment are in the pack.
+TEST_F(ContentGenerator, DefaultPacksOpenWithThePasswordAndHoldSkinsCollidersAndEmos) {
+    ASSERT_EQ(access("/usr/bin/unzip", X_OK), 0) << "unzip missing: run tools/install-deps.sh";
+    const std::string scratch = ::testing::TempDir() + "packs-" + std::to_string(getpid()) + "/";
+    for (const char* name : kCharacters) {
+        SCOPED_TRACE(name);
+        int gear = 0, colliderSets = 0, emoPacks = 0;
+        for (const auto& entry : fs::directory_iterator(Character(name) / "Clusters")) {
+            SCOPED_TRACE(entry.path().filename().string());
+            const std::string out = scratch + name + "/" + entry.path().stem().string() + "/";
+            fs::create_directories(out);
+            ChildProcess unzip({"/usr/bin/unzip", "-qq", "-P", BuildSettings::kArchivePassword,
+                                entry.path().string(), "-d", out},
+                               {});
+            ASSERT_EQ(unzip.Wait(60000), 0);
+            EXPECT_TRUE(fs::exists(out + "info"));
+            EXPECT_TRUE(fs::exists(out + "default.txt"));
+            if (fs::exists(out + "Skin.xml")) {
+                ++gear;
+                XmlFile doc;
+                std::vector<std::string> files;
+                for (const tinyxml2::XMLElement* skin =
+                         Load(doc, out + "Skin.xml")->FirstChildElement("skin");
+                     skin; skin = skin->NextSiblingElement()) {
+                    files.push_back(Attr(skin, "fileName"));
+                    EXPECT_FALSE(Attr(skin, "name").empty());
+                    EXPECT_EQ(Attr(skin, "name").find('.'), std::string::npos);
+                    EXPECT_TRUE(fs::exists(out + "Skins/" + files.back())) << files.back();
+                }
+                ASSERT_GE(files.size(), 4u);
+                EXPECT_EQ(ReadFileText(out + "Skins/" + files[0]),
+                          ReadFileText(Character(name) / "Model" / (std::string(name) + ".png")));
+            }
+            if (fs::exists(out + "Cluster.xml")) {
+                ++colliderSets;
+                std::vector<ClusterSpec> clusters;
+                ASSERT_TRUE(ReadClusterFile(out, "Cluster.xml", 640, 512, &clusters));
+                ASSERT_GE(clusters.size(), 2u);
+                for (const ClusterSpec& cluster : clusters) {
+                    GdkPixbuf* picture =
+                        gdk_pixbuf_new_from_file(cluster.picturePath.c_str(), nullptr);
+                    ASSERT_NE(picture, nullptr) << cluster.picturePath;
+                    const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
+                    g_object_unref(picture);
+                    EXPECT_GE(cluster.x, 0);
+                    EXPECT_LE(cluster.x + w, 1280);
+                    for (const ObstacleRegion& region : cluster.regions) {  // inside the picture
+                        EXPECT_LE(std::abs(region.x) * 2 + region.width, w + 1.0f);
+                        EXPECT_LE(std::abs(region.y) * 2 +
+                                      std::max(region.height, region.kind ? region.width : 0.0f),
+                                  h + 1.0f);
+                    }
+                    ASSERT_FALSE(cluster.soundPaths.empty());
+                    for (const std::string& sound : cluster.soundPaths) {
+                        platform::WaveSound wave;
+                        EXPECT_TRUE(platform::ReadWaveFile(sound, &wave)) << sound;
+                    }
+                }
+            }
+            if (fs::exists(out + "Animation.xml")) {
+                ++emoPacks;
+                XmlFile doc;
+                int animations = 0, sounds = 0, attachments = 0;
+                for (const tinyxml2::XMLElement* a =
+                         Load(doc, out + "Animation.xml")->FirstChildElement();
+                     a; a = a->NextSiblingElement()) {
+                    ++animations;
+                    Assimp::Importer importer;
+                    const aiScene* scene = importer.ReadFile(out + Attr(a, "model"), 0);
+                    ASSERT_NE(scene, nullptr) << Attr(a, "model");
+                    EXPECT_EQ(scene->mNumAnimations, 1u);
+                    if (!Attr(a, "sound").empty()) {
+                        ++sounds;
+                        platform::WaveSound wave;
+                        EXPECT_TRUE(platform::ReadWaveFile(out + Attr(a, "sound"), &wave));
+                    }
+                    for (const tinyxml2::XMLElement* at = a->FirstChildElement("attachment"); at;
+                         at = at->NextSiblingElement("attachment")) {
+                        ++attachments;
+                        EXPECT_TRUE(fs::exists(out + Attr(at, "model")));
+                        EXPECT_LT(std::stod(Attr(at, "showTime")), std::stod(Attr(at, "hideTime")));
+                    }
+                }
+                EXPECT_GE(animations, 2);
+                EXPECT_GE(sounds, 1);
+                EXPECT_GE(attachments, 1);
+            }
+        }
+        EXPECT_EQ(gear, 1);
+        EXPECT_GE(colliderSets, 2);
+        EXPECT_EQ(emoPacks, 1);
+    }
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
 }
 
 TEST_F(ContentGenerator, InterfaceScreensNameExistingPicturesAndKnownActions) {
@@ -381,12 +509,12 @@ TEST_F(ContentGenerator, InterfaceScreensNameExistingPicturesAndKnownActions) {
     std::map<std::string, std::multiset<std::string>> types;
     for (const char* screen : {"Intro.xml", "Select.xml", "Main.xml"}) {
         SCOPED_TRACE(screen);
-        TiXmlDocument doc;
-        TiXmlElement* window = Load(doc, Ui() / screen);
+        XmlFile doc;
+        const tinyxml2::XMLElement* window = Load(doc, Ui() / screen);
         ASSERT_NE(window, nullptr);
         ASSERT_STREQ(window->Value(), "window");
         EXPECT_TRUE(fs::exists(Ui() / Attr(window, "image")));
-        for (TiXmlElement* e = window->FirstChildElement("element"); e;
+        for (const tinyxml2::XMLElement* e = window->FirstChildElement("element"); e;
              e = e->NextSiblingElement()) {
             std::string type = Attr(e, "type");
             types[screen].insert(type);
@@ -423,12 +551,13 @@ TEST_F(ContentGenerator, InterfaceScreensNameExistingPicturesAndKnownActions) {
     EXPECT_EQ(types["Main.xml"].count("slider"), 3u);
     EXPECT_EQ(types["Main.xml"].count("togglebutton"), 1u);
 
-    TiXmlDocument doc;
-    TiXmlElement* collision = Load(doc, Ui() / "MainCollision.xml");
+    XmlFile doc;
+    const tinyxml2::XMLElement* collision = Load(doc, Ui() / "MainCollision.xml");
     ASSERT_NE(collision, nullptr);
     EXPECT_STREQ(collision->Value(), "collision");
     int regions = 0;
-    for (TiXmlElement* r = collision->FirstChildElement("region"); r; r = r->NextSiblingElement()) {
+    for (const tinyxml2::XMLElement* r = collision->FirstChildElement("region"); r;
+         r = r->NextSiblingElement()) {
         std::string type = Attr(r, "type");
         EXPECT_TRUE(type == "box" || type == "cylinder") << type;
         ++regions;

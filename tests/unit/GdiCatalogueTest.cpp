@@ -98,14 +98,14 @@ TEST_F(CatalogueFixture, MissingClustersFolderGivesEmptyLists) {
     EXPECT_TRUE(catalogue.colliderSets.empty());
 }
 
-TEST_F(CatalogueFixture, SelectingGearExtractsItsTextureIntoTheCache) {
+TEST_F(CatalogueFixture, SelectingGearExtractsItsTextureIntoAFreshCacheFolder) {
     MakePack("Suits.zcp", {{"info", "Pip"}, {"Skins/Red.dds", "red texels"}});
     Scan();
     std::wstring texture;
     EXPECT_FALSE(catalogue.SelectGear(1, &texture));
     EXPECT_FALSE(catalogue.SelectGear(-1, &texture));
     ASSERT_TRUE(catalogue.SelectGear(0, &texture));
-    EXPECT_EQ(WideToNarrow(texture), scratch.path() + "cache/Skins/Red.dds");
+    EXPECT_EQ(WideToNarrow(texture), scratch.path() + "cache/skin/Skins/Red.dds");
     EXPECT_EQ(ReadBytes(WideToNarrow(texture)), "red texels");
     EXPECT_EQ(catalogue.currentSkin.archive, L"Suits.zcp");
     EXPECT_EQ(catalogue.currentSkin.nameInArchive, L"Skins/Red.dds");

@@ -136,6 +136,14 @@ TEST(ImageDecoder, DecodesEachFormatToStraightBgraTopDown) {
     ASSERT_TRUE(SaveWithPixbuf(bmp, "bmp", false));
     cases.push_back({"bmp", bmp, true, {2, 2, {0, 0, 255, 255}, {255, 255, 255, 255}, 0}});
 
+    // Pictures stop at 4096 a side: a small file may declare a huge picture.
+    const std::string widest = TempPath("widest.png");
+    WriteFile(widest, HandMadePng(4096, 1, 0, {Bytes(4096, 0)}));
+    cases.push_back({"png 4096 wide", widest, true, {4096, 1, {0, 0, 0, 255}, {0, 0, 0, 255}, 0}});
+    const std::string tooWide = TempPath("too-wide.png");
+    WriteFile(tooWide, HandMadePng(4097, 1, 0, {Bytes(4097, 0)}));
+    cases.push_back({"png 4097 wide", tooWide, false, {}});
+
     const std::string truncated = TempPath("truncated.png");
     Bytes whole = ReadFile(rgba);
     WriteFile(truncated, Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size()) / 2));

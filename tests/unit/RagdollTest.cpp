@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RagdollBrokenFile, ::testing::ValuesIn(kBrokenFi
 TEST_F(RagdollTest, DeeplyNestedFileIsRefusedWithALogLine) {
     const std::string path = folder.path() + "Deep.xml";
     std::string text = "<bones><bone name=\"Hips\" type=\"ragdoll\"/>";
-    for (int i = 0; i < 200000; ++i) text += "<a x='</a>'>";
+    for (int i = 0; i < 40000; ++i) text += "<a x='</a>'>";
     WriteFileBytes(path, text);
     MakeRagdollFrom(path);
     EXPECT_TRUE(ragdoll->physBones.empty());

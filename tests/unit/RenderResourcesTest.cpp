@@ -58,6 +58,52 @@ TEST(DdsImage, RefusesWhatItCannotRead) {
     EXPECT_FALSE(platform::ReadDds(std::vector<std::uint8_t>(10, 0), &image, &error));
 }
 
+// A 128-byte header may declare any size and level count: the reader refuses what no
+// texture of ours needs at once, from memory and from a file alike, without reading on.
+TEST(DdsImage, BoundsSidesAndLevelCounts) {
+    const auto withLevels = [](std::vector<std::uint8_t> bytes, std::uint32_t levels) {
+        PutU32(&bytes, 8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8 | 0x20000);
+        PutU32(&bytes, 28, levels);
+        return bytes;
+    };
+    const std::string folder = MakeTempFolder("dds-bounds");
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool reads;
+    };
+    std::vector<std::uint8_t> header = MakeDds(1, 1, 1, 0);
+    header.resize(128);
+    std::vector<std::uint8_t> wide = header;
+    PutU32(&wide, 16, 4097);
+    std::vector<std::uint8_t> huge = header;
+    PutU32(&huge, 12, 0xFFFFFFFF);
+    PutU32(&huge, 16, 0xFFFFFFFF);
+    // 4096 x 1 with 13 levels, the most it has: 4096 + 2048 + ... + 1 pixels.
+    std::vector<std::uint8_t> fullChain = withLevels(MakeDds(4096, 1, 1, 0xFF000000), 13);
+    fullChain.resize(128 + 8191 * 4);
+    const std::vector<Case> cases = {
+        {"2^32-1 levels in a header alone", withLevels(header, 0xFFFFFFFF), false},
+        {"more levels than a 4096 side has", withLevels(MakeDds(4096, 1, 1, 0), 14), false},
+        {"4097 wide", wide, false},
+        {"4 billion a side", huge, false},
+        {"full chain of a 4096 side", fullChain, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::DdsImage image;
+        std::string error;
+        EXPECT_EQ(platform::ReadDds(c.bytes, &image, &error), c.reads) << error;
+        WriteFile(folder + "t.dds", c.bytes);
+        platform::DdsImage fromFile;
+        EXPECT_EQ(platform::ReadDdsFile(folder + "t.dds", &fromFile, &error), c.reads) << error;
+        if (c.reads) {
+            EXPECT_EQ(fromFile.faces, image.faces);
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The effect file of the data folder offers the techniques and parameters the engine sets.
 TEST(EffectSource, TheDataFolderEffectHasEverythingTheEngineSets) {
     const std::filesystem::path file =

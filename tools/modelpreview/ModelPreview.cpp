@@ -9,7 +9,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <cairo.h>
-#include <tinyxml.h>
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <array>
@@ -69,10 +69,11 @@ struct Attached {
 std::vector<Attached> LoadAttachments(const std::filesystem::path& model) {
     std::filesystem::path folder = model.parent_path().parent_path();
     std::vector<Attached> list;
-    TiXmlDocument doc;
-    if (!doc.LoadFile((folder / "XML/Attachments.xml").string().c_str())) return list;
-    TiXmlElement* root = doc.FirstChildElement();
-    for (TiXmlElement* e = root ? root->FirstChildElement("object") : nullptr; e;
+    tinyxml2::XMLDocument doc;
+    if (doc.LoadFile((folder / "XML/Attachments.xml").string().c_str()) != tinyxml2::XML_SUCCESS)
+        return list;
+    tinyxml2::XMLElement* root = doc.FirstChildElement();
+    for (tinyxml2::XMLElement* e = root ? root->FirstChildElement("object") : nullptr; e;
          e = e->NextSiblingElement()) {
         Attached a;
         a.importer = std::make_unique<Assimp::Importer>();
@@ -83,13 +84,14 @@ std::vector<Attached> LoadAttachments(const std::filesystem::path& model) {
         a.bone = e->Attribute("bone") ? e->Attribute("bone") : "";
         double p[3] = {0, 0, 0}, r[3] = {0, 0, 0}, scale = 1;
         const char* axes[] = {"x", "y", "z"};
-        if (TiXmlElement* pos = e->FirstChildElement("position")) {
-            for (int i = 0; i < 3; ++i) pos->Attribute(axes[i], &p[i]);
+        if (tinyxml2::XMLElement* pos = e->FirstChildElement("position")) {
+            for (int i = 0; i < 3; ++i) pos->QueryDoubleAttribute(axes[i], &p[i]);
         }
-        if (TiXmlElement* rot = e->FirstChildElement("rotation")) {
-            for (int i = 0; i < 3; ++i) rot->Attribute(axes[i], &r[i]);
+        if (tinyxml2::XMLElement* rot = e->FirstChildElement("rotation")) {
+            for (int i = 0; i < 3; ++i) rot->QueryDoubleAttribute(axes[i], &r[i]);
         }
-        if (TiXmlElement* sc = e->FirstChildElement("scale")) sc->Attribute("value", &scale);
+        if (tinyxml2::XMLElement* sc = e->FirstChildElement("scale"))
+            sc->QueryDoubleAttribute("value", &scale);
         aiMatrix4x4 t, rx, ry, rz, s;
         aiMatrix4x4::Translation(aiVector3D(p[0], p[1], p[2]), t);
         aiMatrix4x4::RotationX(static_cast<float>(r[0] * M_PI / 180), rx);
@@ -255,25 +257,25 @@ void DrawTriangles(const std::vector<std::array<aiVector3D, 3>>& triangles, doub
 std::vector<std::array<aiVector3D, 3>> RagdollBodies(const std::filesystem::path& model,
                                                      double yawDegrees) {
     std::vector<std::array<aiVector3D, 3>> out;
-    TiXmlDocument doc;
+    tinyxml2::XMLDocument doc;
     std::filesystem::path file = model.parent_path().parent_path() / "XML/Ragdoll.xml";
-    if (!doc.LoadFile(file.string().c_str())) return out;
+    if (doc.LoadFile(file.string().c_str()) != tinyxml2::XML_SUCCESS) return out;
     aiMatrix4x4 yaw;
     aiMatrix4x4::RotationY(static_cast<float>(yawDegrees * M_PI / 180.0), yaw);
-    for (TiXmlElement* b =
+    for (tinyxml2::XMLElement* b =
              doc.FirstChildElement() ? doc.FirstChildElement()->FirstChildElement("bone") : nullptr;
          b; b = b->NextSiblingElement()) {
         const char* type = b->Attribute("type");
         if (!type || std::string(type) != "ragdoll") continue;
         double p[3] = {0, 0, 0}, sz[3] = {1, 1, 1}, zr = 0;
         const char* axes[] = {"x", "y", "z"};
-        if (TiXmlElement* e = b->FirstChildElement("position")) {
-            for (int i = 0; i < 3; ++i) e->Attribute(axes[i], &p[i]);
+        if (tinyxml2::XMLElement* e = b->FirstChildElement("position")) {
+            for (int i = 0; i < 3; ++i) e->QueryDoubleAttribute(axes[i], &p[i]);
         }
-        if (TiXmlElement* e = b->FirstChildElement("size")) {
-            for (int i = 0; i < 3; ++i) e->Attribute(axes[i], &sz[i]);
+        if (tinyxml2::XMLElement* e = b->FirstChildElement("size")) {
+            for (int i = 0; i < 3; ++i) e->QueryDoubleAttribute(axes[i], &sz[i]);
         }
-        b->Attribute("zrotation", &zr);
+        b->QueryDoubleAttribute("zrotation", &zr);
         aiMatrix4x4 rot, move;
         aiMatrix4x4::RotationZ(static_cast<float>(zr * M_PI / 180.0), rot);
         aiMatrix4x4::Translation(aiVector3D(p[0], p[1], p[2]), move);

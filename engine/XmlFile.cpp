@@ -1,0 +1,104 @@
+#include "engine/XmlFile.h"
+
+#include <locale.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "engine/DebugLog.h"
+#include "engine/DurableRename.h"
+
+namespace {
+
+locale_t ClassicLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+// The whole file when it is no larger than the limit; reads at most one byte past it.
+enum class ReadResult { Read, Missing, Unreadable, TooLarge };
+ReadResult ReadBounded(const std::string& path, std::string* text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return ReadResult::Missing;
+    text->resize(kMaxXmlFileBytes + 1);
+    file.read(text->data(), static_cast<std::streamsize>(text->size()));
+    if (file.bad()) return ReadResult::Unreadable;
+    text->resize(static_cast<std::size_t>(file.gcount()));
+    return text->size() > kMaxXmlFileBytes ? ReadResult::TooLarge : ReadResult::Read;
+}
+
+}  // namespace
+
+XmlFile::XmlFile() : document_(true, tinyxml2::COLLAPSE_WHITESPACE) {}
+
+bool XmlFile::Load(const std::string& path) {
+    error_.clear();
+    std::string text;
+    switch (ReadBounded(path, &text)) {
+        case ReadResult::Read:
+            break;
+        case ReadResult::Missing:
+            error_ = "missing or not readable";
+            return false;
+        case ReadResult::Unreadable:
+            error_ = "not readable";
+            break;
+        case ReadResult::TooLarge:
+            error_ = "larger than " + std::to_string(kMaxXmlFileBytes >> 10) + " KiB";
+            break;
+    }
+    if (error_.empty()) {
+        const tinyxml2::XMLError result = document_.Parse(text.data(), text.size());
+        if (result == tinyxml2::XML_SUCCESS) return true;
+        error_ = result == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED ? "elements nested too deeply"
+                                                                : document_.ErrorStr();
+        document_.Clear();
+    }
+    LogText("XML file not read: " + path + ": " + error_);
+    return false;
+}
+
+XmlWriter::XmlWriter() {
+    document_.InsertEndChild(document_.NewDeclaration("xml version=\"1.0\" "));
+}
+
+tinyxml2::XMLElement* XmlWriter::Add(const char* name) {
+    return document_.InsertEndChild(document_.NewElement(name))->ToElement();
+}
+
+tinyxml2::XMLElement* XmlWriter::Add(tinyxml2::XMLElement* parent, const char* name) {
+    return parent->InsertEndChild(document_.NewElement(name))->ToElement();
+}
+
+bool XmlWriter::Save(const std::string& path) {
+    const std::string temporary = path + ".new" + std::to_string(getpid());
+    if (document_.SaveFile(temporary.c_str()) != tinyxml2::XML_SUCCESS) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return RenameDurably(temporary, path);
+}
+
+bool QueryIntAttribute(const tinyxml2::XMLElement& element, const char* name, int* value) {
+    const char* text = element.Attribute(name);
+    if (text == nullptr) return false;
+    char* end = nullptr;
+    const long number = strtol_l(text, &end, 10, ClassicLocale());
+    if (end == text) return false;
+    *value = number < INT_MIN ? INT_MIN : number > INT_MAX ? INT_MAX : static_cast<int>(number);
+    return true;
+}
+
+bool QueryDoubleAttribute(const tinyxml2::XMLElement& element, const char* name, double* value) {
+    const char* text = element.Attribute(name);
+    if (text == nullptr) return false;
+    char* end = nullptr;
+    const double number = strtod_l(text, &end, ClassicLocale());
+    if (end == text) return false;
+    *value = number;
+    return true;
+}
