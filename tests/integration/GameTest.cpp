@@ -21,6 +21,7 @@
 #include "engine/BuildSettings.h"
 #include "engine/StringHelpers.h"
 #include "tests/support/NotificationDaemon.h"
+#include "tests/support/RenderFixtures.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbSession.h"
 
@@ -343,6 +344,19 @@ TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].summary, "Zelmo");
     EXPECT_EQ(received[0].body, expected);
+}
+
+TEST_F(GameTest, ACharacterWithoutASkeletonIsNotDrawn) {
+    // Bramble faces the viewer, so without the guard the plain quad would show.
+    GameFolder folder("no-skeleton", true);
+    WriteFileBytes(folder.path() + "Glimmerons/Bramble/Model/Bramble.x", FixtureModelWithoutSkin());
+    StartGameAndChoose(folder, 1);
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindMapped("ZelmoObjectWindow")) != 0; }));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(PaintedPixels(GeometryOf(window)), 0);
+    EXPECT_TRUE(game_->Running());
+    EXPECT_NE(folder.DebugLog().find("has no skeleton: no ragdoll"), std::string::npos);
 }
 
 TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {
