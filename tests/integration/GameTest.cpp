@@ -359,6 +359,36 @@ TEST_F(GameTest, ACharacterWithoutASkeletonIsNotDrawn) {
     EXPECT_NE(folder.DebugLog().find("has no skeleton: no ragdoll"), std::string::npos);
 }
 
+// The number keys index the action list in file order: an action without length keeps its
+// place, so "3" still plays the third action.
+TEST_F(GameTest, NumberKeysKeepTheirActionsWhenOneHasNoLength) {
+    GameFolder folder("number-keys", true);
+    const std::string list = folder.path() + "Glimmerons/Pip/XML/Animation.xml";
+    std::string text = ReadFileText(list);
+    // "wave" (the first action) ends where it starts, "jump" (the second) before it starts.
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"<end_time>17.533333</end_time>",
+                                              "<end_time>14.933333</end_time>"},
+          {"<end_time>19.400000</end_time>", "<end_time>17.000000</end_time>"}}) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    WriteFileBytes(list, text);
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    Xdotool({"windowfocus", "--sync", std::to_string(window)});
+    const auto logged = [&](const std::string& line) {
+        return WaitUntil([&] { return folder.DebugLog().find(line) != std::string::npos; });
+    };
+    Xdotool({"key", "1"});
+    EXPECT_TRUE(logged("wave: Pip_Hello.wav")) << "key 1 did not play the first action";
+    Xdotool({"key", "3"});
+    EXPECT_TRUE(logged("dance: Pip_Dance.wav")) << "key 3 did not play the third action";
+    EXPECT_EQ(folder.DebugLog().find("stretch: "), std::string::npos);
+    EXPECT_TRUE(game_->Running());
+}
+
 TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {
     GameFolder first("handover-first"), second("handover-second");
     StartGameAndChoose(first, 0);
