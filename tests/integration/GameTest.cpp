@@ -20,6 +20,7 @@
 
 #include "engine/BuildSettings.h"
 #include "engine/StringHelpers.h"
+#include "interface/ZipArchive.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/RenderFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -386,6 +387,46 @@ TEST_F(GameTest, NumberKeysKeepTheirActionsWhenOneHasNoLength) {
     Xdotool({"key", "3"});
     EXPECT_TRUE(logged("dance: Pip_Dance.wav")) << "key 3 did not play the third action";
     EXPECT_EQ(folder.DebugLog().find("stretch: "), std::string::npos);
+    EXPECT_TRUE(game_->Running());
+}
+
+// Every engine start rebuilds the emos. One that is playing then must leave nothing behind
+// that the next segment start reads (the sanitizer build of this test catches it).
+TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
+    GameFolder folder("emo-rebuild", true);
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    const std::string source = folder.path() + "emo-pack/";
+    fs::create_directories(source);
+    WriteFileBytes(source + "info", "Pip");
+    WriteFileBytes(source + "Animation.xml",
+                   R"(<animations><animation name="Twirl" model="Twirl.x" duration="60"
+                        sound="Twirl.wav"/></animations>)");
+    WriteFileBytes(source + "Twirl.x", ReadFileText(pip + "Model/Pip.x"));
+    WriteFileBytes(source + "Twirl.wav", ReadFileText(pip + "Sounds/Pip_Hello.wav"));
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pip + "Clusters/Party.zcp"),
+                                   {"info", "Animation.xml", "Twirl.x", "Twirl.wav"}, source,
+                                   BuildSettings::kArchivePassword));
+    WriteFileBytes(pip + "XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="Twirl.x" clusterName="Party.zcp" repeatTimes="25"/>
+                      </playlist></playlists>)");
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    // The desktop popup lists the playlists first.
+    Geometry g = GeometryOf(window);
+    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
+    Xdotool({"key", "--delay", "120", "Down", "Return"});
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Twirl.x: Twirl.wav") != std::string::npos;
+    })) << "the emo did not start\n"
+        << folder.DebugLog();
+
+    TrayMinMaxAll();
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
+    WaitForCharacter();
+    std::this_thread::sleep_for(1s);
     EXPECT_TRUE(game_->Running());
 }
 
