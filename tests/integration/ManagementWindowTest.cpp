@@ -227,6 +227,28 @@ TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitCloses
     EXPECT_NE(playlists.find("Dance"), std::string::npos) << playlists;
 }
 
+// The tray's "Install Gear Pack" dialog does not hold the game: the character goes on, and a
+// character switch chosen meanwhile closes the dialog and happens.
+TEST_F(ManagementWindowTest, ASwitchChosenWhileTheTrayInstallDialogIsOpenClosesIt) {
+    GameFolder folder("install-switch");
+    StartGameAndChoose(folder, 0);
+    Window character = WaitForCharacter();
+    TrayMenu({"Up", "Up", "Return"});  // "Install Gear Pack"
+    Window dialog = WaitForTitled("Open gear pack");
+    ASSERT_NE(dialog, 0u);
+    auto first = ReadBack(character);
+    EXPECT_TRUE(WaitUntil([&] { return ReadBack(character) != first; }, 10000))
+        << "the character froze while the dialog was open";
+    // "Select Glimmeron", then the second character.
+    TrayMenu({"Down", "Down", "Down", "Down", "Down", "Right", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(dialog); }));
+    // Bramble's render area is 560 pixels square.
+    EXPECT_TRUE(WaitUntil([&] {
+        Window window = FindMapped("ZelmoObjectWindow");
+        return window != 0 && GeometryOf(window).width == 560;
+    }));
+}
+
 // The interface's "Install" does what the tray's "Install Gear Pack" does: the pack chosen in
 // the open dialog is installed, announced, and in the catalogue at once.
 TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogueAtOnce) {
