@@ -19,6 +19,9 @@ bool Pump();
 // a run blocked in one can end.
 void RequestEndModals();
 
+// Engine thread: ends the toolkit's modal dialogs now (cancelled).
+void EndModals();
+
 // Engine thread, once at its end.
 void CleanUp();
 

@@ -12,7 +12,7 @@ packages=(
   # rendering and models
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libassimp-dev
   # sound
-  libopenal-dev libsndfile1-dev
+  libopenal-dev libsndfile1-dev libasound2-dev
   # physics
   libbullet-dev
   # management window, XML, archives
