@@ -8,6 +8,7 @@
 
 #include "characters/Character.h"
 #include "characters/MeshHierarchy.h"
+#include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
@@ -128,7 +129,16 @@ MeshFrame* AnimatedMesh::FindFrame(const std::string& name) const {
 }
 
 void AnimatedMesh::Advance(double dt) {
-    if (controller) {
+    const Character* character = Character::instance;
+    const Ragdoll* ragdoll = character ? character->ragdoll.get() : nullptr;
+    if (controller && ragdoll && (ragdoll->dragging || ragdoll->thrown)) {
+        // The physics holds the pose: the animation and its clock stand still meanwhile.
+        for (int track = 0; track < platform::AnimationController::kTrackCount; ++track) {
+            controller->SetTrackEnable(track, false);
+            controller->UnkeyAllTrackEvents(track);
+        }
+        controller->AdvanceTime(0.0);
+    } else if (controller) {
         meshTime += dt;
         ProcessAttachmentEvents();
         controller->AdvanceTime(dt);

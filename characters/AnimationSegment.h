@@ -7,6 +7,9 @@
 
 class AnimationPlaylist;
 
+// Most times a segment or a playlist entry plays in a row.
+inline constexpr int kMaxRepeatTimes = 25;
+
 enum SegmentKind : int {
     kSegmentUniversal = 0,
     kSegmentIdle = 1,
@@ -40,7 +43,7 @@ class AnimationSegment {
     double startTime = 0.0;
     double endTime = 0.0;
     double transitionOutTime = 0.7;
-    int repeatTimes = 1;
+    int repeatTimes = 1;  // 1..kMaxRepeatTimes
     int priority = 1;
     bool loopSound = false;
     bool playSound = false;

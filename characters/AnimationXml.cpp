@@ -1,6 +1,7 @@
 #include "characters/AnimationXml.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/DebugLog.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int kMaxRepeatTimes = 25;
 constexpr int kMaxPriority = 3;
 
 const char* ChildText(const tinyxml2::XMLElement& segment, const char* name) {
@@ -19,8 +19,15 @@ const char* ChildText(const tinyxml2::XMLElement& segment, const char* name) {
     return text ? text : "";
 }
 
-// The longest leading number of the text, 0 when it starts with none.
-double LeadingDecimal(const char* text) { return std::strtod(text, nullptr); }
+// The longest leading number of the text, 0 when it starts with none. "inf", "nan" and
+// numbers past the double range are no time a segment can play: read as 0, logged.
+double LeadingDecimal(const char* text, const char* field, const std::string& segment) {
+    const double value = std::strtod(text, nullptr);
+    if (std::isfinite(value)) return value;
+    LogText("Animation.xml: " + segment + ": " + field + " \"" + text +
+            "\" is not a finite number, read as 0");
+    return 0.0;
+}
 int LeadingInteger(const char* text) {
     const long value = std::strtol(text, nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, -1000000, 1000000));
@@ -43,10 +50,11 @@ void ReadSegment(const tinyxml2::XMLElement& element, AnimationSegment* segment)
     }
     const std::string label = WideToNarrow(segment->segmentName);
     if (const char* text = ChildText(element, "start_time"))
-        segment->startTime = LeadingDecimal(text);
-    if (const char* text = ChildText(element, "end_time")) segment->endTime = LeadingDecimal(text);
+        segment->startTime = LeadingDecimal(text, "start_time", label);
+    if (const char* text = ChildText(element, "end_time"))
+        segment->endTime = LeadingDecimal(text, "end_time", label);
     if (const char* text = ChildText(element, "transition_out_time"))
-        segment->transitionOutTime = LeadingDecimal(text);
+        segment->transitionOutTime = LeadingDecimal(text, "transition_out_time", label);
     if (const char* text = ChildText(element, "segment_id"))
         segment->segmentId = LeadingInteger(text);
     if (const char* text = ChildText(element, "repeat_times"))
@@ -73,38 +81,9 @@ void ReadSegment(const tinyxml2::XMLElement& element, AnimationSegment* segment)
     }
 }
 
-// False when the segment cannot play at all.
-bool KeepTimesInRange(AnimationSegment* segment, double animationLength) {
-    const std::string label = "Animation.xml: " + WideToNarrow(segment->segmentName) + ": ";
-    if (segment->startTime < 0.0) {
-        LogText(label + "start_time before 0, starts at 0");
-        segment->startTime = 0.0;
-    }
-    if (animationLength > 0.0) {
-        if (segment->startTime >= animationLength) {
-            LogText(label + "starts after the end of the animation, dropped");
-            return false;
-        }
-        if (segment->endTime > animationLength) {
-            LogText(label + "end_time past the end of the animation, cut back");
-            segment->endTime = animationLength;
-        }
-    }
-    if (segment->endTime <= segment->startTime) {
-        LogText(label + "end_time not after start_time, dropped");
-        return false;
-    }
-    const double length = segment->endTime - segment->startTime;
-    if (segment->transitionOutTime < 0.0 || segment->transitionOutTime > length) {
-        LogText(label + "transition_out_time outside the segment, kept within it");
-        segment->transitionOutTime = std::clamp(segment->transitionOutTime, 0.0, length);
-    }
-    return true;
-}
-
 }  // namespace
 
-void ReadSegmentsXml(const std::wstring& path, double animationLength,
+void ReadSegmentsXml(const std::wstring& path,
                      std::vector<std::unique_ptr<AnimationSegment>>* segments) {
     XmlFile document;
     if (!document.Load(WideToNarrow(path))) {
@@ -117,7 +96,6 @@ void ReadSegmentsXml(const std::wstring& path, double animationLength,
          element = element->NextSiblingElement("segment")) {
         auto segment = std::make_unique<AnimationSegment>();
         ReadSegment(*element, segment.get());
-        if (KeepTimesInRange(segment.get(), animationLength))
-            segments->push_back(std::move(segment));
+        segments->push_back(std::move(segment));
     }
 }

@@ -7,9 +7,9 @@
 
 #include "characters/AnimationSegment.h"
 
-// Appends the file's segments to `segments`. With a positive `animationLength` (seconds) the
-// time ranges are kept inside the animation: a segment starting at or after its end is
-// dropped, an end past it is cut back. Each problem gets a debug-log line; a file that cannot
+// Appends the file's segments to `segments` in file order. Times are kept as written, also
+// when a range is empty or reversed: dropping a segment would shift the action list that the
+// number keys index. Clamped counts and unknown kinds get a debug-log line; a file that cannot
 // be read adds nothing.
-void ReadSegmentsXml(const std::wstring& path, double animationLength,
+void ReadSegmentsXml(const std::wstring& path,
                      std::vector<std::unique_ptr<AnimationSegment>>* segments);

@@ -7,6 +7,7 @@
 #include "characters/AnimationPlaylist.h"
 #include "characters/Ragdoll.h"
 #include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
@@ -30,12 +31,19 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
       marginY(marginY),
       ragdollXmlPath(ragdollXmlPath) {
     mesh = std::make_unique<AnimatedMesh>();
+    // With physics skinning the skin follows the pose the ragdoll writes.
+    mesh->skinWithPhysicsPose = DesktopEngine::instance && DesktopEngine::instance->physicsSkinning;
     mesh->LoadMeshHierarchy(modelPath);
     const platform::Matrix4 world =
         Renderer::instance ? Renderer::instance->world : platform::Matrix4::Identity();
     mesh->UpdateTransforms(world);
-    // A model without a skeleton has nothing for the physics to move.
     if (mesh->RootFrame()) ragdoll = std::make_unique<Ragdoll>(this, ragdollXmlPath);
+    // A model without a skeleton has nothing for the physics to move; the ragdoll's paths
+    // all index its bodies, so such a character gets none.
+    if (ragdoll && ragdoll->physBones.empty()) {
+        LogText("The model " + WideToNarrow(modelPath) + " has no skeleton: no ragdoll");
+        ragdoll.reset();
+    }
     const std::filesystem::path xml(WideToNarrow(animationXmlPath));
     if (xml.has_parent_path() && xml.parent_path().has_parent_path())
         characterFolder = xml.parent_path().parent_path().string() + "/";
@@ -68,6 +76,9 @@ void Character::Update(double dt, const platform::Matrix4& world) {
         mesh->UpdateTransforms2(world);
     }
     mesh->Advance(step);
+    UpdateFade(dt);
+    KeepOnScreen();
+    UpdateFall(dt);
     UpdateWalk();
     behavior->SetEngineStep(dt);
     behavior->Update(step);
@@ -127,6 +138,7 @@ void Character::UpdateScreenPosition() {
     screenPosition = renderer->Project(position);
     const float half = static_cast<float>(renderer->screenWidth) * 0.5f;
     renderer->SetProjection((screenPosition.x - half) / half, -(screenPosition.y - half) / half);
+    if (ragdoll) ragdoll->PlaceGroundBody();
 }
 
 void Character::Draw() {

@@ -1,8 +1,10 @@
 #include "characters/PlaylistsXml.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "characters/AnimationPlaylist.h"
+#include "characters/AnimationSegment.h"
 #include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
@@ -34,6 +36,12 @@ void ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::str
                 const std::string cluster = AttributeText(*entry, "clusterName");
                 int repeatTimes = 1;
                 QueryIntAttribute(*entry, "repeatTimes", &repeatTimes);
+                if (repeatTimes < 1 || repeatTimes > kMaxRepeatTimes) {
+                    LogText("Playlist " + std::string(name) + ": repeatTimes " +
+                            std::to_string(repeatTimes) + " kept within 1.." +
+                            std::to_string(kMaxRepeatTimes));
+                    repeatTimes = std::clamp(repeatTimes, 1, kMaxRepeatTimes);
+                }
                 const char* playSound = entry->Attribute("playSound");
                 const char* loopSound = entry->Attribute("loopSound");
                 const bool absent =

@@ -197,15 +197,21 @@ void Ragdoll::CreateEnvironment() {
         simulator->SetCollisionResponse(kCollisionRagdoll, id,
                                         platform::CollisionResponse::kImpulseAndCallback);
     }
-    if (SoundManager* sound = SoundManager::instance) {
-        const std::wstring folder = GetExeDirectoryW();
-        for (int i = 0; i < kHitVoices; ++i) {
-            sound->LoadSound(kSoundCeilingHit, folder + L"Sound/Hit_Floor_01.wav", true);
-            sound->LoadSound(kSoundSideWallHit, folder + L"Sound/Hit_Sides_01.wav", true);
-        }
-        for (int i = 0; i < kInterfaceHitVoices; ++i)
-            sound->LoadSound(kSoundInterfaceHit, folder + L"Sound/Hit_Gui_01.wav", false);
+    LoadHitSounds();
+}
+
+void Ragdoll::LoadHitSounds() {
+    SoundManager* sound = SoundManager::instance;
+    if (!sound) return;
+    // Loading adds voices: start from none so that a reload does not double them.
+    for (SoundId id : {kSoundCeilingHit, kSoundSideWallHit, kSoundInterfaceHit}) sound->Remove(id);
+    const std::wstring folder = GetExeDirectoryW();
+    for (int i = 0; i < kHitVoices; ++i) {
+        sound->LoadSound(kSoundCeilingHit, folder + L"Sound/Hit_Floor_01.wav", true);
+        sound->LoadSound(kSoundSideWallHit, folder + L"Sound/Hit_Sides_01.wav", true);
     }
+    for (int i = 0; i < kInterfaceHitVoices; ++i)
+        sound->LoadSound(kSoundInterfaceHit, folder + L"Sound/Hit_Gui_01.wav", false);
 }
 
 void Ragdoll::DestroyBodies(bool releaseBones) {
@@ -230,16 +236,20 @@ void Ragdoll::StepWorld(float step) {
     if (simulator) simulator->Advance(step, kSubSteps);
 }
 
-void Ragdoll::StopAnimationForPhysics() {
+void Ragdoll::TakeOverFromAnimation() {
     if (SoundManager* sound = SoundManager::instance) sound->StopSounds();
-    if (owner && owner->mesh) owner->mesh->Advance(0.0);
+    if (!owner || !owner->mesh) return;
+    owner->mesh->ClearAttachmentEvents();
+    owner->mesh->RestartAnimation();
+    owner->mesh->Advance(0.0);
 }
 
 void Ragdoll::Activate() {
     blend = 1.0f;
     thrown = true;
     if (owner) owner->physicsOn = true;
-    StopAnimationForPhysics();
+    if (SoundManager* sound = SoundManager::instance) sound->StopSounds();
+    if (owner && owner->mesh) owner->mesh->ClearAttachmentEvents();
 }
 
 Vector3 Ragdoll::ScreenToCharacterPlane(float x, float y) const {

@@ -28,6 +28,8 @@ enum CollisionId : int {
     kCollisionInterface = 6,
     kCollisionFirstCollider = 7,
 };
+// Every collider picture needs a collision id of its own.
+inline constexpr int kMaxColliderObstacles = platform::kCollisionIdCount - kCollisionFirstCollider;
 
 enum EnvironmentBody : int {
     kFloorBody = 0,
@@ -88,6 +90,9 @@ class Ragdoll {
     // The world: defaults, contacts, bodies, joints, environment; and its tear-down.
     void Reset();
     void DestroyBodies(bool releaseBones);
+    // The ceiling, wall and interface hit sounds (the floor's come with the character's sound
+    // list). The sound manager drops them with its output, so every engine run loads them.
+    void LoadHitSounds();
     // The frame's advance while the physics is on: `step` seconds in 10 sub-steps.
     void StepWorld(float step);
 
@@ -157,7 +162,9 @@ class Ragdoll {
     void CreateBodiesAndJoints(const platform::Vector3& offset);
     void CreateEnvironment();
     void ContactSoundPass(float step);
-    void StopAnimationForPhysics();
+    // A grab or a kick: animation sounds stopped, pending attachment events dropped and the
+    // animation restarted from its start, so the post-step hands the pose to the simulation.
+    void TakeOverFromAnimation();
     // The point where the camera's line through a screen pixel meets the character's depth.
     platform::Vector3 ScreenToCharacterPlane(float x, float y) const;
     float AnimationStep() const;

@@ -32,8 +32,7 @@ SegBehavior::~SegBehavior() { ClearAnimations(true); }
 bool SegBehavior::LoadAnimations(const std::wstring& path) {
     ClearAnimations(true);
     animationXmlPath = path;
-    const double length = owner && owner->mesh ? owner->mesh->GetPeriod() : 0.0;
-    ReadSegmentsXml(path, length, &segments);
+    ReadSegmentsXml(path, &segments);
     BuildLists();
     LoadAnimationSounds();
     return true;
@@ -74,7 +73,7 @@ void SegBehavior::BuildLists() {
             default:
                 continue;
         }
-        LogText(std::string(kKindNames[segment->kind]) + ",\n");
+        LogText(kKindNames[segment->kind]);
     }
 }
 
@@ -101,8 +100,26 @@ void SegBehavior::ClearAnimations(bool all) {
     std::erase_if(segments, [&](const std::unique_ptr<AnimationSegment>& segment) {
         if (!all && segment->clusterName.empty()) return false;
         if (sound && !segment->sound.empty()) sound->Remove(kSegmentSoundBase + segment->id);
+        Forget(segment.get());
         return true;
     });
+}
+
+void SegBehavior::Forget(const AnimationSegment* segment) {
+    if (walkSegment == segment) {
+        walkSegment = nullptr;
+        forcedSegment = nullptr;
+    }
+    if (runSegment == segment) {
+        runSegment = nullptr;
+        forcedSegment = nullptr;
+    }
+    if (defaultSegment == segment) defaultSegment = nullptr;
+    if (forcedSegment == segment) forcedSegment = nullptr;
+    if (pending.segment == segment) pending = {};
+    if (current.segment == segment) current = {};
+    if (owner && owner->mesh && owner->mesh->currentSegment == segment)
+        owner->mesh->currentSegment = nullptr;
 }
 
 void SegBehavior::SetAnimationStartedCallback(FunctionBase* newCallback) {
@@ -238,18 +255,9 @@ bool SegBehavior::RemoveAnimation(int i) {
     if (segments[i]->animationSet == 0) return false;
     const std::unique_ptr<AnimationSegment> removed = std::move(segments[i]);
     segments.erase(segments.begin() + i);
-    const AnimationSegment* segment = removed.get();
-    if (walkSegment == segment) {
-        walkSegment = nullptr;
-        forcedSegment = nullptr;
-    }
-    if (runSegment == segment) {
-        runSegment = nullptr;
-        forcedSegment = nullptr;
-    }
-    if (defaultSegment == segment) defaultSegment = nullptr;
-    if (forcedSegment == segment) forcedSegment = nullptr;
-    if (pending.segment == segment) {
+    const bool wasPending = pending.segment == removed.get();
+    Forget(removed.get());
+    if (wasPending) {
         SegmentRequest next;
         int loops = 1;
         if (NextPlaylistRequest(&next, &loops)) {
@@ -258,10 +266,6 @@ bool SegBehavior::RemoveAnimation(int i) {
             SetPending({nullptr, GetDefault(), 0}, 1);
         }
     }
-    // Nothing may keep pointing at the segment once it is gone.
-    if (current.segment == segment) current = {};
-    if (owner && owner->mesh && owner->mesh->currentSegment == segment)
-        owner->mesh->currentSegment = nullptr;
     return false;
 }
 
@@ -342,7 +346,9 @@ void SegBehavior::Update(double dt) {
         StartedCallback(&current);
         elapsed = 0.0;
     } else {
-        SetPending(chosen, pendingLoops);
+        // The forced start takes up the count where this one left it: restarting the count
+        // would replay a segment shorter than the blend for ever.
+        SetPending(chosen, remainingLoops + 1);
         elapsed = 0.0;
     }
 }

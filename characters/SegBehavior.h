@@ -85,6 +85,8 @@ class SegBehavior {
     void SetSoundFlags(const SegmentRequest& request);
     void StartedCallback(SegmentRequest* request);
     void BuildLists();
+    // Drops every pointer to a segment about to be deleted.
+    void Forget(const AnimationSegment* segment);
     std::string CharacterFolder() const;
 
     std::wstring animationXmlPath;

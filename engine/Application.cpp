@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "characters/Character.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
 #include "engine/TrayHostMenu.h"
@@ -18,6 +19,7 @@ Application::Application(const LauncherResources* launcher, const VnParameters& 
     : launcherResources(launcher), params(startRecord) {}
 
 Application::~Application() {
+    Character::showBalloon = nullptr;
     characterMenu.reset();
     trayMenu.reset();
     tray.menu = nullptr;
@@ -57,6 +59,10 @@ bool Application::StartTray() {
     trayMenu->menu->ReplaceWithSubmenu(kTrayCommandSelectCharacter,
                                        WideToNarrow(kCharacterMenuText), characterMenu->menu);
     tray.menu = trayMenu.get();
+    // Playlists that name packs the user does not have are announced on the icon.
+    Character::showBalloon = [this](const std::wstring& text, const std::wstring& title) {
+        if (tray.balloonSupported) tray.ShowBalloon(text, title);
+    };
 
     CheckInstalledMarker();
     return true;

@@ -200,6 +200,8 @@ void Renderer::UpdateCamera() {
 }
 
 void Renderer::RenderFrame() {
+    // A character without a ragdoll failed to load or has no skeleton: nothing to show.
+    if (!Character::instance || !Character::instance->ragdoll) return;
     DrawFrame();
     ReadBack();
 }

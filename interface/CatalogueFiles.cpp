@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kMaxCategoryId = 1000000;
+
 const char* CategoryTypeText(CategoryType type) {
     if (type == kCategoryCollider) return "collider";
     if (type == kCategoryGear) return "gear";
@@ -34,6 +36,15 @@ const tinyxml2::XMLElement* FirstItem(const XmlFile& document, const char* list,
 int CategoryOf(const tinyxml2::XMLElement& item) {
     const char* text = item.Attribute("category");
     return text ? StringToInt(text) : -1;
+}
+
+// Ids are handed out counting up from the highest read: one near the top of the int range
+// would leave no room. Such an id is taken as none, and the category gets a new one.
+int CategoryIdOf(const char* text) {
+    const int id = StringToInt(text);
+    if (id <= kMaxCategoryId) return id;
+    LogText(std::string("Category id out of range, a new one given: ") + text);
+    return -1;
 }
 
 std::string Narrow(const std::wstring& text) { return WideToNarrow(text); }
@@ -102,7 +113,7 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
         const char* name = item->Attribute("name");
         const char* type = item->Attribute("type");
         if (id == nullptr || name == nullptr || type == nullptr) continue;
-        catalogue.AddCategory(StringToInt(id), NarrowToWide(name), CategoryTypeFromText(type));
+        catalogue.AddCategory(CategoryIdOf(id), NarrowToWide(name), CategoryTypeFromText(type));
     }
     for (const tinyxml2::XMLElement* item = FirstItem(document, "skins", "skin"); item;
          item = item->NextSiblingElement()) {

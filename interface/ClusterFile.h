@@ -13,8 +13,10 @@ struct ClusterSpec {
     std::vector<std::string> soundPaths;  // folder + each sound's "name"
 };
 
-// Reads folder + fileName. "alignx"/"aligny" "center" add halfWidth/halfHeight. Clusters
-// without a region of type "box" or "cylinder" are left out. False (and nothing read) when
+// Reads folder + fileName. "alignx"/"aligny" "center" add halfWidth/halfHeight to positions
+// kept within X's 16-bit range. Regions with a number that is not finite are left out, and so
+// are clusters without a region of type "box" or "cylinder"; clusters past the number of
+// collider obstacles the game places are left out with a log line. False (and nothing read) when
 // the file is missing or malformed; a file without "clusters" gives true and no cluster.
 bool ReadClusterFile(const std::string& folder, const std::string& fileName, int halfWidth,
                      int halfHeight, std::vector<ClusterSpec>* clusters);

@@ -1,5 +1,6 @@
 #include "interface/EmoPack.h"
 
+#include <cmath>
 #include <memory>
 
 #include "characters/AnimatedMesh.h"
@@ -43,6 +44,20 @@ bool PackFileName(const char* name) {
     return false;
 }
 
+// Every number the emo's element and its children carry is finite: "nan" or "inf" in a
+// time or a place leaves the emo out rather than reach the animation or the physics.
+bool NumbersAreFinite(const tinyxml2::XMLElement& element) {
+    for (const char* name : {"duration", "showTime", "hideTime", "x", "y", "z"}) {
+        double value = 0.0;
+        if (QueryDoubleAttribute(element, name, &value) && !std::isfinite(value)) return false;
+    }
+    for (const tinyxml2::XMLElement* child = element.FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+        if (!NumbersAreFinite(*child)) return false;
+    }
+    return true;
+}
+
 bool IsEmo(const AnimationSegment* segment) {
     return segment != nullptr && !segment->clusterName.empty();
 }
@@ -69,6 +84,10 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
         const char* name = item->Attribute("name");
         const char* model = item->Attribute("model");
         if (name == nullptr || !PackFileName(model)) continue;
+        if (!NumbersAreFinite(*item)) {
+            LogText(std::string("Emo left out, a number is not finite: ") + name);
+            continue;
+        }
         auto segment = std::make_unique<AnimationSegment>();
         for (const tinyxml2::XMLElement* attachment = item->FirstChildElement("attachment");
              attachment; attachment = attachment->NextSiblingElement("attachment")) {
@@ -113,20 +132,13 @@ void ScanEmoPacks(Character& character, const std::wstring& clustersFolder,
                   const std::wstring& cacheFolder) {
     if (!character.mesh || !character.behavior) return;
     SegBehavior& behavior = *character.behavior;
-    // The behaviour must not keep pointers to emos about to be deleted: the default is found
-    // again by name afterwards, and a request for an emo falls back to the default.
+    // Deleting the emos drops every pointer to them: the default is found again by name
+    // afterwards, and a request for an emo falls back to the default.
     const AnimationSegment* oldDefault = behavior.defaultSegment;
     const std::wstring defaultName = IsEmo(oldDefault) ? oldDefault->segmentName : L"";
     const std::wstring defaultPack = IsEmo(oldDefault) ? oldDefault->clusterName : L"";
     const bool requestedEmo = IsEmo(behavior.pending.segment) || IsEmo(behavior.current.segment) ||
                               IsEmo(behavior.forcedSegment);
-    if (IsEmo(oldDefault)) behavior.defaultSegment = nullptr;
-    if (requestedEmo) {
-        behavior.pending = {};
-        behavior.current = {};
-        behavior.forcedSegment = nullptr;
-        character.mesh->StopTracks();
-    }
     behavior.ClearAnimations(false);
     character.mesh->ResetAnimations();
 

@@ -80,6 +80,9 @@ void ExecuteAction(GdiBase* element) {
                 SyncSlider(*components, kActionAntigravity);
             }
             break;
+        case kActionResetCharacter:
+            if (Character::instance != nullptr) Character::instance->ResetToFloor(false);
+            break;
         case kActionCharacter:
             if (components != nullptr) components->SetCharacterChosen();
             break;

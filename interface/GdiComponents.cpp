@@ -1,5 +1,6 @@
 #include "interface/GdiComponents.h"
 
+#include "characters/Character.h"
 #include "engine/DesktopEngine.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
@@ -43,7 +44,9 @@ void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
     mainInterfaceFolder_ = folder;
     if (!mainWindow_) return;
     mainWindow_->LoadFromXml(folder, "Main.xml", decoder_);
-    mainWindow_->LoadCollisionXml(folder + "MainCollision.xml");
+    // A fresh physics scene for the new screens; their obstacles join it.
+    if (Character::instance != nullptr) Character::instance->ResetRagdoll();
+    mainWindow_->LoadCollisionXml(folder + "MainCollision.xml", obstacleRagdoll_);
 }
 
 void GdiComponents::Shutdown() {

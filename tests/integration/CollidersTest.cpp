@@ -52,17 +52,20 @@ class Colliders : public ::testing::Test {
 
     // A collider-set pack in "Clusters/": three clusters, the second without regions.
     void MakePack(const std::string& name, int firstX) {
-        const std::string source = folder.path() + "src-" + name + "/";
-        std::filesystem::create_directories(source + "Images");
-        folder.Png("src-" + name + "/Images/rock.png", 40, 30, 0xFF3060A0);
-        folder.Write("src-" + name + "/info", "Pip");
-        folder.Write("src-" + name + "/Cluster.xml",
+        MakePackWith(name,
                      "<clusters><cluster x=\"" + std::to_string(firstX) +
                          "\" y=\"100\" image=\"Images/rock.png\">"
                          "<region type=\"box\" width=\"40\" height=\"30\"/></cluster>"
                          "<cluster x=\"50\" image=\"Images/rock.png\"/>"
                          "<cluster x=\"-20\" alignx=\"center\" y=\"300\" image=\"Images/rock.png\">"
                          "<region type=\"cylinder\" diameter=\"30\"/></cluster></clusters>");
+    }
+    void MakePackWith(const std::string& name, const std::string& clusterXml) {
+        const std::string source = folder.path() + "src-" + name + "/";
+        std::filesystem::create_directories(source + "Images");
+        folder.Png("src-" + name + "/Images/rock.png", 40, 30, 0xFF3060A0);
+        folder.Write("src-" + name + "/info", "Pip");
+        folder.Write("src-" + name + "/Cluster.xml", clusterXml);
         std::filesystem::create_directories(folder.path() + "Clusters");
         ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(folder.path() + "Clusters/" + name),
                                        {"info", "Cluster.xml", "Images/rock.png"}, source,
@@ -134,6 +137,32 @@ TEST_F(Colliders, ActivatingASetMakesPictureWindowsAndObstacles) {
     EXPECT_EQ(components->ExtraElementCount(), 0u);
     EXPECT_TRUE(ragdoll->obstacles.empty());
     EXPECT_FALSE(components->catalogue.collidersLoaded);
+}
+
+// A hostile set: a position at the end of the int range, regions whose numbers are none, and
+// far more clusters than there are collision ids. No window opens past the limit.
+TEST_F(Colliders, AHostileSetOpensNoMoreWindowsThanThereAreObstacles) {
+    std::string xml =
+        "<clusters><cluster x='2147483647' alignx='center' y='5' image='Images/rock.png'>"
+        "<region type='box' width='40' height='30'/><region type='box' width='nan'/>"
+        "<region type='cylinder' diameter='inf'/></cluster>";
+    for (int i = 0; i < 500; ++i)
+        xml += "<cluster x='" + std::to_string(i) +
+               "' image='Images/rock.png'><region type='box' width='9' height='9'/></cluster>";
+    MakePackWith("Heap.zcp", xml + "</clusters>");
+    components->ActivateColliderSet(0);
+    EXPECT_EQ(components->ExtraElementCount(), static_cast<std::size_t>(kMaxColliderObstacles));
+    std::vector<int> expected;
+    for (int id = kCollisionFirstCollider; id < platform::kCollisionIdCount; ++id)
+        expected.push_back(id);
+    EXPECT_EQ(CollisionIds(), expected);  // one body each: the broken regions made none
+
+    GdiBase* first = components->FindByAction(ragdoll->obstacles.begin()->first);
+    ASSERT_NE(first, nullptr);
+    int x = 0, y = 0;
+    WindowOrigin(display.display(), platform::NativeWindow(first->Window()), &x, &y);
+    EXPECT_EQ(y, 5);
+    EXPECT_EQ(x, 32767);  // as far right as X places a window
 }
 
 TEST_F(Colliders, ActivationWhileOnFadesTheNewSetIn) {

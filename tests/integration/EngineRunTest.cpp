@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,28 @@ TEST(EngineRun, ThreeStopStartCyclesLeaveNoWindowsBehind) {
     // The toolkit's own windows are made once; every run's windows are gone after it.
     EXPECT_EQ(stoppedCounts[1], stoppedCounts[0]);
     EXPECT_EQ(stoppedCounts[2], stoppedCounts[0]);
+}
+
+// The sound output is made afresh for every run; the character's hit sounds must be there in
+// each one, not only in the start-up that made the character.
+TEST(EngineRun, EveryRunHearsTheFloorCeilingWallAndInterfaceHits) {
+    std::string log = TempPath("hitsounds-log.txt");
+    auto lines = RunProbe(log, {"hitsounds", "2"});
+    std::map<std::pair<int, int>, int> peaks;  // (cycle, sound id) -> loudest sample, per mille
+    for (const ProbeLine& line : lines) {
+        if (line.kind == "heard" && line.values.size() == 3)
+            peaks[{line.values[0], line.values[1]}] = line.values[2];
+    }
+    EXPECT_EQ(lines.back().kind, "done");
+    for (int cycle : {1, 2}) {
+        for (int id : {2, 3, 4, 6}) {
+            SCOPED_TRACE("run " + std::to_string(cycle) + ", sound " + std::to_string(id));
+            const auto heard = peaks.find(std::pair(cycle, id));
+            ASSERT_NE(heard, peaks.end());
+            EXPECT_GT(heard->second, 20);
+        }
+    }
+    unlink(log.c_str());
 }
 
 TEST(EngineRun, HandedOverFilesReachTheRunningEngine) {

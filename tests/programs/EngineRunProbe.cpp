@@ -6,21 +6,30 @@
 //       hands each file to the running engine, as a second start of the program does
 //   EngineRunProbe RESULT_FILE DEBUG_LOG modal
 //       shuts down while a toolkit modal dialog blocks the engine thread
+//   EngineRunProbe RESULT_FILE DEBUG_LOG hitsounds N
+//       N cycles with Pip made as the start-up makes it and the sound on a loopback output:
+//       in each run every hit sound is played once, "heard CYCLE ID PEAK" (per mille)
 #include <X11/Xlib.h>
 #include <glib.h>
 #include <wx/dialog.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "characters/Character.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "engine/EngineThread.h"
+#include "engine/SoundManager.h"
+#include "engine/StringHelpers.h"
+#include "platform/audio/LoopbackAudioDevice.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/window/NativeX11.h"
 
@@ -58,6 +67,47 @@ gboolean OpenModalDialog(gpointer opened) {
     return G_SOURCE_REMOVE;
 }
 
+// The output that the engine's sound manager opened last: each run opens its own.
+platform::LoopbackAudioDevice* soundOutput = nullptr;
+
+// As the engine's start-up does it: the sound runs on its first output while the character
+// is made, then it is released until the first run.
+void MakeCharacterWithSound(DesktopEngine& engine) {
+    engine.dataFolderPath = GetExeDirectoryW() + L"Glimmerons/";
+    engine.selectedName = "Pip";
+    engine.sound = new SoundManager(
+        []() -> std::unique_ptr<platform::AudioDevice> {
+            auto device = platform::LoopbackAudioDevice::Open();
+            soundOutput = device.get();
+            return device;
+        },
+        GetExeDirectoryW() + L"Sound/");
+    {
+        EngineLockGuard hold(EngineLock());
+        engine.sound->Init();
+        engine.sound->SetMasterVolume(0);
+    }
+    engine.LoadSoundsXml();
+    const std::wstring folder = engine.DataPathW();
+    engine.character = new Character(folder + L"Model/Pip.x", folder + L"XML/Animation.xml",
+                                     folder + L"XML/Ragdoll.xml", 0.0f, 0.0f, 0.0f);
+    EngineLockGuard hold(EngineLock());
+    engine.sound->Release();
+}
+
+// Loudest sample, per mille of full scale, of what `id` plays in its first 0.2 s.
+int PeakOfHit(DesktopEngine& engine, SoundId id) {
+    constexpr std::size_t kFrames = 8820;
+    EngineLockGuard hold(EngineLock());
+    if (!soundOutput) return -1;
+    soundOutput->Render(kFrames);  // whatever played before
+    engine.sound->Play(id, 20.0f);
+    float peak = 0.0f;
+    for (float sample : soundOutput->Render(kFrames)) peak = std::max(peak, std::abs(sample));
+    engine.sound->Stop(id);
+    return int(peak * 1000.0f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,7 +124,9 @@ int main(int argc, char** argv) {
     };
 
     auto engine = std::make_unique<DesktopEngine>(nullptr);
-    const int cycles = mode == "cycles" && argc > 4 ? std::stoi(argv[4]) : 1;
+    if (mode == "hitsounds") MakeCharacterWithSound(*engine);
+    const int cycles =
+        (mode == "cycles" || mode == "hitsounds") && argc > 4 ? std::stoi(argv[4]) : 1;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         engine->ToggleThread();
         bool fadedIn = WaitFor([&] { return FadedIn(*engine); });
@@ -87,6 +139,11 @@ int main(int argc, char** argv) {
                 auto result = platform::SendInstallFileRequest(argv[i], 5000, &problem);
                 out << "handover " << int(result) << "\n";
             }
+        }
+        if (mode == "hitsounds") {
+            for (SoundId id :
+                 {kSoundGroundHit, kSoundCeilingHit, kSoundSideWallHit, kSoundInterfaceHit})
+                out << "heard " << cycle << " " << id << " " << PeakOfHit(*engine, id) << "\n";
         }
         if (mode == "modal") {
             std::atomic<bool> opened{false};

@@ -20,7 +20,7 @@ std::string Matrix(const char* rows) {
     return std::string("FrameTransformMatrix {\n") + rows + "\n}\n";
 }
 
-std::string Model(bool materials, bool normals) {
+std::string Model(bool materials, bool normals, bool skin = true) {
     std::ostringstream x;
     x << "xof 0303txt 0032\n\n";
     x << "Frame Root {\n" << Matrix(kIdentity);
@@ -46,15 +46,17 @@ std::string Model(bool materials, bool normals) {
              "0.000000;0.000000;0.000000;;\n0.000000;0.000000;0.000000;;\n}\n}\n";
     }
     // Offsets are the inverses of the bones' combined matrices at the bind pose.
-    x << "XSkinMeshHeader {\n2;\n2;\n2;\n}\n"
-         "SkinWeights {\n\"Body\";\n4;\n0,\n1,\n2,\n3;\n"
-         "1.000000,\n0.750000,\n0.500000,\n1.000000;\n"
-         "1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
-         "0.000000,0.000000,1.000000,0.000000,0.000000,-10.000000,0.000000,1.000000;;\n}\n"
-         "SkinWeights {\n\"Arm\";\n2;\n1,\n2;\n0.250000,\n0.500000;\n"
-         "0.000000,-1.000000,0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,"
-         "0.000000,0.000000,1.000000,0.000000,-20.000000,10.000000,0.000000,1.000000;;\n}\n"
-         "}\n";
+    if (skin) {
+        x << "XSkinMeshHeader {\n2;\n2;\n2;\n}\n"
+             "SkinWeights {\n\"Body\";\n4;\n0,\n1,\n2,\n3;\n"
+             "1.000000,\n0.750000,\n0.500000,\n1.000000;\n"
+             "1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
+             "0.000000,0.000000,1.000000,0.000000,0.000000,-10.000000,0.000000,1.000000;;\n}\n"
+             "SkinWeights {\n\"Arm\";\n2;\n1,\n2;\n0.250000,\n0.500000;\n"
+             "0.000000,-1.000000,0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,"
+             "0.000000,0.000000,1.000000,0.000000,-20.000000,10.000000,0.000000,1.000000;;\n}\n";
+    }
+    x << "}\n";
     x << "Frame Arm {\n"
       << Matrix(
              "0.000000,1.000000,0.000000,0.000000,-1.000000,0.000000,0.000000,0.000000,"
@@ -79,6 +81,8 @@ void PutU32(std::vector<std::uint8_t>* bytes, std::size_t at, std::uint32_t valu
 
 std::string FixtureModelText() { return Model(true, true); }
 std::string FixtureModelWithoutMaterialsOrNormals() { return Model(false, false); }
+
+std::string FixtureModelWithoutSkin() { return Model(true, true, false); }
 
 std::vector<std::uint8_t> MakeDds(int width, int height, int faces, std::uint32_t bgra) {
     std::vector<std::uint8_t> bytes(128, 0);

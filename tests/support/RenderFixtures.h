@@ -11,6 +11,8 @@
 std::string FixtureModelText();
 // The same model with its materials, normals or frames left out, for the loader's fallbacks.
 std::string FixtureModelWithoutMaterialsOrNormals();
+// The same frames and quad with no skin: a model without a skeleton.
+std::string FixtureModelWithoutSkin();
 
 // A DDS file: 32-bit A8R8G8B8 (alpha mask set) with the given faces (1, or 6 for a cube map
 // of square faces) all filled with one BGRA colour.

@@ -20,12 +20,12 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// Reads `xml` as an animation list of an animation `length` seconds long; returns the log.
-std::string ReadList(const std::string& xml, double length, Segments* segments) {
+// Reads `xml` as an animation list; returns the log.
+std::string ReadList(const std::string& xml, Segments* segments) {
     const std::string folder = MakeTempFolder("AnimationXml");
     WriteFile(folder + "Animation.xml", xml);
     OpenDebugLogAt(folder + "debugLog.txt");
-    ReadSegmentsXml(NarrowToWide(folder + "Animation.xml"), length, segments);
+    ReadSegmentsXml(NarrowToWide(folder + "Animation.xml"), segments);
     CloseDebugLog();
     return ReadText(folder + "debugLog.txt");
 }
@@ -44,7 +44,7 @@ TEST(AnimationXml, GeneratedCharacterListsFitTheirAnimation) {
         ASSERT_GT(period, 0.0);
         Segments segments;
         OpenDebugLogAt(MakeTempFolder("AnimationXml") + "debugLog.txt");
-        ReadSegmentsXml(NarrowToWide(folder + "XML/Animation.xml"), period, &segments);
+        ReadSegmentsXml(NarrowToWide(folder + "XML/Animation.xml"), &segments);
         CloseDebugLog();
         ASSERT_EQ(segments.size(), 14u);
         int kinds[6] = {};
@@ -81,7 +81,7 @@ TEST(AnimationXml, ReadsEveryFieldAndKeepsDefaultsOfMissingOnes) {
         "<attachment name=\"Second\"/></segment>"
         "<other/><segment><start_time>0</start_time><end_time>1</end_time></segment>"
         "</anything>",
-        10.0, &segments);
+        &segments);
     ASSERT_EQ(segments.size(), 2u);
     const AnimationSegment& wave = *segments[0];
     EXPECT_EQ(wave.segmentName, L"wave");
@@ -121,17 +121,6 @@ TEST(AnimationXml, BrokenListsAreLoggedAndReadAsFarAsTheyGo) {
     const BrokenCase cases[] = {
         {"not xml", "<animations><segment>", 0, "Can't read animation list"},
         {"empty file", "", 0, "Can't read animation list"},
-        {"no end time", "<a>" + Segment("<start_time>1</start_time>") + "</a>", 0,
-         "not after start_time"},
-        {"end before start",
-         "<a>" + Segment("<start_time>2</start_time><end_time>1</end_time>") + "</a>", 0,
-         "not after start_time"},
-        {"start past the animation",
-         "<a>" + Segment("<start_time>12</start_time><end_time>13</end_time>") + "</a>", 0,
-         "starts after the end"},
-        {"end past the animation",
-         "<a>" + Segment("<start_time>9</start_time><end_time>13</end_time>") + "</a>", 1,
-         "cut back"},
         {"unknown kind", "<a>" + Segment(times + "<segment_type>Idle</segment_type>") + "</a>", 1,
          "unknown segment_type"},
         {"repeat count too high",
@@ -140,30 +129,69 @@ TEST(AnimationXml, BrokenListsAreLoggedAndReadAsFarAsTheyGo) {
          "<a>" + Segment(times + "<repeat_times>-5</repeat_times>") + "</a>", 1, "repeat_times -5"},
         {"priority too high", "<a>" + Segment(times + "<priority>7</priority>") + "</a>", 1,
          "priority 7"},
-        {"transition longer than the segment",
-         "<a>" + Segment(times + "<transition_out_time>5</transition_out_time>") + "</a>", 1,
-         "transition_out_time"},
-        {"text where numbers belong",
-         "<a>" + Segment("<start_time>x</start_time><end_time>1e999999</end_time>") + "</a>", 1,
-         "cut back"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);
         Segments segments;
-        const std::string log = ReadList(c.xml, 10.0, &segments);
+        const std::string log = ReadList(c.xml, &segments);
         EXPECT_EQ(segments.size(), c.segments);
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         for (const auto& segment : segments) {
             EXPECT_GE(segment->repeatTimes, 1);
             EXPECT_LE(segment->repeatTimes, 25);
             EXPECT_LE(segment->priority, 3);
-            EXPECT_LE(segment->endTime, 10.0);
-            EXPECT_LE(segment->transitionOutTime, segment->endTime - segment->startTime);
         }
     }
     Segments none;
-    ReadSegmentsXml(L"/nonexistent/Animation.xml", 10.0, &none);
+    ReadSegmentsXml(L"/nonexistent/Animation.xml", &none);
     EXPECT_TRUE(none.empty());
+}
+
+struct TimesCase {
+    const char* what;
+    std::string children;
+    double start, end, transition;
+};
+
+// Every segment stays in its place with its times as written: the number keys index the
+// action list, so leaving one out would move every later action to another key.
+TEST(AnimationXml, TimesAreKeptAsWrittenAndNoSegmentIsLeftOut) {
+    const TimesCase cases[] = {
+        {"no end time", "<start_time>1</start_time>", 1.0, 0.0, 0.7},
+        {"end before start", "<start_time>2</start_time><end_time>1</end_time>", 2.0, 1.0, 0.7},
+        {"empty range", "<start_time>3</start_time><end_time>3</end_time>", 3.0, 3.0, 0.7},
+        {"negative start", "<start_time>-1</start_time><end_time>4</end_time>", -1.0, 4.0, 0.7},
+        {"transition longer than the segment",
+         "<start_time>1</start_time><end_time>2</end_time>"
+         "<transition_out_time>5</transition_out_time>",
+         1.0, 2.0, 5.0},
+        {"negative transition",
+         "<end_time>2</end_time><transition_out_time>-1</transition_out_time>", 0.0, 2.0, -1.0},
+        {"text where numbers belong", "<start_time>x</start_time><end_time>12.5s</end_time>", 0.0,
+         12.5, 0.7},
+        {"no finite number",
+         "<start_time>nan</start_time><end_time>1e999999</end_time>"
+         "<transition_out_time>-inf</transition_out_time>",
+         0.0, 0.0, 0.0},
+    };
+    std::string xml = "<a>";
+    for (const TimesCase& c : cases)
+        xml += "<segment><segment_name>" + std::string(c.what) + "</segment_name>" + c.children +
+               "<segment_type>action</segment_type></segment>";
+    Segments segments;
+    const std::string log = ReadList(xml + "</a>", &segments);
+    ASSERT_EQ(segments.size(), std::size(cases));
+    EXPECT_NE(log.find("end_time \"1e999999\" is not a finite number, read as 0"),
+              std::string::npos)
+        << log;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const TimesCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(segments[i]->segmentName, NarrowToWide(c.what));
+        EXPECT_DOUBLE_EQ(segments[i]->startTime, c.start);
+        EXPECT_DOUBLE_EQ(segments[i]->endTime, c.end);
+        EXPECT_DOUBLE_EQ(segments[i]->transitionOutTime, c.transition);
+    }
 }
 
 }  // namespace

@@ -132,6 +132,21 @@ TEST(CatalogueFiles, AnimationNamesCategoriesAndSoundsSurviveAndStaleOnesGo) {
         EXPECT_NE(rewritten.find(list), std::string::npos) << list;
 }
 
+// New ids count up from the highest read: one at the top of the range would overflow.
+TEST(CatalogueFiles, CategoryIdsOutOfRangeGetNewOnes) {
+    ScratchFolder scratch;
+    WriteBytes(scratch.path() + "Categories.xml",
+               "<categories><category id='2147483647' name='Top' type='gear'/>"
+               "<category id='1000001' name='Over' type='gear'/></categories>");
+    GdiCatalogue catalogue = Scanned(scratch.path());
+    const int counter = CategoryIdCounter();
+    LoadCategoriesXml(catalogue, nullptr, scratch.path() + "Categories.xml");
+    ASSERT_EQ(catalogue.categories.size(), 2u);
+    EXPECT_EQ(catalogue.categories[0].id, counter);
+    EXPECT_EQ(catalogue.categories[1].id, counter + 1);
+    EXPECT_EQ(CategoryIdCounter(), counter + 2);
+}
+
 TEST(CatalogueFiles, BrokenOrMissingFilesChangeNothing) {
     ScratchFolder scratch;
     for (const char* content : {"", "<categories><category id=\"1\"", "\x01\xff garbage"}) {

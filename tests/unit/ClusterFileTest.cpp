@@ -50,6 +50,34 @@ TEST(ClusterFile, ReadsPositionsRegionsAndSounds) {
     EXPECT_TRUE(clusters[1].soundPaths.empty());
 }
 
+// Numbers at the ends of their ranges: positions stay on X's coordinate range, regions with a
+// number that is none never reach the physics, and the clusters stop at the obstacle limit.
+TEST(ClusterFile, HostileNumbersAndCountsAreBounded) {
+    ScratchFolder folder;
+    std::string text =
+        "<clusters>"
+        "<cluster x='2147483647' alignx='center' y='-2147483648' aligny='center'>"
+        "<region type='box' x='2147483647' width='1e39' height='-1e300' rotation='90'/>"
+        "<region type='box' rotation='1e400'/>"
+        "<region type='box' width='nan'/><region type='box' height='inf'/>"
+        "<region type='cylinder' diameter='-infinity'/><region type='box' rotation='NAN'/>"
+        "</cluster>"
+        "<cluster><region type='cylinder' diameter='nan'/></cluster>";
+    for (int i = 0; i < 100; ++i) text += "<cluster x='1'><region type='box'/></cluster>";
+    WriteBytes(folder.path() + "Cluster.xml", text + "</clusters>");
+    std::vector<ClusterSpec> clusters;
+    ASSERT_TRUE(ReadClusterFile(folder.path(), "Cluster.xml", 640, 384, &clusters));
+    ASSERT_EQ(clusters.size(), 57u);  // collision ids 7..63
+    const ClusterSpec& first = clusters[0];
+    EXPECT_EQ(first.x, 32767);
+    EXPECT_EQ(first.y, -32767 + 384);
+    ASSERT_EQ(first.regions.size(), 1u);
+    EXPECT_EQ(first.regions[0].x, 32767);
+    EXPECT_FLOAT_EQ(first.regions[0].width, 65536.0f);
+    EXPECT_FLOAT_EQ(first.regions[0].height, -65536.0f);
+    EXPECT_EQ(clusters[1].x, 1);  // the cluster with only a broken region made none
+}
+
 TEST(ClusterFile, MissingOrBrokenFilesReadNothing) {
     ScratchFolder folder;
     WriteBytes(folder.path() + "Broken.xml", "<clusters><cluster x=\"1\"><region type=\"box\"");

@@ -7,9 +7,11 @@
 #include "characters/SegBehavior.h"
 #include "engine/BuildSettings.h"
 #include "engine/Renderer.h"
+#include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
 #include "interface/EmoPack.h"
 #include "interface/ZipArchive.h"
+#include "tests/support/CharacterFixture.h"
 #include "tests/support/RenderFixtures.h"
 #include "tests/support/ZipTestSupport.h"
 
@@ -136,6 +138,64 @@ TEST_F(EmoPacks, EachRebuildReadsTheEmosOfThePacksAgain) {
     EXPECT_GT(emos[0]->id, oldId);
     EXPECT_EQ(character->behavior->defaultSegment, emos[0]);
     EXPECT_EQ(character->behavior->segments.size(), ownSegments + 1);
+}
+
+// "nan" or "inf" in a time or a place leaves the emo out; the others of the pack stay.
+TEST_F(EmoPacks, EmosWithNumbersThatAreNoneAreLeftOut) {
+    MakePack("Odd.zcp", {{"info", "Pip"},
+                         {"Animation.xml", R"(<animations>
+                 <animation name="A" model="Wave.x" duration="nan"/>
+                 <animation name="B" model="Wave.x" duration="1"><attachment model="hat.x"
+                   bone="Root" showTime="inf"/></animation>
+                 <animation name="C" model="Wave.x"><attachment model="hat.x" bone="Root">
+                   <rotation x="1" y="-inf"/></attachment></animation>
+                 <animation name="D" model="Wave.x" duration="1e999"/>
+                 <animation name="Fine" model="Wave.x" duration="2" nan="nan"/>
+               </animations>)"},
+                         {"Wave.x", FixtureModelText()}});
+    Scan();
+    const std::vector<const AnimationSegment*> emos = Emos();
+    ASSERT_EQ(emos.size(), 1u);
+    EXPECT_EQ(emos[0]->name, L"Fine");
+    EXPECT_DOUBLE_EQ(emos[0]->endTime, 2.0);
+}
+
+// The rebuild at every engine start deletes the emos and makes them anew; an emo that is
+// still playing must leave nothing behind that points at it.
+TEST_F(EmoPacks, ARebuildWhileAnEmoPlaysLeavesNoPointerToTheOldEmo) {
+    MakePack("Dance.zcp", {{"info", "Pip"},
+                           {"Animation.xml",
+                            R"(<animations><animation name="Wave" model="Wave.x" duration="0.5"/>
+                                  </animations>)"},
+                           {"Wave.x", FixtureModelText()}});
+    // A segment start asks the sound manager what the mesh played last.
+    SoundManager sound([]() -> std::unique_ptr<platform::AudioDevice> { return nullptr; }, L"");
+    SegBehavior& behavior = *character->behavior;
+    AnimatedMesh& mesh = *character->mesh;
+    behavior.LoadAnimations(NarrowToWide(WriteQuadCharacter() + "XML/Animation.xml"));
+    ASSERT_NE(behavior.GetDefault(), nullptr);
+    Scan();
+    const AnimationSegment* emo = behavior.FindAnimation(L"Wave.x", L"Dance.zcp");
+    ASSERT_NE(emo, nullptr);
+    behavior.SetEngineStep(0.02);
+    behavior.RequestByIndex(behavior.IndexOf(emo));
+    behavior.Update(0.02);
+    ASSERT_EQ(mesh.currentSegment, emo);
+
+    // Without the pack no new emo can take the old one's place (or its address).
+    std::filesystem::remove(Clusters() + "Dance.zcp");
+    Scan();
+    const auto stillHeld = [&](const AnimationSegment* segment) {
+        return segment == nullptr || behavior.IndexOf(segment) >= 0;
+    };
+    EXPECT_TRUE(stillHeld(mesh.currentSegment));
+    EXPECT_TRUE(stillHeld(behavior.current.segment));
+    EXPECT_TRUE(stillHeld(behavior.pending.segment));
+    EXPECT_TRUE(stillHeld(behavior.forcedSegment));
+    // The default follows, started as a request and then chained.
+    for (int frame = 0; frame < 100; ++frame) behavior.Update(0.02);
+    EXPECT_EQ(mesh.currentSegment, behavior.GetDefault());
+    EXPECT_EQ(behavior.current.segment, behavior.GetDefault());
 }
 
 // A pack whose "Animation.xml" does not extract has no emos: it never reads what another

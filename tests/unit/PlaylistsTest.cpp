@@ -55,7 +55,7 @@ TEST(PlaylistsXml, ReadsFlagsMarksMissingEntriesAndListsTheirPacks) {
     EXPECT_EQ(mix.elements[0].repeatTimes, 1);
     EXPECT_FALSE(mix.elements[1].playSound);
     EXPECT_EQ(mix.elements[1].repeatTimes, 3);
-    EXPECT_EQ(mix.elements[2].repeatTimes, -2);
+    EXPECT_EQ(mix.elements[2].repeatTimes, 1);  // kept within 1..25
     EXPECT_TRUE(mix.elements[2].loopSound);
     EXPECT_TRUE(mix.elements[3].missing);
     EXPECT_EQ(missing, "A B A");
@@ -63,6 +63,26 @@ TEST(PlaylistsXml, ReadsFlagsMarksMissingEntriesAndListsTheirPacks) {
     ReadPlaylistsXml(&playlists, folder + "Missing.xml", nullptr, &missing);
     EXPECT_EQ(playlists.size(), 1u);
     EXPECT_TRUE(missing.empty());
+    Clear(&playlists);
+}
+
+// A playlist handed over in an ".emo" file plays each entry 1 to 25 times, as segments do.
+TEST(PlaylistsXml, RepeatCountsAreKeptWithinOneToTwentyFive) {
+    const std::pair<const char*, int> kCases[] = {
+        {"25", 25},  {"26", 25},          {"0", 1}, {"2147483647", 25}, {"-2147483648", 1},
+        {"9e99", 9}, {"99999999999", 25}, {"x", 1},
+    };
+    const std::string folder = MakeTempFolder("Playlists");
+    std::string text = "<playlists><playlist name=\"P\">";
+    for (const auto& [repeat, expected] : kCases)
+        text += std::string("<element name=\"a\" repeatTimes=\"") + repeat + "\"/>";
+    WriteFile(folder + "Hostile.emo", text + "</playlist></playlists>");
+    std::vector<AnimationPlaylist*> playlists;
+    ReadPlaylistsXml(&playlists, folder + "Hostile.emo", nullptr, nullptr);
+    ASSERT_EQ(playlists.size(), 1u);
+    ASSERT_EQ(playlists[0]->elements.size(), std::size(kCases));
+    for (std::size_t i = 0; i < std::size(kCases); ++i)
+        EXPECT_EQ(playlists[0]->elements[i].repeatTimes, kCases[i].second) << kCases[i].first;
     Clear(&playlists);
 }
 

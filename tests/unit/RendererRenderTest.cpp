@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
@@ -125,6 +126,23 @@ TEST_F(RendererRender, SkinTextureAndFixedFunctionPathChangeTheColours) {
     EXPECT_GT(flat.r, 60);
     EXPECT_LT(flat.b, 30);
     EXPECT_TRUE(IsWhite(At(0, 0)));
+}
+
+// A model without a skeleton gets no ragdoll; the frame then draws nothing, and the
+// physics switches leave it alone.
+TEST_F(RendererRender, AModelWithoutASkeletonHasNoRagdollAndIsNotDrawn) {
+    ASSERT_NE(character->ragdoll, nullptr);
+    character.reset();
+    WriteFile(folder + "Model/Plain.x", FixtureModelWithoutSkin());
+    character =
+        std::make_unique<Character>(NarrowToWide(folder + "Model/Plain.x"), L"",
+                                    NarrowToWide(folder + "PlainRagdoll.xml"), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(character->mesh->RootFrame(), nullptr);
+    EXPECT_EQ(character->ragdoll, nullptr);
+    character->ToggleGravity();
+    const std::vector<std::uint8_t> before = renderer->Picture();
+    Render();
+    EXPECT_EQ(renderer->Picture(), before);
 }
 
 // The device is made on one thread and draws on another, as an engine run does.

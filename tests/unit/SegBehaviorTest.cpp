@@ -3,8 +3,11 @@
 #include "characters/AnimatedMesh.h"
 #include "characters/AnimationPlaylist.h"
 #include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
 #include "manager/Callbacks.h"
 #include "tests/support/CharacterFixture.h"
+#include "tests/support/RenderFixtures.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -173,6 +176,68 @@ TEST_F(SegBehaviorTest, RemovingAnEmoLeavesNothingPointingAtIt) {
     behavior->segments.back()->clusterName = L"Pack";
     behavior->ClearAnimations(false);
     EXPECT_EQ(behavior->segments.size(), own);
+}
+
+TEST(SegBehaviorLog, EachListedKindIsOneLogEntry) {
+    const std::string folder = WriteQuadCharacter();
+    const std::string log = MakeTempFolder("SegBehaviorLog") + "debugLog.txt";
+    OpenDebugLogAt(log);
+    {
+        CharacterFixture fixture(folder + "Model/Quad.x", folder + "XML/Animation.xml");
+        ASSERT_TRUE(fixture.ready);
+    }
+    CloseDebugLog();
+    const std::string text = ReadFileText(log);
+    EXPECT_NE(text.find("idle,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("run,\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(",\n,\n"), std::string::npos) << text;
+}
+
+std::string ActionXml(const std::string& name, double start, double end, double transition) {
+    return "<segment><segment_name>" + name + "</segment_name><start_time>" +
+           std::to_string(start) + "</start_time><end_time>" + std::to_string(end) +
+           "</end_time><transition_out_time>" + std::to_string(transition) +
+           "</transition_out_time><segment_type>action</segment_type></segment>";
+}
+
+// Actions without length keep their number keys, and playing them never stalls the list.
+TEST(SegBehaviorOddTimes, EmptyAndReversedActionsKeepTheirKeysAndPlayThrough) {
+    const std::string folder = WriteQuadCharacter();
+    WriteFile(folder + "XML/Animation.xml",
+              "<animations><segment><segment_name>idle</segment_name><start_time>0</start_time>"
+              "<end_time>1</end_time><transition_out_time>0.2</transition_out_time>"
+              "<segment_type>idle</segment_type></segment>" +
+                  ActionXml("empty", 0.5, 0.5, 0.7) + ActionXml("reversed", 0.8, 0.2, 0.1) +
+                  ActionXml("wave", 0.0, 1.0, 0.2) + "</animations>");
+    CharacterFixture fixture(folder + "Model/Quad.x", folder + "XML/Animation.xml");
+    ASSERT_TRUE(fixture.ready);
+    SegBehavior* behavior = fixture.character->behavior.get();
+    StartLog log;
+    behavior->SetAnimationStartedCallback(new MemberFunction<StartLog>(&StartLog::Started, &log));
+    fixture.Frame(kStep);
+    const wchar_t* byKey[] = {L"empty", L"reversed", L"wave"};
+    for (char key = '1'; key <= '3'; ++key) {
+        fixture.character->HandleAnimationKey(key);
+        fixture.Frame(kStep);
+        ASSERT_NE(behavior->current.segment, nullptr);
+        EXPECT_EQ(behavior->current.segment->segmentName, byKey[key - '1']);
+    }
+
+    // An empty segment repeated by a playlist entry: each play takes a frame or two, then the
+    // list goes on.
+    auto* playlist = new AnimationPlaylist(L"Odd");
+    playlist->AddElement(PlaylistElement(L"empty", L"", 5, true, false, false));
+    playlist->AddElement(PlaylistElement(L"wave", L"", 1, true, false, false));
+    fixture.character->playlists.push_back(playlist);
+    fixture.character->currentPlaylist = playlist;
+    behavior->RequestPlaylistEntry(playlist, -1);
+    log.started.clear();
+    for (int frame = 0;
+         frame < 100 && std::count(log.started.begin(), log.started.end(), L"wave") == 0; ++frame)
+        fixture.Frame(kStep);
+    std::vector<std::wstring> expected(5, L"empty");
+    expected.push_back(L"wave");
+    EXPECT_EQ(log.started, expected);
 }
 
 TEST(SegBehaviorWithoutSegments, AnEmptyListPlaysNothingAndDoesNotFail) {

@@ -59,7 +59,7 @@ const std::map<std::string, std::function<void(const std::string&)>> kReaders = 
     {"segments",
      [](const std::string& path) {
          std::vector<std::unique_ptr<AnimationSegment>> segments;
-         ReadSegmentsXml(NarrowToWide(path), 10.0, &segments);
+         ReadSegmentsXml(NarrowToWide(path), &segments);
      }},
     {"playlists",
      [](const std::string& path) {
