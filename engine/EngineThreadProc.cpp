@@ -1,5 +1,7 @@
 #include "engine/EngineThreadProc.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,54 @@ namespace {
 
 // Toolkit work served per idle pass, so that a busy toolkit cannot starve the frames.
 constexpr int kToolkitDispatchesPerPass = 64;
+// Frames pace themselves; this only has to come round often enough inside a dialog's loop.
+constexpr unsigned kNestedFrameIntervalMs = 10;
+
+// True while the loop below serves the toolkit itself: dispatches at the first depth are
+// then the loop's own, deeper ones come from a nested loop.
+bool servingToolkit = false;
+bool inFrame = false;
+
+void RunFrame(DesktopEngine& engine) {
+    inFrame = true;
+    engine.Frame();
+    inFrame = false;
+}
+
+// A modal dialog or popup menu opened by a handler on this thread runs its own loop, and the
+// loop below does not come round until it closes: this source keeps the frames (character,
+// interface tick, fades) going from inside it. Once the run is to end, the dialogs close so
+// that the loop below can see it.
+gboolean FrameDuringNestedLoop(gpointer) {
+    const bool nested = !servingToolkit || g_main_depth() > 1;
+    DesktopEngine* engine = DesktopEngine::instance;
+    if (!nested || inFrame || engine == nullptr) return G_SOURCE_CONTINUE;
+    EngineLockGuard hold(EngineLock());
+    if (engine->exitRequest) {
+        ToolkitHost::EndModals();
+        return G_SOURCE_CONTINUE;
+    }
+    RunFrame(*engine);
+    return G_SOURCE_CONTINUE;
+}
+
+class NestedFrameSource {
+  public:
+    NestedFrameSource() : source_(g_timeout_source_new(kNestedFrameIntervalMs)) {
+        g_source_set_can_recurse(source_, TRUE);
+        g_source_set_callback(source_, FrameDuringNestedLoop, nullptr, nullptr);
+        g_source_attach(source_, nullptr);
+    }
+    ~NestedFrameSource() {
+        g_source_destroy(source_);
+        g_source_unref(source_);
+    }
+    NestedFrameSource(const NestedFrameSource&) = delete;
+    NestedFrameSource& operator=(const NestedFrameSource&) = delete;
+
+  private:
+    GSource* source_;
+};
 // The shortest pause after a pass; messages and toolkit events end it early.
 constexpr int kMinimumPauseMs = 4;
 
@@ -44,6 +94,7 @@ unsigned EngineThreadProc(void*) {
         engine->ThreadStartup();
         if (engine->sound) engine->sound->PlayIntro();
     }
+    NestedFrameSource nestedFrames;
     // The character, the interface and the sounds are loaded: what loading freed goes back.
     platform::ReleaseFreeHeap();
     for (;;) {
@@ -53,14 +104,19 @@ unsigned EngineThreadProc(void*) {
             platform::DispatchMessage(message);
             continue;
         }
+        servingToolkit = true;
         for (int i = 0; i < kToolkitDispatchesPerPass && ToolkitHost::Pump(); ++i) {
         }
+        servingToolkit = false;
         {
             EngineLockGuard hold(EngineLock());
             if (engine->exitRequest) break;
-            engine->Frame();
+            RunFrame(*engine);
         }
+        // The wait dispatches toolkit work too: a dialog opened from it is the nested loop.
+        servingToolkit = true;
         ToolkitHost::WaitForWork(PauseMs());
+        servingToolkit = false;
     }
     engine->thread->MarkStopping();
     {

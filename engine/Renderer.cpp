@@ -48,6 +48,14 @@ platform::Matrix4 CharacterPlacement() {
     return platform::Matrix4::Identity();
 }
 
+// The material's lighting values, which the file's materials give per subset; its diffuse
+// colour is in the material's parameter block.
+void SetMaterialLighting(platform::Effect& effect, const platform::Material& material) {
+    effect.SetVector("MaterialSpecular", material.specular);
+    effect.SetVector("MaterialEmissive", material.emissive);
+    effect.SetFloat("MaterialPower", material.power);
+}
+
 }  // namespace
 
 Renderer::Renderer() {
@@ -311,17 +319,15 @@ void Renderer::DrawSubsets(MeshContainer* container, const platform::Matrix4& wo
             if (container->parameterBlocks[i]) {
                 materialEffect->ApplyParameterBlock(*container->parameterBlocks[i]);
             }
+            // The skin is painted on the layout of the model's own texture: it replaces that
+            // texture and leaves untextured materials (eyes, mouth) in their colours.
             if (materialEffect->HasParameter("g_txScene")) {
-                materialEffect->SetTexture("g_txScene", characterColorTexture
-                                                            ? characterColorTexture
-                                                            : container->textures[i]);
+                materialEffect->SetTexture("g_txScene",
+                                           characterColorTexture && container->textures[i]
+                                               ? characterColorTexture
+                                               : container->textures[i]);
             }
-            // The material's colours, which the file's materials give per subset.
-            materialEffect->SetVector("MaterialDiffuse", material.diffuse);
-            materialEffect->SetVector("MaterialAmbient", material.ambient);
-            materialEffect->SetVector("MaterialSpecular", material.specular);
-            materialEffect->SetVector("MaterialEmissive", material.emissive);
-            materialEffect->SetFloat("MaterialPower", material.power);
+            SetMaterialLighting(*materialEffect, material);
             const int passes = materialEffect->Begin();
             for (int pass = 0; pass < passes; ++pass) {
                 materialEffect->BeginPass(pass);
@@ -347,6 +353,71 @@ void Renderer::DrawFrames(MeshFrame* frame) {
         }
         DrawFrames(static_cast<MeshFrame*>(frame->firstChild));
     }
+}
+
+void Renderer::DrawAttachment(MeshFrame* root) {
+    if (!device) return;
+    DrawAttachmentFrames(root, 0);
+    DrawAttachmentFrames(root, 1);
+}
+
+void Renderer::DrawAttachmentFrames(MeshFrame* frame, int pass) {
+    for (; frame; frame = static_cast<MeshFrame*>(frame->sibling)) {
+        for (platform::MeshContainerBase* c = frame->meshContainer; c; c = c->next) {
+            DrawAttachmentContainer(static_cast<MeshContainer*>(c), frame->combined, pass);
+        }
+        DrawAttachmentFrames(static_cast<MeshFrame*>(frame->firstChild), pass);
+    }
+}
+
+void Renderer::DrawAttachmentContainer(MeshContainer* container, const platform::Matrix4& combined,
+                                       int pass) {
+    if (!container) return;
+    const bool useEffect = effectsEnabled && effect != nullptr;
+    if (useEffect) {
+        effect->SetMatrix("g_mWorldView", combined * view);
+        effect->SetMatrix("g_mWorldViewProjection", combined * viewProjection);
+    }
+    if (pass == 1) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    platform::MeshData* mesh = container->DrawableMesh();
+    if (mesh && pass == 0) AddToDrawnBox(*mesh, combined);
+    for (std::size_t i = 0; i < container->materials.size(); ++i) {
+        const platform::Material& material = container->materials[i];
+        platform::Effect* materialEffect = useEffect ? container->effects[i].get() : nullptr;
+        if (materialEffect) {
+            // Opaque materials in the first pass, translucent ones over them in the second.
+            const bool translucent = material.diffuse.a < 1.0f;
+            if (translucent != (pass == 1)) continue;
+            if (materialEffect == effect.get()) {
+                effect->SetTechnique(container->textures[i] ? techniqueRenderScene
+                                                            : techniqueNoTexture);
+            }
+            if (container->parameterBlocks[i]) {
+                materialEffect->ApplyParameterBlock(*container->parameterBlocks[i]);
+            }
+            SetMaterialLighting(*materialEffect, material);
+            const int passes = materialEffect->Begin();
+            for (int p = 0; p < passes; ++p) {
+                materialEffect->BeginPass(p);
+                platform::DrawSubset(mesh, i);
+                materialEffect->EndPass();
+            }
+            materialEffect->End();
+        } else if (fixedFunction) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            fixedFunction->SetTransforms(combined, view, projection);
+            fixedFunction->SetMaterial(material);
+            fixedFunction->SetTexture(container->textures[i]);
+            fixedFunction->Draw(mesh, i);
+        }
+    }
+    glDisable(GL_BLEND);
 }
 
 void Renderer::DrawMeshContainer(MeshFrame* frame, MeshContainer* container) {

@@ -84,6 +84,10 @@ class Renderer : public Singleton<Renderer> {
     void DrawCharacterMesh(MeshContainer* container);
     void DrawFrames(MeshFrame* frame);
     void DrawMeshContainer(MeshFrame* frame, MeshContainer* container);
+    // An attachment's frames: opaque materials first, then the translucent ones (diffuse
+    // alpha below 1) blended over them. Without effects every material is drawn blended in
+    // both passes.
+    void DrawAttachment(MeshFrame* root);
 
     // World point -> screen pixel (x, y) and depth z in [0, 1], on the W x W picture.
     platform::Vector3 Project(const platform::Vector3& point) const;
@@ -135,6 +139,9 @@ class Renderer : public Singleton<Renderer> {
 
   private:
     void SetFixedRenderStates();
+    void DrawAttachmentFrames(MeshFrame* frame, int pass);
+    void DrawAttachmentContainer(MeshContainer* container, const platform::Matrix4& combined,
+                                 int pass);
     void DrawSubsets(MeshContainer* container, const platform::Matrix4& worldMatrix,
                      bool useEffect);
     // Grows drawnBox_ to hold the target pixels the mesh can cover.

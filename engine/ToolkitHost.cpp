@@ -28,11 +28,7 @@ void LogToolkitAssert(const wxString& file, int line, const wxString& function,
 }
 
 gboolean EndModalsOnEngineThread(gpointer) {
-    if (state != HostState::Started) return G_SOURCE_REMOVE;
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    }
+    ToolkitHost::EndModals();
     return G_SOURCE_REMOVE;
 }
 
@@ -61,6 +57,14 @@ bool Start() {
 }
 
 bool IsStarted() { return state == HostState::Started; }
+
+void EndModals() {
+    if (state != HostState::Started) return;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    }
+}
 
 bool Pump() { return g_main_context_iteration(nullptr, FALSE); }
 

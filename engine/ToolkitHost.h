@@ -24,6 +24,9 @@ void WaitForWork(int timeoutMs);
 // a run blocked in one can end.
 void RequestEndModals();
 
+// Engine thread: ends the toolkit's modal dialogs now (cancelled).
+void EndModals();
+
 // Engine thread, once at its end.
 void CleanUp();
 

@@ -18,6 +18,7 @@
 #include "interface/GdiWindow.h"
 #include "interface/PackCache.h"
 #include "interface/ZipArchive.h"
+#include "manager/HelperWindow.h"
 #include "platform/window/MessageBox.h"
 
 namespace {
@@ -99,8 +100,12 @@ void GdiComponents::RescanCatalogue() {
     const int current = catalogue.FindGear(catalogue.currentSkin);
     SelectGear(current >= 0 ? current : 0);
     if (!catalogue.collidersLoaded) ActivateColliderSet(0);
-    SyncCollisionButton();
+    SyncCollisionButtonAfterRebuild();
     if (list != nullptr) list->SetDirty();
+    if (managementWindow_ != nullptr) {
+        managementWindow_->RefreshLists(HelperWindow::kAllContentLists);
+        managementWindow_->RefreshPlaylists();
+    }
 }
 
 void GdiComponents::SelectGear(int index) {
@@ -178,8 +183,10 @@ void GdiComponents::ActivateColliderSet(int index) {
 }
 
 void GdiComponents::ReloadColliders(const std::string& folder) {
+    // Every obstacle goes with the rebuilt world; the main window's comes back first.
+    if (Character::instance != nullptr) Character::instance->ResetRagdoll();
     if (mainWindow_ && !mainInterfaceFolder_.empty())
-        mainWindow_->LoadCollisionXml(mainInterfaceFolder_ + "MainCollision.xml");
+        mainWindow_->LoadCollisionXml(mainInterfaceFolder_ + "MainCollision.xml", obstacleRagdoll_);
     catalogue.colliderFolder = folder;
     LoadClusterXml(folder, "Cluster.xml");
 }
@@ -204,4 +211,5 @@ void GdiComponents::SetObstacleRagdoll(Ragdoll* ragdoll) {
     if (ragdoll == obstacleRagdoll_) return;
     ClearExtraElements();
     obstacleRagdoll_ = ragdoll;
+    if (mainWindow_) mainWindow_->SetObstacleRagdoll(ragdoll);
 }

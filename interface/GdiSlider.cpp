@@ -97,10 +97,11 @@ void GdiSlider::ApplyValue() {
 
 void GdiSlider::SyncFromState() {
     if (actionCode_ == kActionSound) {
+        // Unmuted, the knob goes back to where the volume stands: sound and knob agree.
         const SoundManager* sound = SoundManager::instance;
-        value_ = sound != nullptr && sound->IsMuted() ? 0.0f : 1.0f;
+        if (sound == nullptr) return;
+        value_ = sound->IsMuted() ? 0.0f : SliderValueFromVolume(sound->MasterVolume());
         PlaceKnob();
-        if (value_ > 0.0f) ApplyValue();
     } else if (actionCode_ == kActionGravity || actionCode_ == kActionAntigravity) {
         const Ragdoll* ragdoll = Character::instance ? Character::instance->ragdoll.get() : nullptr;
         if (!ragdoll) return;

@@ -12,13 +12,15 @@ packages=(
   # rendering and models
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libassimp-dev
   # sound
-  libopenal-dev libsndfile1-dev
+  libopenal-dev libsndfile1-dev libasound2-dev
   # physics
   libbullet-dev
   # management window, XML, archives
   libwxgtk3.2-dev libtinyxml2-dev zlib1g-dev libminizip-dev
   # independent archive reader and writer for the archive tests
   unzip zip
+  # fuzzing: clang with its fuzz engine and sanitizer runtimes, a compiler cache
+  clang libclang-rt-14-dev ccache
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils xdotool xcompmgr trayer dunst dbus dbus-x11 libnotify-bin imagemagick
