@@ -144,6 +144,46 @@ TEST_P(CharacterFallTest, SeededDropsAndThrowsLandRestAndStandUpInsideTheScreen)
     }
 }
 
+TEST_P(CharacterFallTest, OffTheScreenItIsPutBackOnTheFloorAndFadesIn) {
+    const Vector3 floor = character->position;
+    Ragdoll& ragdoll = *character->ragdoll;
+    ragdoll.Activate();
+    // Past the right edge, as a changed screen size would leave it.
+    for (platform::RigidBody* body : ragdoll.bodies)
+        body->SetPosition(body->Position() + Vector3(200.0f, 0.0f, 0.0f));
+    Frame();
+    Frame();
+    ASSERT_TRUE(character->fadingIn);
+    EXPECT_FALSE(character->physicsOn);
+    EXPECT_FALSE(ragdoll.thrown);
+    EXPECT_EQ(ragdoll.blend, 0.0f);
+    EXPECT_NEAR(character->position.x, floor.x, 0.5f);
+    EXPECT_NEAR(character->position.y, floor.y, 0.5f);
+    EXPECT_LT(engine.windowAlpha, 180.0f * 2 * kStep);
+
+    // 180 alpha a second: about 1.42 s from transparent to full.
+    int frames = 0;
+    while (character->fadingIn && frames < 100) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_NEAR(frames * kStep, 255.0 / 180.0, 2 * kStep);
+    EXPECT_EQ(engine.windowAlpha, 255.0f);
+}
+
+TEST_P(CharacterFallTest, ARebuiltWorldKeepsItsGravity) {
+    character->ToggleGravity();
+    ASSERT_EQ(character->ragdoll->gravityFactor, 0.0f);
+    character->needsFloorPlacement = false;
+    character->ResetRagdoll();
+    EXPECT_EQ(character->ragdoll->simulator->Gravity().y, 0.0f) << "weightless still";
+    EXPECT_EQ(character->ragdoll->gravityFactor, 9.0f);
+    EXPECT_TRUE(character->needsFloorPlacement);
+    // The next toggle reads the reset factor: the world stays weightless.
+    character->ToggleGravity();
+    EXPECT_EQ(character->ragdoll->simulator->Gravity().y, 0.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Characters, CharacterFallTest, ::testing::Values("Pip", "Bramble", "Nova"),
                          [](const auto& info) { return std::string(info.param); });
 
