@@ -85,6 +85,10 @@ void Ragdoll::InitBones() {
     for (NonPhysBone& bone : nonPhysBones) bone.Init();
 }
 
+void Ragdoll::DrawDebug() const {
+    for (const PhysBone& bone : physBones) bone.Render();
+}
+
 void Ragdoll::SetGravity(float x, float y, float z) {
     gravity = {x, y, z};
     if (simulator) simulator->SetGravity(gravity);

@@ -85,6 +85,8 @@ class Ragdoll {
     bool WriteRagdollXml(const std::string& path) const;
     void BuildBones();
     void InitBones();
+    // Every physical bone's shape where its body is.
+    void DrawDebug() const;
     void SetGravity(float x, float y, float z);
 
     // The world: defaults, contacts, bodies, joints, environment; and its tear-down.

@@ -337,14 +337,12 @@ TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsIt
 
 namespace {
 
-TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanelMovesAway) {
+TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndGoesDownWithIt) {
     GameFolder folder("panel");
     StartGameAndChoose(folder, 0);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
     const Drawn standing = WaitStill(window, 1.0, 20.0);
-    const Geometry standingWindow = GeometryOf(window);
-    const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
 
     // The panel is dragged down by its title, its obstacle with it.
     const Window panelWindow = InterfacePanel();
@@ -386,17 +384,19 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanel
     EXPECT_GT(onPanel.cx, panel.x);
     EXPECT_LT(onPanel.cx, panel.x + panel.width);
 
-    // The panel slides away sideways; the character falls on to the floor.
-    Drag(panel.x + panel.width / 2, panel.y + 20, panel.x + panel.width / 2 + 500, panel.y + 20,
-         10);
-    Drawn fallen;
+    // The panel is dragged further down; the character goes down with its top edge.
+    Drag(panel.x + panel.width / 2, panel.y + 20, panel.x + panel.width / 2, panel.y + 220, 10);
+    ASSERT_TRUE(WaitUntil([&] { return GeometryOf(panelWindow).y > panel.y + 150; }))
+        << "the panel did not move again";
+    const int lowerTop = GeometryOf(panelWindow).y;
+    Drawn lowered;
     EXPECT_TRUE(WaitUntil(
         [&] {
-            fallen = Look(window);
-            return fallen.count > 500 && std::abs(fallen.bottom - floorTop) < 40;
+            lowered = Look(window);
+            return lowered.count > 500 && std::abs(lowered.bottom - lowerTop) < 25;
         },
         8000))
-        << "it stayed at " << fallen.bottom << " with the floor at " << floorTop;
+        << "it stayed at " << lowered.bottom << " with the panel's top at " << lowerTop;
 }
 
 }  // namespace
@@ -442,6 +442,8 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
     MovePointer(pressX, pressY);
     Button(true);
+    // The press is seen on the body before the pointer moves on.
+    std::this_thread::sleep_for(300ms);
     for (int i = 1; i <= 10; ++i) {
         MovePointer(pressX - 10 * i, pressY - 15 * i);
         std::this_thread::sleep_for(40ms);
