@@ -291,6 +291,38 @@ TEST_F(GameTest, APackWithADeeplyNestedSkinFileDoesNotStopTheStart) {
         << folder.DebugLog();
 }
 
+// Temporaries of ours left by a killed run go at the next start, in the data folder and the
+// cache; those of a running writer and files merely named alike stay.
+TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
+    GameFolder folder("stale", true);
+    ChildProcess ended({"true"}, {});
+    const std::string dead = std::to_string(ended.pid());
+    ASSERT_EQ(ended.Wait(10000), 0);
+    const std::string alive = std::to_string(getpid());
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    const std::vector<std::string> stale = {
+        pip + "Clusters/.Suits.zcp.tmp-" + dead + "-3", pip + "Clusters/Suits.zcp.part" + dead,
+        pip + "Categories.xml.new" + dead, pip + "Ragdoll.xml.new" + dead,
+        folder.path() + "cache/skin/Skins/.a.dds.tmp-" + dead + "-0"};
+    const std::vector<std::string> kept = {pip + "Clusters/.Suits.zcp.tmp-" + alive + "-1",
+                                           pip + "Settings.xml.new" + alive,
+                                           pip + "notes.new",
+                                           pip + "Clusters/mine.part",
+                                           pip + "Clusters/tmp-" + dead + "-1",
+                                           pip + "Clusters/.x.tmp-" + dead + "-y",
+                                           pip + "Ragdoll.xml.tmp" + dead};
+    fs::create_directories(folder.path() + "cache/skin/Skins");
+    for (const std::string& path : stale) WriteFileBytes(path, "half written");
+    for (const std::string& path : kept) WriteFileBytes(path, "keep");
+
+    game_ = Start({folder.path() + kGameProgram});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const std::string& path : kept) EXPECT_EQ(ReadFileText(path), "keep") << path;
+    EXPECT_NE(folder.DebugLog().find("Stale temporary file removed: " + stale[0]),
+              std::string::npos);
+}
+
 // Without a sound card (here: an ALSA configuration that names none) the game starts silent:
 // nothing on the terminal from the sound libraries, one line in the log.
 TEST_F(GameTest, WithoutASoundCardTheTerminalStaysQuietAndTheLogSaysItOnce) {
