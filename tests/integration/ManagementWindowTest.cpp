@@ -283,7 +283,9 @@ TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogue
     ClickElement(20016);                  // "Install"
     TypeInto("Open gear pack", pack, "Return");
     std::vector<ReceivedNotification> received;
-    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    // The dialog, the hand-over and the rebuild take a while on a slow (sanitizer) build.
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }, 60000))
+        << folder.DebugLog();
     EXPECT_EQ(received[0].body, "New Gear have been installed");
     EXPECT_TRUE(fs::exists(folder.path() + "Glimmerons/Pip/Clusters/Suits.zcp"));
 
