@@ -8,6 +8,7 @@
 
 #include "characters/Character.h"
 #include "characters/MeshHierarchy.h"
+#include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
@@ -31,7 +32,7 @@ MeshFrame* AsMeshFrame(platform::Frame* frame) { return static_cast<MeshFrame*>(
 bool AnimatedMesh::LoadMeshHierarchy(const std::wstring& modelPath) {
     Unload();
     const std::string path = WideToNarrow(modelPath);
-    CMeshHierarchy allocator(path);
+    CMeshHierarchy allocator(path, {std::filesystem::path(path).parent_path().string() + "/"});
     platform::Frame* root = nullptr;
     std::string error;
     if (!platform::LoadHierarchyFromX(path, allocator, &root, &animationSets, &error)) {
@@ -128,7 +129,16 @@ MeshFrame* AnimatedMesh::FindFrame(const std::string& name) const {
 }
 
 void AnimatedMesh::Advance(double dt) {
-    if (controller) {
+    const Character* character = Character::instance;
+    const Ragdoll* ragdoll = character ? character->ragdoll.get() : nullptr;
+    if (controller && ragdoll && (ragdoll->dragging || ragdoll->thrown)) {
+        // The physics holds the pose: the animation and its clock stand still meanwhile.
+        for (int track = 0; track < platform::AnimationController::kTrackCount; ++track) {
+            controller->SetTrackEnable(track, false);
+            controller->UnkeyAllTrackEvents(track);
+        }
+        controller->AdvanceTime(0.0);
+    } else if (controller) {
         meshTime += dt;
         ProcessAttachmentEvents();
         controller->AdvanceTime(dt);
@@ -212,6 +222,8 @@ int AnimatedMesh::PickBone(int cursorX, int cursorY, platform::Vector3* directio
     } else if (!platform::Inverse(rootFrame->localCopy, &toModel)) {
         return -1;
     }
+    // The direction is still wanted (a drag follows it), the hit only where something is.
+    if (!renderer->MayHaveDrawnAt(cursorX, cursorY)) return -1;
     const platform::Vector3 origin = platform::TransformCoord(renderer->cameraPosition, toModel);
     const platform::Vector3 ray =
         glm::normalize(platform::TransformNormal(worldDirection, toModel));
@@ -245,7 +257,7 @@ void AnimatedMesh::Draw() {
         if (!attachment->visible || !attachment->rootFrame) continue;
         // A fixed amount per drawn frame, whatever the frame time.
         attachment->AdvanceAnimation(0.07);
-        renderer->DrawFrames(attachment->rootFrame);
+        renderer->DrawAttachment(attachment->rootFrame);
     }
 }
 

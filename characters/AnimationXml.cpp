@@ -1,6 +1,7 @@
 #include "characters/AnimationXml.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/DebugLog.h"
@@ -18,8 +19,15 @@ const char* ChildText(const tinyxml2::XMLElement& segment, const char* name) {
     return text ? text : "";
 }
 
-// The longest leading number of the text, 0 when it starts with none.
-double LeadingDecimal(const char* text) { return std::strtod(text, nullptr); }
+// The longest leading number of the text, 0 when it starts with none. "inf", "nan" and
+// numbers past the double range are no time a segment can play: read as 0, logged.
+double LeadingDecimal(const char* text, const char* field, const std::string& segment) {
+    const double value = std::strtod(text, nullptr);
+    if (std::isfinite(value)) return value;
+    LogText("Animation.xml: " + segment + ": " + field + " \"" + text +
+            "\" is not a finite number, read as 0");
+    return 0.0;
+}
 int LeadingInteger(const char* text) {
     const long value = std::strtol(text, nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, -1000000, 1000000));
@@ -42,10 +50,11 @@ void ReadSegment(const tinyxml2::XMLElement& element, AnimationSegment* segment)
     }
     const std::string label = WideToNarrow(segment->segmentName);
     if (const char* text = ChildText(element, "start_time"))
-        segment->startTime = LeadingDecimal(text);
-    if (const char* text = ChildText(element, "end_time")) segment->endTime = LeadingDecimal(text);
+        segment->startTime = LeadingDecimal(text, "start_time", label);
+    if (const char* text = ChildText(element, "end_time"))
+        segment->endTime = LeadingDecimal(text, "end_time", label);
     if (const char* text = ChildText(element, "transition_out_time"))
-        segment->transitionOutTime = LeadingDecimal(text);
+        segment->transitionOutTime = LeadingDecimal(text, "transition_out_time", label);
     if (const char* text = ChildText(element, "segment_id"))
         segment->segmentId = LeadingInteger(text);
     if (const char* text = ChildText(element, "repeat_times"))

@@ -31,6 +31,8 @@ Character::Character(const std::wstring& modelPath, const std::wstring& animatio
       marginY(marginY),
       ragdollXmlPath(ragdollXmlPath) {
     mesh = std::make_unique<AnimatedMesh>();
+    // With physics skinning the skin follows the pose the ragdoll writes.
+    mesh->skinWithPhysicsPose = DesktopEngine::instance && DesktopEngine::instance->physicsSkinning;
     mesh->LoadMeshHierarchy(modelPath);
     const platform::Matrix4 world =
         Renderer::instance ? Renderer::instance->world : platform::Matrix4::Identity();
@@ -74,6 +76,9 @@ void Character::Update(double dt, const platform::Matrix4& world) {
         mesh->UpdateTransforms2(world);
     }
     mesh->Advance(step);
+    UpdateFade(dt);
+    KeepOnScreen();
+    UpdateFall(dt);
     UpdateWalk();
     behavior->SetEngineStep(dt);
     behavior->Update(step);
@@ -133,6 +138,7 @@ void Character::UpdateScreenPosition() {
     screenPosition = renderer->Project(position);
     const float half = static_cast<float>(renderer->screenWidth) * 0.5f;
     renderer->SetProjection((screenPosition.x - half) / half, -(screenPosition.y - half) / half);
+    if (ragdoll) ragdoll->PlaceGroundBody();
 }
 
 void Character::Draw() {

@@ -31,6 +31,12 @@ class Character : public Singleton<Character> {
     void Update(double dt, const platform::Matrix4& world);
     // Gravity on (factor 9) or off (0); either way the body goes into ragdoll mode.
     void ToggleGravity();
+    // Back on the floor, out of ragdoll mode, with the window faded out to fade in again; a
+    // random recovery animation or the default one plays.
+    void ResetToFloor(bool randomRecovery);
+    // Rebuilds the physics world with the same bones, keeping its gravity; the interface then
+    // registers its obstacles again.
+    void ResetRagdoll();
     // Projects the position to the screen and re-centres the renderer's window projection on
     // it; stands the character on the floor first when a placement is due.
     void UpdateScreenPosition();
@@ -100,10 +106,14 @@ class Character : public Singleton<Character> {
     std::unique_ptr<Ragdoll> ragdoll;
     platform::Vector3 position{0.0f, 0.0f, 0.0f};
     platform::Vector3 screenPosition{0.0f, 0.0f, 0.0f};
+    // Recovering after a landing; key requests are ignored meanwhile.
     bool busy = false;
+    // Seconds since the landing; cleared when the mouse takes the body.
+    double fallTimer = 0.0;
+    // The desktop window fades back in after a respawn.
+    bool fadingIn = false;
+    // The ragdoll drives the bones and the physics world advances.
     bool physicsOn = false;
-    // Seconds of the current fall; cleared when the mouse takes the body.
-    float fallTimer = 0.0f;
     bool drawMesh = true;
     bool drawFrames = false;
     double speedDivisor = 1.0;
@@ -125,7 +135,16 @@ class Character : public Singleton<Character> {
     static std::function<void(const std::wstring& text, const std::wstring& title)> showBalloon;
 
   private:
+    // The per-frame steps after the animation passes; step is the engine's animation step.
+    void UpdateFade(double step);
+    void KeepOnScreen();
+    void UpdateFall(double step);
+    // Faces the viewer again.
+    void ResetHeading();
     void ShowMissingPacks(const std::string& missingPacks);
     void Walk(float target, const platform::Vector3& step);
     void UpdateWalk();
+
+    // Seconds of the fade-in after a respawn.
+    double fadeTimer_ = 0.0;
 };

@@ -219,9 +219,9 @@ void Ragdoll::DestroyBodies(bool releaseBones) {
         for (PhysBone& bone : physBones) bone.Release();
         for (NonPhysBone& bone : nonPhysBones) bone.Release();
     }
+    // The floor's hit belongs to the character's sound list, which alone loads it again.
     if (SoundManager* sound = SoundManager::instance) {
-        for (SoundId id :
-             {kSoundGroundHit, kSoundCeilingHit, kSoundSideWallHit, kSoundInterfaceHit})
+        for (SoundId id : {kSoundCeilingHit, kSoundSideWallHit, kSoundInterfaceHit})
             sound->Remove(id);
     }
     RemoveAllObstacles();
@@ -236,16 +236,20 @@ void Ragdoll::StepWorld(float step) {
     if (simulator) simulator->Advance(step, kSubSteps);
 }
 
-void Ragdoll::StopAnimationForPhysics() {
+void Ragdoll::TakeOverFromAnimation() {
     if (SoundManager* sound = SoundManager::instance) sound->StopSounds();
-    if (owner && owner->mesh) owner->mesh->Advance(0.0);
+    if (!owner || !owner->mesh) return;
+    owner->mesh->ClearAttachmentEvents();
+    owner->mesh->RestartAnimation();
+    owner->mesh->Advance(0.0);
 }
 
 void Ragdoll::Activate() {
     blend = 1.0f;
     thrown = true;
     if (owner) owner->physicsOn = true;
-    StopAnimationForPhysics();
+    if (SoundManager* sound = SoundManager::instance) sound->StopSounds();
+    if (owner && owner->mesh) owner->mesh->ClearAttachmentEvents();
 }
 
 Vector3 Ragdoll::ScreenToCharacterPlane(float x, float y) const {

@@ -162,7 +162,9 @@ class Ragdoll {
     void CreateBodiesAndJoints(const platform::Vector3& offset);
     void CreateEnvironment();
     void ContactSoundPass(float step);
-    void StopAnimationForPhysics();
+    // A grab or a kick: animation sounds stopped, pending attachment events dropped and the
+    // animation restarted from its start, so the post-step hands the pose to the simulation.
+    void TakeOverFromAnimation();
     // The point where the camera's line through a screen pixel meets the character's depth.
     platform::Vector3 ScreenToCharacterPlane(float x, float y) const;
     float AnimationStep() const;

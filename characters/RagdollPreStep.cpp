@@ -59,12 +59,12 @@ void Ragdoll::PreStep() {
         if (!valid(b)) return;
         dragTime = 0.0f;
         owner->physicsOn = true;
-        StopAnimationForPhysics();
+        TakeOverFromAnimation();
         if (SoundManager* sound = SoundManager::instance) sound->PlayHit();
         bodies[b]->SetVelocity({0.0f, kKickUp * impulseScale, kKickAway * impulseScale});
         blend = 1.0f;
         owner->busy = false;
-        owner->fallTimer = 0.0f;
+        owner->fallTimer = 0.0;
         thrown = true;
     }
 
@@ -75,12 +75,12 @@ void Ragdoll::PreStep() {
         if (!valid(b)) return;
         dragTime = 0.0f;
         owner->physicsOn = true;
-        StopAnimationForPhysics();
+        TakeOverFromAnimation();
         blend = 1.0f;
         pickedBody = b;
         dragging = true;
         thrown = false;
-        owner->fallTimer = 0.0f;
+        owner->fallTimer = 0.0;
         owner->busy = false;
         grabOffset =
             (CameraPosition() + mouse->pickDirection * mouse->hitDistance) - bodies[b]->Position();

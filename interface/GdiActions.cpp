@@ -84,6 +84,9 @@ void ExecuteAction(GdiBase* element) {
                 SyncSlider(*components, kActionAntigravity);
             }
             break;
+        case kActionResetCharacter:
+            if (Character::instance != nullptr) Character::instance->ResetToFloor(false);
+            break;
         case kActionShowAmalgamizer:
             if (components != nullptr) components->ToggleManagementWindow();
             break;

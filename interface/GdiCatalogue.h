@@ -1,7 +1,8 @@
 #pragma once
 // The content catalogue of the current character: the user's categories, the gear (skin
 // textures) and the collider sets found in the packs of the character's "Clusters/" folder.
-// Packs are read through the cache folder: each use extracts what it needs afresh.
+// Packs are read through the cache folder: each use extracts what it needs afresh, into a
+// fresh folder of the cache of its own (PackCache.h).
 //
 // Threads: engine thread, inside the engine lock (the management window's handlers take it
 // before calling). Indices of gearRecords and colliderSets are valid until the next rebuild
@@ -63,17 +64,20 @@ class GdiCatalogue {
 
     // Replaces gearRecords and colliderSets with those of the packs ("*.zcp") in
     // characterFolder + "Clusters/" and names them (gear: display name without the text
-    // after its last "."; collider sets: pack name without extension).
+    // after its last "."; collider sets: pack name without extension). Skins whose entry name
+    // leads out of the pack are left out.
     void ScanPacks(const std::wstring& characterFolder);
 
-    // Makes gear index the current skin and extracts its texture into the cache folder.
-    // False for an index outside the list. *texturePath: the extracted texture, or empty
-    // when the record names no pack (the character's own texture).
+    // Makes gear index the current skin and extracts its texture into the cache folder's
+    // fresh "skin/" folder. False for an index outside the list or an entry name that leads
+    // out of the pack. *texturePath: the extracted texture (missing when it did not
+    // extract), or empty when the record names no pack (the character's own texture).
     bool SelectGear(int index, std::wstring* texturePath);
 
-    // Takes the item's entries out of its pack: the pack is rewritten without them, or
-    // deleted when at most one entry would remain. False (nothing changes) for an index
-    // outside the list or an item of a default pack. erase also erases the record.
+    // Takes the item's entries out of its pack: the pack is rewritten without them (and
+    // without names that lead out of it), or deleted when at most one entry would remain.
+    // False (nothing changes) for an index outside the list, an item of a default pack or
+    // a pack that cannot be extracted or rewritten. erase also erases the record.
     bool RemoveGear(int index, bool erase);
     bool RemoveColliderSet(int index, bool erase);
     // Removes each item, then erases the removed records highest index first. True when
@@ -113,7 +117,7 @@ std::vector<std::string> ListPackFiles(const std::wstring& folder);
 // 64-bit file time; 0 when it cannot be read.
 std::uint64_t PackCreationTime(const std::string& path);
 
-// True when the pack's "info" entry extracts into cacheFolder as a file (which is deleted).
+// True when the pack's "info" entry extracts as a regular file (ReadPackInfo).
 bool PackHasInfo(const std::wstring& packPath, const std::wstring& cacheFolder);
 
 // Reads a "Skin.xml" (texture file name -> display name). A missing or malformed file gives

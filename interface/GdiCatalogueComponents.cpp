@@ -183,8 +183,10 @@ void GdiComponents::ActivateColliderSet(int index) {
 }
 
 void GdiComponents::ReloadColliders(const std::string& folder) {
+    // Every obstacle goes with the rebuilt world; the main window's comes back first.
+    if (Character::instance != nullptr) Character::instance->ResetRagdoll();
     if (mainWindow_ && !mainInterfaceFolder_.empty())
-        mainWindow_->LoadCollisionXml(mainInterfaceFolder_ + "MainCollision.xml");
+        mainWindow_->LoadCollisionXml(mainInterfaceFolder_ + "MainCollision.xml", obstacleRagdoll_);
     catalogue.colliderFolder = folder;
     LoadClusterXml(folder, "Cluster.xml");
 }
@@ -209,4 +211,5 @@ void GdiComponents::SetObstacleRagdoll(Ragdoll* ragdoll) {
     if (ragdoll == obstacleRagdoll_) return;
     ClearExtraElements();
     obstacleRagdoll_ = ragdoll;
+    if (mainWindow_) mainWindow_->SetObstacleRagdoll(ragdoll);
 }

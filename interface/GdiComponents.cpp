@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/thread.h>
 
+#include "characters/Character.h"
 #include "engine/DesktopEngine.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
@@ -10,6 +11,7 @@
 #include "interface/GdiButton.h"
 #include "interface/GdiListBox.h"
 #include "interface/GdiWindow.h"
+#include "interface/TickCursor.h"
 #include "manager/HelperWindow.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/window/Input.h"
@@ -50,7 +52,9 @@ void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
     mainInterfaceFolder_ = folder;
     if (!mainWindow_) return;
     mainWindow_->LoadFromXml(folder, "Main.xml", decoder_);
-    mainWindow_->LoadCollisionXml(folder + "MainCollision.xml");
+    // A fresh physics scene for the new screens; their obstacles join it.
+    if (Character::instance != nullptr) Character::instance->ResetRagdoll();
+    mainWindow_->LoadCollisionXml(folder + "MainCollision.xml", obstacleRagdoll_);
 }
 
 void GdiComponents::Shutdown() {
@@ -145,6 +149,7 @@ void GdiComponents::OnTick() {
         ApplyEngineFade(alpha);
         if (managementWindow_ != nullptr) managementWindow_->SetTransparent(alpha);
     }
+    TickCursor::Read();
     if (mainWindow_) mainWindow_->OnTick();
     for (const auto& element : extraElements_) element->OnTick();
 }

@@ -107,12 +107,13 @@ class GdiComponents : public Singleton<GdiComponents> {
     void SelectGear(int index);
     // A double click on a row of the "clusters" (gear) or "colliders" tab.
     void UseCatalogueRow(const std::string& tabKey, int id);
-    // The delete command of those tabs: removes the item from its pack; a refusal is shown
+    // The delete command of those tabs: removes the item from its pack; a refusal (a default
+    // item, or a pack that could not be rewritten, each with its own text) is logged, shown
     // in a message box owned by owner and gives false.
     bool RemoveCatalogueRow(const std::string& tabKey, int id, platform::WindowHandle owner);
-    // Makes collider set index the active one: its pack is extracted into the cache folder
-    // and its clusters replace the collider windows. Colliders that were on go at once and
-    // the new ones fade in; otherwise the mode is left alone.
+    // Makes collider set index the active one: its pack is extracted into the cache folder's
+    // fresh "colliders/" folder and its clusters replace the collider windows. Colliders that were
+    // on go at once and the new ones fade in; otherwise the mode is left alone.
     void ActivateColliderSet(int index);
     // Loads "Cluster.xml" of folder (ending in "/") and remembers the folder.
     void ReloadColliders(const std::string& folder);

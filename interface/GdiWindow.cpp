@@ -1,6 +1,8 @@
 #include "interface/GdiWindow.h"
 
+#include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
+#include "engine/DesktopEngine.h"
 #include "interface/CollisionFile.h"
 #include "interface/GdiAction.h"
 #include "interface/GdiButton.h"
@@ -14,7 +16,10 @@
 GdiWindow::GdiWindow(int actionCode) : GdiBase(nullptr, actionCode) {}
 GdiWindow::GdiWindow() : GdiBase(nullptr) {}
 
-GdiWindow::~GdiWindow() { DeleteChildren(); }
+GdiWindow::~GdiWindow() {
+    DeleteChildren();
+    RemoveObstacle();
+}
 
 void GdiWindow::DeleteChildren() {
     // Destroying a window sends it messages: the list is empty before any child goes.
@@ -98,8 +103,32 @@ std::unique_ptr<GdiBase> GdiWindow::MakeElement(platform::ImgDecoder* decoder,
     return nullptr;
 }
 
-void GdiWindow::LoadCollisionXml(const std::string& path) {
+void GdiWindow::LoadCollisionXml(const std::string& path, Ragdoll* ragdoll) {
+    RemoveObstacle();
     collisionRegions_ = ReadCollisionFile(path);
+    SetObstacleRagdoll(ragdoll);
+}
+
+void GdiWindow::SetObstacleRagdoll(Ragdoll* ragdoll) {
+    RemoveObstacle();
+    obstacleRagdoll_ = ragdoll;
+    if (obstacleRagdoll_ == nullptr || collisionRegions_.empty()) return;
+    obstacleRagdoll_->AddObstacle(actionCode_, collisionRegions_, true, {});
+    UpdateObstacle(false);
+}
+
+void GdiWindow::RemoveObstacle() {
+    if (obstacleRagdoll_ != nullptr) obstacleRagdoll_->RemoveObstacle(actionCode_);
+}
+
+void GdiWindow::UpdateObstacle(bool moving) {
+    if (obstacleRagdoll_ == nullptr) return;
+    const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
+    const bool enabled = visible_ && !(engine != nullptr && engine->minimisedKeepRunning);
+    const platform::Vector3 centre{static_cast<float>(x_) + static_cast<float>(width_) * 0.5f,
+                                   static_cast<float>(y_) + static_cast<float>(height_) * 0.5f,
+                                   0.0f};
+    obstacleRagdoll_->MoveObstacle(actionCode_, centre, enabled, moving);
 }
 
 GdiListBox* GdiWindow::FindCharacterList() const {

@@ -10,6 +10,7 @@
 
 class GdiTabbedList;
 class GdiListBox;
+class Ragdoll;
 
 class GdiWindow : public GdiBase {
   public:
@@ -21,8 +22,13 @@ class GdiWindow : public GdiBase {
     // window without window and children.
     void LoadFromXml(const std::string& folder, const std::string& fileName,
                      platform::ImgDecoder* decoder);
-    // Reads the physical outline; the regions wait here for the character's obstacles.
-    void LoadCollisionXml(const std::string& path);
+    // Reads the window's physical outline and makes it an obstacle of the ragdoll (which may
+    // be null: no obstacle), in place of the obstacle it had.
+    void LoadCollisionXml(const std::string& path, Ragdoll* ragdoll);
+    // The outline read last becomes an obstacle of this ragdoll (null: none) in place of the
+    // obstacle the window had.
+    void SetObstacleRagdoll(Ragdoll* ragdoll);
+    void RemoveObstacle();
     void DeleteChildren();
 
     GdiListBox* FindCharacterList() const;
@@ -37,6 +43,9 @@ class GdiWindow : public GdiBase {
     void Show() override;
     void OnTick() override;
     void RepositionChildren() override;
+    // The obstacle follows the window; it is out of reach while the window is hidden or the
+    // interface is minimised.
+    void UpdateObstacle(bool moving) override;
 
   private:
     void LoadElements(platform::ImgDecoder* decoder, const std::string& folder,
@@ -47,4 +56,5 @@ class GdiWindow : public GdiBase {
     std::vector<std::unique_ptr<GdiBase>> children_;
     GdiTabbedList* tabbedList_ = nullptr;
     std::vector<ObstacleRegion> collisionRegions_;
+    Ragdoll* obstacleRagdoll_ = nullptr;
 };

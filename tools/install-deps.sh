@@ -7,18 +7,20 @@ packages=(
   # toolchain
   build-essential cmake pkg-config clang-format git tzdata locales
   # windows, drawing, pictures
-  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev libxcomposite-dev
+  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev libxcomposite-dev libxdamage-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libglib2.0-dev
   # rendering and models
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libassimp-dev
   # sound
-  libopenal-dev libsndfile1-dev
+  libopenal-dev libsndfile1-dev libasound2-dev
   # physics
   libbullet-dev
   # management window, XML, archives
   libwxgtk3.2-dev libtinyxml2-dev zlib1g-dev libminizip-dev
   # independent archive reader and writer for the archive tests
   unzip zip
+  # fuzzing: clang with its fuzz engine and sanitizer runtimes, a compiler cache
+  clang libclang-rt-14-dev ccache
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils xdotool xcompmgr trayer dunst dbus dbus-x11 libnotify-bin imagemagick

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test. With CI=true warnings are errors, the formatting is
-# checked, and the tests run a second time under AddressSanitizer + UndefinedBehaviorSanitizer.
+# checked, the tests run a second time under AddressSanitizer + UndefinedBehaviorSanitizer, and
+# the fuzz targets run for a few seconds each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -33,4 +34,10 @@ if [ "$sanitize" = "1" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLIM_WERROR=$werror -DGLIM_SANITIZE=ON
   cmake --build build-asan -j"$jobs"
   ctest --test-dir build-asan -j"$jobs" --output-on-failure
+fi
+
+# CI runs every fuzz target over its seeds and the reproducers of past findings: seconds, and
+# the same inputs every time (tools/run-fuzzers.sh SECONDS fuzzes for longer).
+if [ "${CI:-}" = "true" ]; then
+  FUZZ_BUILD_JOBS=$jobs bash tools/run-fuzzers.sh 0
 fi

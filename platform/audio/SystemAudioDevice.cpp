@@ -1,18 +1,51 @@
 #include "platform/audio/SystemAudioDevice.h"
 
+#include <alsa/asoundlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/DebugLog.h"
 #include "platform/audio/LoopbackAudioDevice.h"
 #include "platform/system/MonotonicClock.h"
 
 namespace platform {
 namespace {
+
+// The sound libraries print every failed probe of a device on the terminal: without a sound
+// card a page of errors. The first one goes to the log with our own line instead.
+std::string& FirstAlsaError() {
+    static std::string text;
+    return text;
+}
+
+void KeepFirstAlsaError(const char*, int, const char*, int, const char* format, ...) {
+    if (!FirstAlsaError().empty()) return;
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    FirstAlsaError() = text;
+}
+
+// Before the first device is opened: OpenAL reads its log level once, at its first use.
+void QuietSoundLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        snd_lib_error_set_handler(KeepFirstAlsaError);
+        setenv("ALSOFT_LOGLEVEL", "0", 0);  // a level the user chose stays
+    });
+}
 
 // The default device of the system's sound server or card.
 class DefaultAudioDevice : public AudioDevice {
@@ -86,7 +119,10 @@ class SilentAudioDevice : public LoopbackAudioDevice {
 }  // namespace
 
 std::unique_ptr<AudioDevice> OpenSystemAudioDevice() {
+    QuietSoundLibraries();
     if (std::unique_ptr<AudioDevice> device = DefaultAudioDevice::Open()) return device;
+    LogText("No sound device could be opened, the game plays silently" +
+            (FirstAlsaError().empty() ? std::string() : " (" + FirstAlsaError() + ")"));
     return SilentAudioDevice::Open();
 }
 

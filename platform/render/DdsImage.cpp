@@ -89,7 +89,8 @@ void StartImage(const DdsLayout& layout, DdsImage* image) {
     image->width = static_cast<int>(layout.width);
     image->height = static_cast<int>(layout.height);
     image->isCubeMap = layout.cube;
-    image->faces.assign(layout.faceCount, std::vector<std::uint8_t>(layout.levelBytes));
+    image->faces.assign(layout.faceCount, {});
+    for (auto& face : image->faces) face.resize(layout.levelBytes);
 }
 
 }  // namespace

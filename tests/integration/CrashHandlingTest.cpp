@@ -35,11 +35,13 @@ struct TempFolder {
     fs::path path;
 };
 
-// The test program copied into a folder of its own, so that its reports land there.
+// The test program copied into a folder of its own, so that its reports land there, with
+// the library it loads: a user other than the checkout's owner may be unable to enter the
+// build folder.
 fs::path InstallProgram(const fs::path& folder) {
-    fs::path target = folder / kProgram;
-    fs::copy_file(fs::path(platform::ExecutableDirectory()) / kProgram, target);
-    return target;
+    const fs::path build = platform::ExecutableDirectory();
+    for (const char* file : {kProgram, "libVnSDK.so"}) fs::copy_file(build / file, folder / file);
+    return folder / kProgram;
 }
 
 std::vector<fs::path> ReportsOf(const fs::path& folder, pid_t pid) {

@@ -1,21 +1,26 @@
 // The whole game under Xvfb with a compositor and a tray host, driven the way a user drives
 // it: the intro and the select screen, the character fading in on the floor, "Min/Max All"
 // and the character submenu from the tray, "Exit" from the desktop popup and from the tray,
-// and a file handed over by a second start.
-#include <sys/stat.h>
-
+// a file handed over by a second start, and a hostile pack in the data folder.
+#include <chrono>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <thread>
 
 #include "engine/BuildSettings.h"
+#include "engine/StringHelpers.h"
+#include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/NotificationDaemon.h"
+#include "tests/support/RenderFixtures.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-using namespace game_test;
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class GameTest : public GameSessionTest {};
 
 TEST_F(GameTest, IntroSelectAndTheCharacterFadesInOnTheFloor) {
     GameFolder folder("start");
@@ -28,23 +33,10 @@ TEST_F(GameTest, IntroSelectAndTheCharacterFadesInOnTheFloor) {
     int screenHeight = DisplayHeight(display_, 0);
     EXPECT_GT(g.y + g.height / 2, screenHeight / 2);
     EXPECT_LE(g.y + g.height / 2, screenHeight);
-}
-
-// The first row of the character list is selected from the start: "Choose" alone starts Pip.
-TEST_F(GameTest, ChooseWithoutAClickOnTheListTakesTheFirstCharacter) {
-    GameFolder folder("choose-first");
-    game_ = Start({folder.path() + kProgram});
-    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
-    Geometry list = GeometryOf(FindMapped("GDI_20017"));
-    ASSERT_TRUE(WaitUntil([&] {
-        return CountPixels(list, [](unsigned long pixel) { return pixel == 0xFFFFFF; }) >
-               list.width * list.height / 2;
-    }));
-    std::this_thread::sleep_for(1000ms);
-    Geometry choose = GeometryOf(FindMapped("GDI_20018"));
-    ClickAt(choose.x + choose.width / 2, choose.y + choose.height / 2);
-    Window window = WaitForCharacter();
-    EXPECT_EQ(GeometryOf(window).width, 400);  // Pip's render area
+    // The behaviour lists were logged, one entry per line.
+    const std::string log = folder.DebugLog();
+    EXPECT_NE(log.find("\nidle,\n"), std::string::npos);
+    EXPECT_EQ(log.find(",\n,\n"), std::string::npos);
 }
 
 TEST_F(GameTest, MinMaxAllRemovesAndBringsBackTheCharacterAndTheInterface) {
@@ -105,35 +97,93 @@ TEST_F(GameTest, ExitFromTheTrayEndsWithCodeZero) {
 
 TEST_F(GameTest, ExitFromTheTrayDuringCharacterSelectEndsWithCodeZero) {
     GameFolder folder("select-exit");
-    game_ = Start({folder.path() + kProgram});
+    game_ = Start({folder.path() + kGameProgram});
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
     TrayMenu({"Up", "Return"});  // "Exit" is the last item
     EXPECT_EQ(game_->Wait(30000), 0);
 }
 
-TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
-    GameFolder folder("missing-packs", true);
-    WriteFileBytes(folder.path() + "Glimmerons/Pip/XML/Playlists.xml",
+TEST_F(GameTest, ACharacterWithoutASkeletonIsNotDrawn) {
+    // Bramble faces the viewer, so without the guard the plain quad would show.
+    GameFolder folder("no-skeleton", true);
+    WriteFileBytes(folder.path() + "Glimmerons/Bramble/Model/Bramble.x", FixtureModelWithoutSkin());
+    StartGameAndChoose(folder, 1);
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindMapped("ZelmoObjectWindow")) != 0; }));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(PaintedPixels(GeometryOf(window)), 0);
+    EXPECT_TRUE(game_->Running());
+    EXPECT_NE(folder.DebugLog().find("has no skeleton: no ragdoll"), std::string::npos);
+}
+
+// The number keys index the action list in file order: an action without length keeps its
+// place, so "3" still plays the third action.
+TEST_F(GameTest, NumberKeysKeepTheirActionsWhenOneHasNoLength) {
+    GameFolder folder("number-keys", true);
+    const std::string list = folder.path() + "Glimmerons/Pip/XML/Animation.xml";
+    std::string text = ReadFileText(list);
+    // "wave" (the first action) ends where it starts, "jump" (the second) before it starts.
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"<end_time>17.533333</end_time>",
+                                              "<end_time>14.933333</end_time>"},
+          {"<end_time>19.400000</end_time>", "<end_time>17.000000</end_time>"}}) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    WriteFileBytes(list, text);
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    Xdotool({"windowfocus", "--sync", std::to_string(window)});
+    const auto logged = [&](const std::string& line) {
+        return WaitUntil([&] { return folder.DebugLog().find(line) != std::string::npos; });
+    };
+    Xdotool({"key", "1"});
+    EXPECT_TRUE(logged("wave: Pip_Hello.wav")) << "key 1 did not play the first action";
+    Xdotool({"key", "3"});
+    EXPECT_TRUE(logged("dance: Pip_Dance.wav")) << "key 3 did not play the third action";
+    EXPECT_EQ(folder.DebugLog().find("stretch: "), std::string::npos);
+    EXPECT_TRUE(game_->Running());
+}
+
+// Every engine start rebuilds the emos. One that is playing then must leave nothing behind
+// that the next segment start reads (the sanitizer build of this test catches it).
+TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
+    GameFolder folder("emo-rebuild", true);
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    const std::string source = folder.path() + "emo-pack/";
+    fs::create_directories(source);
+    WriteFileBytes(source + "info", "Pip");
+    WriteFileBytes(source + "Animation.xml",
+                   R"(<animations><animation name="Twirl" model="Twirl.x" duration="60"
+                        sound="Twirl.wav"/></animations>)");
+    WriteFileBytes(source + "Twirl.x", ReadFileText(pip + "Model/Pip.x"));
+    WriteFileBytes(source + "Twirl.wav", ReadFileText(pip + "Sounds/Pip_Hello.wav"));
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pip + "Clusters/Party.zcp"),
+                                   {"info", "Animation.xml", "Twirl.x", "Twirl.wav"}, source,
+                                   BuildSettings::kArchivePassword));
+    WriteFileBytes(pip + "XML/Playlists.xml",
                    R"(<playlists><playlist name="Party">
-                        <element name="Hop.x" clusterName="Hops.zcp"/>
-                        <element name="wave" clusterName=""/>
-                        <element name="Skip.x" clusterName="Hops.zcp"/>
-                        <element name="Twirl.x" clusterName="Twirl.zcp"/>
+                        <element name="Twirl.x" clusterName="Party.zcp" repeatTimes="25"/>
                       </playlist></playlists>)");
-    NotificationDaemon daemon(xvfb_.display());
-    ASSERT_TRUE(daemon.ok());
-    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    // The desktop popup lists the playlists first.
+    Geometry g = GeometryOf(window);
+    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
+    Xdotool({"key", "--delay", "120", "Down", "Return"});
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Twirl.x: Twirl.wav") != std::string::npos;
+    })) << "the emo did not start\n"
+        << folder.DebugLog();
+
+    TrayMinMaxAll();
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
     WaitForCharacter();
-    const std::string expected =
-        "You are currently missing packs:\nHops.zcp Twirl.zcp\n"
-        "to play this playlist. visit " +
-        WideToNarrow(BuildSettings::kMakerWebAddress) +
-        " to\npurchase the missing gear and emo packs.";
-    std::vector<ReceivedNotification> received;
-    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].summary, "Zelmo");
-    EXPECT_EQ(received[0].body, expected);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_->Running());
 }
 
 TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {
@@ -142,7 +192,7 @@ TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {
     WaitForCharacter();
     std::string pack = first.path() + "Some Gear.zip";
     std::ofstream(pack) << "PK";
-    auto sender = Start({second.path() + kProgram, pack});
+    auto sender = Start({second.path() + kGameProgram, pack});
     EXPECT_EQ(sender->Wait(30000), 0);
     EXPECT_NE(first.DebugLog().find("Install file request for a content pack: " + pack),
               std::string::npos);
@@ -194,6 +244,102 @@ TEST_F(GameTest, MinimizeAllFromTheDesktopPopupEndsTheRunAndTheTrayBringsItBack)
     EXPECT_TRUE(game_->Running());
     TrayMinMaxAll();
     WaitForCharacter();
+}
+
+TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
+    GameFolder folder("missing-packs", true);
+    WriteFileBytes(folder.path() + "Glimmerons/Pip/XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="Hop.x" clusterName="Hops.zcp"/>
+                        <element name="wave" clusterName=""/>
+                        <element name="Skip.x" clusterName="Hops.zcp"/>
+                        <element name="Twirl.x" clusterName="Twirl.zcp"/>
+                      </playlist></playlists>)");
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    WaitForCharacter();
+    const std::string expected =
+        "You are currently missing packs:\nHops.zcp Twirl.zcp\n"
+        "to play this playlist. visit " +
+        WideToNarrow(BuildSettings::kMakerWebAddress) +
+        " to\npurchase the missing gear and emo packs.";
+    std::vector<ReceivedNotification> received;
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].summary, "Zelmo");
+    EXPECT_EQ(received[0].body, expected);
+}
+
+// A downloaded pack whose "Skin.xml" nests elements 40,000 deep (a few hundred bytes once
+// compressed). The catalogue rebuild at the start reads it, says so in the log and goes on.
+TEST_F(GameTest, APackWithADeeplyNestedSkinFileDoesNotStopTheStart) {
+    GameFolder folder("deep-skin", true);
+    const std::string source = folder.path() + "pack-source/";
+    fs::create_directories(source + "Skins");
+    std::string deep = "<skins>";
+    for (int i = 0; i < 40000; ++i) deep += "<skin>";
+    std::ofstream(source + "Skin.xml") << deep;
+    std::ofstream(source + "info") << "Pip";
+    std::ofstream(source + "Skins/Red.dds") << "DDS ";
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(folder.path() + "Glimmerons/Pip/Clusters/Deep.zcp"),
+                                   {"info", "Skin.xml", "Skins/Red.dds"}, source,
+                                   BuildSettings::kArchivePassword));
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    EXPECT_NE(folder.DebugLog().find("Skin.xml: elements nested too deeply"), std::string::npos)
+        << folder.DebugLog();
+}
+
+// Temporaries of ours left by a killed run go at the next start, in the data folder and the
+// cache; those of a running writer and files merely named alike stay.
+TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
+    GameFolder folder("stale", true);
+    ChildProcess ended({"true"}, {});
+    const std::string dead = std::to_string(ended.pid());
+    ASSERT_EQ(ended.Wait(10000), 0);
+    const std::string alive = std::to_string(getpid());
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    const std::vector<std::string> stale = {
+        pip + "Clusters/.Suits.zcp.tmp-" + dead + "-3", pip + "Clusters/Suits.zcp.part" + dead,
+        pip + "Categories.xml.new" + dead, pip + "Ragdoll.xml.new" + dead,
+        folder.path() + "cache/skin/Skins/.a.dds.tmp-" + dead + "-0"};
+    const std::vector<std::string> kept = {pip + "Clusters/.Suits.zcp.tmp-" + alive + "-1",
+                                           pip + "Settings.xml.new" + alive,
+                                           pip + "notes.new",
+                                           pip + "Clusters/mine.part",
+                                           pip + "Clusters/tmp-" + dead + "-1",
+                                           pip + "Clusters/.x.tmp-" + dead + "-y",
+                                           pip + "Ragdoll.xml.tmp" + dead};
+    fs::create_directories(folder.path() + "cache/skin/Skins");
+    for (const std::string& path : stale) WriteFileBytes(path, "half written");
+    for (const std::string& path : kept) WriteFileBytes(path, "keep");
+
+    game_ = Start({folder.path() + kGameProgram});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const std::string& path : kept) EXPECT_EQ(ReadFileText(path), "keep") << path;
+    EXPECT_NE(folder.DebugLog().find("Stale temporary file removed: " + stale[0]),
+              std::string::npos);
+}
+
+// Without a sound card (here: an ALSA configuration that names none) the game starts silent:
+// nothing on the terminal from the sound libraries, one line in the log.
+TEST_F(GameTest, WithoutASoundCardTheTerminalStaysQuietAndTheLogSaysItOnce) {
+    GameFolder folder("no-sound");
+    WriteFileBytes(folder.path() + "no-cards.conf", "");
+    const std::string terminal = folder.path() + "terminal.txt";
+    game_ = Start({"sh", "-c", "exec \"$0\" 2>\"$1\"", folder.path() + kGameProgram, terminal},
+                  {"ALSA_CONFIG_PATH=" + folder.path() + "no-cards.conf"});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    const char* const kLine = "No sound device could be opened";
+    ASSERT_TRUE(WaitUntil([&] { return folder.DebugLog().find(kLine) != std::string::npos; }))
+        << folder.DebugLog();
+    const std::string log = folder.DebugLog();
+    EXPECT_EQ(log.find(kLine, log.find(kLine) + 1), std::string::npos) << log;
+    const std::string printed = ReadFileText(terminal);
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("AL lib"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -2,29 +2,41 @@
 // place of the interface and closing it brings the interface back; it fades with the
 // interface; while one of its dialogs is open the character keeps animating, the tray keeps
 // answering, and an exit chosen from the tray closes the dialog and ends the game.
+// gtest first: the X headers define macros (None, Bool) that its own headers use as names.
+// clang-format off
+#include <gtest/gtest.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "engine/BuildSettings.h"
+#include "engine/StringHelpers.h"
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/InterfaceTestSupport.h"
 #include "tests/support/ManagerTestSupport.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/SoundTestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ZipTestSupport.h"
 
 namespace {
 
-using namespace game_test;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr char kTitle[] = "Micro-Amalgamizer";
 
-class ManagementWindowTest : public GameTest {
+class ManagementWindowTest : public GameSessionTest {
   protected:
     // The shown top-level window with the title, or 0.
     Window FindTitled(const std::string& title) {
         std::string found = RunAndCapture(
             {"xdotool", "search", "--onlyvisible", "--limit", "1", "--name", "^" + title + "$"},
-            {"DISPLAY=" + xvfb_.display()});
+            {"DISPLAY=" + xvfb_->display()});
         return found.empty() ? 0 : Window(std::stoul(found));
     }
     Window WaitForTitled(const std::string& title) {
@@ -267,7 +279,7 @@ TEST_F(ManagementWindowTest, ASwitchChosenWhileTheTrayInstallDialogIsOpenClosesI
 // The interface's "Install" does what the tray's "Install Gear Pack" does: the pack chosen in
 // the open dialog is installed, announced, and in the catalogue at once.
 TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogueAtOnce) {
-    NotificationDaemon daemon(xvfb_.display());
+    NotificationDaemon daemon(xvfb_->display());
     ASSERT_TRUE(daemon.ok());
     GameFolder folder("panel-install", true);
     ziptest::ScratchFolder source;

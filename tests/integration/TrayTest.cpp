@@ -174,6 +174,7 @@ TEST_F(TrayTest, TheIconComesBackWhenTheTrayRestartsAndWhenATrayStartsLate) {
 TEST_F(TrayTest, InstalledPackMarkerGivesOneNotificationAndIsDeleted) {
     // The marker lives next to the executable: run a private copy of the program.
     fs::copy_file(ProgramFolder() / "tray_session", folder_ / "tray_session");
+    fs::create_symlink(ProgramFolder() / "libVnSDK.so", folder_ / "libVnSDK.so");
     std::ofstream(folder_ / "settings").close();
     NotificationDaemon daemon(xvfb_.display());
     ASSERT_TRUE(daemon.ok());

@@ -169,14 +169,21 @@ TEST(AnimationXml, TimesAreKeptAsWrittenAndNoSegmentIsLeftOut) {
          "<end_time>2</end_time><transition_out_time>-1</transition_out_time>", 0.0, 2.0, -1.0},
         {"text where numbers belong", "<start_time>x</start_time><end_time>12.5s</end_time>", 0.0,
          12.5, 0.7},
+        {"no finite number",
+         "<start_time>nan</start_time><end_time>1e999999</end_time>"
+         "<transition_out_time>-inf</transition_out_time>",
+         0.0, 0.0, 0.0},
     };
     std::string xml = "<a>";
     for (const TimesCase& c : cases)
         xml += "<segment><segment_name>" + std::string(c.what) + "</segment_name>" + c.children +
                "<segment_type>action</segment_type></segment>";
     Segments segments;
-    ReadList(xml + "</a>", &segments);
+    const std::string log = ReadList(xml + "</a>", &segments);
     ASSERT_EQ(segments.size(), std::size(cases));
+    EXPECT_NE(log.find("end_time \"1e999999\" is not a finite number, read as 0"),
+              std::string::npos)
+        << log;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const TimesCase& c = cases[i];
         SCOPED_TRACE(c.what);

@@ -7,9 +7,11 @@
 #include "characters/SegBehavior.h"
 #include "engine/BuildSettings.h"
 #include "engine/Renderer.h"
+#include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
 #include "interface/EmoPack.h"
 #include "interface/ZipArchive.h"
+#include "tests/support/CharacterFixture.h"
 #include "tests/support/RenderFixtures.h"
 #include "tests/support/ZipTestSupport.h"
 
@@ -166,18 +168,19 @@ TEST_F(EmoPacks, ARebuildWhileAnEmoPlaysLeavesNoPointerToTheOldEmo) {
                             R"(<animations><animation name="Wave" model="Wave.x" duration="0.5"/>
                                   </animations>)"},
                            {"Wave.x", FixtureModelText()}});
-    Scan();
+    // A segment start asks the sound manager what the mesh played last.
+    SoundManager sound([]() -> std::unique_ptr<platform::AudioDevice> { return nullptr; }, L"");
     SegBehavior& behavior = *character->behavior;
     AnimatedMesh& mesh = *character->mesh;
+    behavior.LoadAnimations(NarrowToWide(WriteQuadCharacter() + "XML/Animation.xml"));
+    ASSERT_NE(behavior.GetDefault(), nullptr);
+    Scan();
     const AnimationSegment* emo = behavior.FindAnimation(L"Wave.x", L"Dance.zcp");
     ASSERT_NE(emo, nullptr);
     behavior.SetEngineStep(0.02);
     behavior.RequestByIndex(behavior.IndexOf(emo));
     behavior.Update(0.02);
     ASSERT_EQ(mesh.currentSegment, emo);
-    // A key request replaces the pending and current requests, not what the mesh plays.
-    behavior.RequestDefault();
-    behavior.current = behavior.pending;
 
     // Without the pack no new emo can take the old one's place (or its address).
     std::filesystem::remove(Clusters() + "Dance.zcp");
@@ -189,9 +192,10 @@ TEST_F(EmoPacks, ARebuildWhileAnEmoPlaysLeavesNoPointerToTheOldEmo) {
     EXPECT_TRUE(stillHeld(behavior.current.segment));
     EXPECT_TRUE(stillHeld(behavior.pending.segment));
     EXPECT_TRUE(stillHeld(behavior.forcedSegment));
-    // The next starts read what the mesh played last.
-    for (int frame = 0; frame < 60; ++frame) behavior.Update(0.02);
-    EXPECT_TRUE(stillHeld(mesh.currentSegment));
+    // The default follows, started as a request and then chained.
+    for (int frame = 0; frame < 100; ++frame) behavior.Update(0.02);
+    EXPECT_EQ(mesh.currentSegment, behavior.GetDefault());
+    EXPECT_EQ(behavior.current.segment, behavior.GetDefault());
 }
 
 // A pack whose "Animation.xml" does not extract has no emos: it never reads what another

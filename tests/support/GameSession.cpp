@@ -1,0 +1,240 @@
+#include "tests/support/GameSession.h"
+
+// clang-format off
+#include <X11/Xutil.h>
+// clang-format on
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/StringHelpers.h"
+#include "tests/support/TestFiles.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+GameFolder::GameFolder(const std::string& name, bool ownData) {
+    static int counter = 0;
+    path_ = ::testing::TempDir() + "glim-game-" + std::to_string(getpid()) + "-" + name + "-" +
+            std::to_string(counter++) + "/";
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    const std::string bin = GetExeDirectoryA();
+    fs::copy_file(bin + kGameProgram, path_ + kGameProgram);
+    for (const char* entry :
+         {"libVnSDK.so", "Glimmerons", "Sound", "Resources", "GlimmeronsCrashNotice"}) {
+        if (!fs::exists(bin + entry)) continue;
+        if (ownData && std::string(entry) == "Glimmerons")
+            fs::copy(bin + entry, path_ + entry, fs::copy_options::recursive);
+        else
+            fs::create_symlink(bin + entry, path_ + entry);
+    }
+}
+
+GameFolder::~GameFolder() { fs::remove_all(path_); }
+
+std::string GameFolder::DebugLog() const { return ReadFileText(path_ + "debugLog.txt"); }
+
+GameSessionTest::GameSessionTest(const std::string& screen) : screen_(screen) {}
+
+void GameSessionTest::SetUp() {
+    // Windows come and go while the test looks at them.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::vector<std::string> args;
+    if (!screen_.empty()) args = {"-screen", "0", screen_ + "x24"};
+    xvfb_ = std::make_unique<XvfbSession>(args);
+    ASSERT_TRUE(xvfb_->ok());
+    display_ = XOpenDisplay(xvfb_->display().c_str());
+    ASSERT_NE(display_, nullptr);
+    compositor_ = Start({"xcompmgr"});
+    tray_ = Start({"trayer", "--edge", "top", "--align", "right", "--height", "24", "--widthtype",
+                   "request"});
+    Atom traySelection = XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False);
+    ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(display_, traySelection) != 0; }));
+}
+
+void GameSessionTest::TearDown() {
+    game_.reset();
+    tray_.reset();
+    compositor_.reset();
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    xvfb_.reset();
+}
+
+std::unique_ptr<ChildProcess> GameSessionTest::Start(const std::vector<std::string>& argv,
+                                                     std::vector<std::string> env) {
+    env.push_back("DISPLAY=" + xvfb_->display());
+    env.push_back("NO_AT_BRIDGE=1");
+    auto child = std::make_unique<ChildProcess>(argv, env);
+    EXPECT_TRUE(child->started()) << argv[0];
+    return child;
+}
+
+std::vector<Window> GameSessionTest::FindAll(const std::string& className, Window from) {
+    return FindAllMatching([&](const std::string& name) { return name == className; }, from);
+}
+
+std::vector<Window> GameSessionTest::FindAllMatching(
+    const std::function<bool(const std::string&)>& classTest, Window from) {
+    std::vector<Window> found;
+    if (from == 0) from = DefaultRootWindow(display_);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, from, &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(display_, children[i], &hint)) {
+            if (hint.res_class && classTest(hint.res_class)) found.push_back(children[i]);
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+        auto below = FindAllMatching(classTest, children[i]);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+Window GameSessionTest::InterfacePanel() {
+    Window panel = 0;
+    int largest = 0;
+    for (Window window :
+         FindAllMatching([](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window, &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        if (attributes.width * attributes.height > largest) {
+            largest = attributes.width * attributes.height;
+            panel = window;
+        }
+    }
+    return panel;
+}
+
+Window GameSessionTest::FindMapped(const std::string& className) {
+    for (Window window : FindAll(className)) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, window, &attributes) &&
+            attributes.map_state == IsViewable) {
+            return window;
+        }
+    }
+    return 0;
+}
+
+Geometry GameSessionTest::GeometryOf(Window window) {
+    Geometry g;
+    if (window == 0) return g;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes)) return g;
+    Window child;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
+    g.width = attributes.width;
+    g.height = attributes.height;
+    return g;
+}
+
+int GameSessionTest::CountPixels(const Geometry& area,
+                                 const std::function<bool(unsigned long)>& test) {
+    Window root = DefaultRootWindow(display_);
+    int screenWidth = DisplayWidth(display_, 0), screenHeight = DisplayHeight(display_, 0);
+    int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+    int x1 = std::min(area.x + area.width, screenWidth);
+    int y1 = std::min(area.y + area.height, screenHeight);
+    if (x1 <= x0 || y1 <= y0) return 0;
+    XImage* image =
+        XGetImage(display_, root, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
+    if (!image) return 0;
+    int count = 0;
+    for (int y = 0; y < y1 - y0; ++y) {
+        for (int x = 0; x < x1 - x0; ++x) {
+            if (test(XGetPixel(image, x, y) & 0xFFFFFF)) ++count;
+        }
+    }
+    XDestroyImage(image);
+    return count;
+}
+
+unsigned long GameSessionTest::DesktopColour() {
+    int height = DisplayHeight(display_, 0);
+    XImage* corner =
+        XGetImage(display_, DefaultRootWindow(display_), 0, height - 1, 1, 1, AllPlanes, ZPixmap);
+    if (!corner) return 0;
+    unsigned long desktop = XGetPixel(corner, 0, 0) & 0xFFFFFF;
+    XDestroyImage(corner);
+    return desktop;
+}
+
+int GameSessionTest::PaintedPixels(const Geometry& area) {
+    const unsigned long desktop = DesktopColour();
+    return CountPixels(area, [desktop](unsigned long pixel) { return pixel != desktop; });
+}
+
+void GameSessionTest::Xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    ChildProcess tool(arguments, {"DISPLAY=" + xvfb_->display()});
+    ASSERT_EQ(tool.Wait(15000), 0);
+}
+
+void GameSessionTest::ClickAt(int x, int y, int button) {
+    Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+}
+
+void GameSessionTest::StartGameAndChoose(const GameFolder& folder, int row,
+                                         const std::vector<std::string>& env) {
+    game_ = Start({folder.path() + kGameProgram}, env);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20021") != 0; })) << "no intro";
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    Geometry list = GeometryOf(FindMapped("GDI_20017"));
+    // The screen fades in; clicks reach it once it is fully shown (its list is white).
+    ASSERT_TRUE(WaitUntil([&] {
+        return CountPixels(list, [](unsigned long pixel) { return pixel == 0xFFFFFF; }) >
+               list.width * list.height / 2;
+    }));
+    ClickAt(list.x + 20, list.y + 8 + 16 * row);
+    Geometry choose = GeometryOf(FindMapped("GDI_20018"));
+    ClickAt(choose.x + choose.width / 2, choose.y + choose.height / 2);
+}
+
+Window GameSessionTest::WaitForCharacter() {
+    Window window = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        window = FindMapped("ZelmoObjectWindow");
+        return window != 0 && PaintedPixels(GeometryOf(window)) > 500;
+    })) << "the character never appeared";
+    return window;
+}
+
+Window GameSessionTest::TrayIcon() {
+    Window icon = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (icon = FindMapped("TrayIconClass")) != 0; }));
+    return icon;
+}
+
+void GameSessionTest::TrayMinMaxAll() {
+    Xdotool({"mousemove", "--window", std::to_string(TrayIcon()), "6", "6", "click", "--repeat",
+             "2", "--delay", "80", "1"});
+}
+
+void GameSessionTest::TrayMenu(const std::vector<std::string>& keys) {
+    Xdotool({"mousemove", "--window", std::to_string(TrayIcon()), "6", "6", "click", "3"});
+    // Once the menu shows it holds the keyboard.
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
+    std::vector<std::string> command = {"key", "--delay", "120"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    Xdotool(command);
+}

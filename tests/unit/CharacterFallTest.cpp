@@ -1,0 +1,125 @@
+// The character's fall and recovery as the engine's frames drive it: the world advanced while
+// the physics is on, the character's update with physics skinning and the camera's screen
+// position, for each of the game's characters, from seeded random drops and throws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "characters/Character.h"
+#include "characters/MouseData.h"
+#include "characters/Ragdoll.h"
+#include "engine/DebugLog.h"
+#include "engine/DesktopEngine.h"
+#include "engine/Renderer.h"
+#include "engine/StringHelpers.h"
+#include "tests/support/SoundTestSupport.h"
+
+namespace {
+
+using platform::Vector3;
+
+constexpr double kStep = 1.0 / 30.0;
+
+class CharacterFallTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        OpenDebugLogAt(folder.path() + "debugLog.txt");
+        renderer.SetScreenSize(1280, 1024);
+        renderer.ComputeViewMatrix();
+        engine.physicsSkinning = true;
+        engine.animationStep = kStep;
+        const std::string name = GetParam();
+        const std::string characterFolder = GetExeDirectoryA() + "Glimmerons/" + name + "/";
+        character = std::make_unique<Character>(
+            NarrowToWide(characterFolder + "Model/" + name + ".x"),
+            NarrowToWide(characterFolder + "XML/Animation.xml"),
+            NarrowToWide(characterFolder + "XML/Ragdoll.xml"), 0.0f, 0.0f, 0.0f);
+        ASSERT_NE(character->ragdoll, nullptr);
+        character->taskbarHeight = 0.0f;
+        renderer.UpdateView();
+        for (int i = 0; i < 30; ++i) Frame();
+    }
+    void TearDown() override {
+        character.reset();
+        CloseDebugLog();
+    }
+
+    // One engine frame.
+    void Frame() {
+        if (character->physicsOn) character->ragdoll->StepWorld(static_cast<float>(kStep));
+        mouse.Update(character.get());
+        character->Update(kStep, renderer.world);
+        renderer.UpdateCamera();
+    }
+
+    // Every body inside the screen's enclosure: between the side edges, below the top edge
+    // and not below the floor's top.
+    bool InsideEnclosure(std::string* where) {
+        const Ragdoll& ragdoll = *character->ragdoll;
+        const float floorTop = ragdoll.environment[kFloorBody]->Position().y + 7.5f;
+        for (std::size_t i = 0; i < ragdoll.bodies.size(); ++i) {
+            const Vector3 p = ragdoll.bodies[i]->Position();
+            const Vector3 screen = renderer.Project(p);
+            // A small limb pulled by its joint may press a few pixels into a wall.
+            constexpr float kGive = 15.0f;
+            if (screen.x < -kGive || screen.x > renderer.screenWidth + kGive || screen.y < -kGive ||
+                p.y < floorTop - 1.5f) {
+                *where = "body " + std::to_string(i) + " at screen " + std::to_string(screen.x) +
+                         "," + std::to_string(screen.y) + ", height above the floor " +
+                         std::to_string(p.y - floorTop);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    TempFolder folder;
+    Renderer renderer;
+    DesktopEngine engine{nullptr};
+    MouseData mouse;
+    std::unique_ptr<Character> character;
+};
+
+TEST_P(CharacterFallTest, SeededDropsAndThrowsLandRestAndStandUpInsideTheScreen) {
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> height(5.0f, 60.0f);
+    std::uniform_real_distribution<float> sideways(-20.0f, 20.0f);
+    std::uniform_real_distribution<float> speed(-120.0f, 120.0f);
+    Ragdoll& ragdoll = *character->ragdoll;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_FALSE(character->physicsOn);
+        // Lifted by a random height and sideways, then let go; every other one is thrown.
+        const float x = ragdoll.bodies[0]->Position().x;
+        const Vector3 lift(std::clamp(x + sideways(random), -45.0f, 45.0f) - x, height(random),
+                           0.0f);
+        const Vector3 throwVelocity =
+            round % 2 ? Vector3(speed(random), speed(random) * 0.5f, 0.0f) : Vector3(0.0f);
+        ragdoll.Activate();
+        for (platform::RigidBody* body : ragdoll.bodies) {
+            body->SetPosition(body->Position() + lift);
+            body->SetVelocity(throwVelocity);
+        }
+        bool landed = false;
+        int frames = 0;
+        std::string where;
+        for (; frames < 30 * 20 && (character->physicsOn || character->busy); ++frames) {
+            Frame();
+            landed = landed || character->busy;
+            ASSERT_TRUE(InsideEnclosure(&where)) << where << " after " << frames << " frames";
+            ASSERT_FALSE(character->fadingIn) << "it left the screen and was put back";
+        }
+        EXPECT_TRUE(landed) << "no landing was seen";
+        EXPECT_FALSE(character->physicsOn) << "still a ragdoll after " << frames << " frames";
+        EXPECT_FALSE(character->busy);
+        EXPECT_EQ(ragdoll.blend, 0.0f);
+        for (int i = 0; i < 15; ++i) Frame();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, CharacterFallTest, ::testing::Values("Pip", "Bramble", "Nova"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
