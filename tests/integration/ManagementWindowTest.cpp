@@ -100,10 +100,17 @@ class ManagementWindowTest : public GameSessionTest {
         ClickAt(g.x + g.width / 2, g.y + g.height / 2);
     }
     // Types into the dialog titled `title` once it shows, then presses `key`.
+    // A text starting with "/" is a path for a file dialog: its location field is opened
+    // first.
     void TypeInto(const std::string& title, const std::string& text, const std::string& key) {
         Window dialog = WaitForTitled(title);
         ASSERT_NE(dialog, 0u) << title;
         Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+        if (!text.empty() && text[0] == '/') {
+            std::this_thread::sleep_for(500ms);
+            Xdotool({"key", "ctrl+l"});
+            std::this_thread::sleep_for(1000ms);
+        }
         if (!text.empty()) Xdotool({"type", "--delay", "20", text});
         // The toolkit handles the typed keys in its own time.
         std::this_thread::sleep_for(1000ms);
@@ -133,11 +140,19 @@ class ManagementWindowTest : public GameSessionTest {
         Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", std::to_string(button)});
         std::this_thread::sleep_for(300ms);
     }
+    // Shown windows of the toolkit (the frame, its menus and dialogs).
+    std::size_t ToolkitWindows() {
+        std::size_t count = 0;
+        for (Window window : FindAll("Glimmerons")) count += Shown(window) ? 1 : 0;
+        return count;
+    }
     // Selects the row, opens its popup menu and picks the item by its underlined letter.
     void RowCommand(Window frame, int row, const std::string& letter) {
         ClickRow(frame, row);
+        const std::size_t before = ToolkitWindows();
         ClickRow(frame, row, 3);
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > before; })) << "no menu";
+        std::this_thread::sleep_for(300ms);
         if (!letter.empty()) Xdotool({"key", letter});
         std::this_thread::sleep_for(300ms);
     }
@@ -280,7 +295,9 @@ TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogue
     ClickElement(20016);                  // "Install"
     TypeInto("Open gear pack", pack, "Return");
     std::vector<ReceivedNotification> received;
-    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    // The dialog, the hand-over and the rebuild take a while on a slow (sanitizer) build.
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }, 60000))
+        << folder.DebugLog();
     EXPECT_EQ(received[0].body, "New Gear have been installed");
     EXPECT_TRUE(fs::exists(folder.path() + "Glimmerons/Pip/Clusters/Suits.zcp"));
 
