@@ -32,7 +32,7 @@ MeshFrame* AsMeshFrame(platform::Frame* frame) { return static_cast<MeshFrame*>(
 bool AnimatedMesh::LoadMeshHierarchy(const std::wstring& modelPath) {
     Unload();
     const std::string path = WideToNarrow(modelPath);
-    CMeshHierarchy allocator(path);
+    CMeshHierarchy allocator(path, {std::filesystem::path(path).parent_path().string() + "/"});
     platform::Frame* root = nullptr;
     std::string error;
     if (!platform::LoadHierarchyFromX(path, allocator, &root, &animationSets, &error)) {
@@ -222,6 +222,8 @@ int AnimatedMesh::PickBone(int cursorX, int cursorY, platform::Vector3* directio
     } else if (!platform::Inverse(rootFrame->localCopy, &toModel)) {
         return -1;
     }
+    // The direction is still wanted (a drag follows it), the hit only where something is.
+    if (!renderer->MayHaveDrawnAt(cursorX, cursorY)) return -1;
     const platform::Vector3 origin = platform::TransformCoord(renderer->cameraPosition, toModel);
     const platform::Vector3 ray =
         glm::normalize(platform::TransformNormal(worldDirection, toModel));
@@ -255,7 +257,7 @@ void AnimatedMesh::Draw() {
         if (!attachment->visible || !attachment->rootFrame) continue;
         // A fixed amount per drawn frame, whatever the frame time.
         attachment->AdvanceAnimation(0.07);
-        renderer->DrawFrames(attachment->rootFrame);
+        renderer->DrawAttachment(attachment->rootFrame);
     }
 }
 

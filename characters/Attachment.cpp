@@ -1,9 +1,11 @@
 #include "characters/Attachment.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "characters/MeshHierarchy.h"
 #include "engine/DebugLog.h"
+#include "engine/DesktopEngine.h"
 #include "engine/XmlFile.h"
 #include "platform/model/XFileLoader.h"
 
@@ -77,7 +79,12 @@ Attachment::Attachment(std::string boneName, std::string name, std::string meshP
       meshPath(std::move(meshPath)),
       localMatrix(AttachmentLocalMatrix(position, rotation, scale)),
       permanent(permanent) {
-    CMeshHierarchy allocator(this->meshPath);
+    // Textures: the character folder's "Attachments/" first, then beside the model.
+    std::vector<std::string> textureFolders;
+    if (DesktopEngine* engine = DesktopEngine::instance)
+        textureFolders.push_back(engine->DataPathA() + "Attachments/");
+    textureFolders.push_back(std::filesystem::path(this->meshPath).parent_path().string() + "/");
+    CMeshHierarchy allocator(this->meshPath, std::move(textureFolders));
     platform::Frame* root = nullptr;
     std::string error;
     if (!platform::LoadHierarchyFromX(this->meshPath, allocator, &root, &animationSets, &error)) {

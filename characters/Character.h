@@ -78,7 +78,8 @@ class Character : public Singleton<Character> {
     void SavePlaylists();
     // An empty path asks for a ".emo" file; false when none is chosen.
     bool ImportPlaylists(const std::wstring& path, wxWindow* owner);
-    void ExportPlaylist(int i, wxWindow* owner);
+    // An empty path asks for the file with the save dialog.
+    void ExportPlaylist(int i, const std::wstring& path, wxWindow* owner);
 
     // Starts turning toward `target`; unless `keepCurrent`, the run segment plays.
     void SetWalkDirection(float target, bool keepCurrent);

@@ -112,9 +112,10 @@ bool Character::ImportPlaylists(const std::wstring& path, wxWindow* owner) {
     return true;
 }
 
-void Character::ExportPlaylist(int i, wxWindow* owner) {
+void Character::ExportPlaylist(int i, const std::wstring& path, wxWindow* owner) {
     if (i < 0 || i >= static_cast<int>(playlists.size())) return;
-    const std::wstring file = ShowPackFileDialog(kEmoFileDialog, false, owner);
+    const std::wstring file =
+        path.empty() ? ShowPackFileDialog(kEmoFileDialog, false, owner) : path;
     if (file.empty()) return;
     WritePlaylistsXml({playlists[i]}, WideToNarrow(file));
 }

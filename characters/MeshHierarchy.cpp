@@ -1,7 +1,33 @@
 #include "characters/MeshHierarchy.h"
 
+#include <filesystem>
+
+#include "engine/DebugLog.h"
 #include "engine/Renderer.h"
+#include "engine/StringHelpers.h"
 #include "platform/render/Effect.h"
+#include "platform/render/MediaSearch.h"
+#include "platform/render/Texture.h"
+
+std::shared_ptr<platform::Texture> CMeshHierarchy::LoadTexture(const std::string& fileName) {
+    std::string path;
+    for (const std::string& folder : textureFolders_) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(folder + fileName, error)) {
+            path = folder + fileName;
+            break;
+        }
+    }
+    if (path.empty()) path = platform::FindMediaFile(fileName, GetExeDirectoryA());
+    if (path.empty()) return nullptr;
+    auto [cached, added] = textures_.try_emplace(path);
+    if (added) {
+        std::string error;
+        cached->second = platform::Texture::FromFile(path, &error);
+        if (!cached->second) LogText("Could not load texture " + path + ": " + error);
+    }
+    return cached->second;
+}
 
 platform::Frame* CMeshHierarchy::CreateFrame(const std::string& name) {
     auto* frame = new MeshFrame;
@@ -33,11 +59,17 @@ platform::MeshContainerBase* CMeshHierarchy::CreateMeshContainer(
     // The model files carry no effect of their own: every material uses the renderer's.
     Renderer* renderer = Renderer::instance;
     std::shared_ptr<platform::Effect> effect = renderer ? renderer->effect : nullptr;
+    for (std::size_t i = 0; i < count && renderer && renderer->HasDevice(); ++i) {
+        const std::string& textureName = container->materials[i].textureFileName;
+        if (!textureName.empty()) container->textures[i] = LoadTexture(textureName);
+    }
     for (std::size_t i = 0; i < count && effect; ++i) {
         container->effects[i] = effect;
         effect->SetTechnique(effect->FirstTechnique());
         effect->BeginParameterBlock();
-        effect->SetVector("Diffuse", {1.0f, 1.0f, 1.0f, 1.0f});
+        // The material's own colour: a texture is tinted by it, and an untextured material
+        // keeps it under a skin.
+        effect->SetVector("Diffuse", container->materials[i].diffuse);
         effect->SetVector("Specular", {0.0f, 0.0f, 0.0f, 1.0f});
         effect->SetFloat("Power", 3200.0f);
         effect->SetTexture("g_txScene", container->textures[i]);

@@ -1,13 +1,20 @@
 #pragma once
-// The allocator of the character model: frames become MeshFrames, meshes MeshContainers with
-// normals, materials and one effect parameter block per material.
+// The allocator of the character model and its attachments: frames become MeshFrames, meshes
+// MeshContainers with normals, materials, their textures and one effect parameter block per
+// material.
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "characters/MeshFrame.h"
 
 class CMeshHierarchy : public platform::FrameAllocator {
   public:
-    explicit CMeshHierarchy(std::string modelPath) : modelPath_(std::move(modelPath)) {}
+    // A material's texture is looked for in each of textureFolders in turn (each ending in
+    // "/"), then by the media search; a texture found nowhere leaves the material untextured.
+    explicit CMeshHierarchy(std::string modelPath, std::vector<std::string> textureFolders = {})
+        : modelPath_(std::move(modelPath)), textureFolders_(std::move(textureFolders)) {}
 
     platform::Frame* CreateFrame(const std::string& name) override;
     platform::MeshContainerBase* CreateMeshContainer(
@@ -19,5 +26,9 @@ class CMeshHierarchy : public platform::FrameAllocator {
     static platform::Material DefaultMaterial();
 
   private:
+    std::shared_ptr<platform::Texture> LoadTexture(const std::string& fileName);
+
     std::string modelPath_;
+    std::vector<std::string> textureFolders_;
+    std::map<std::string, std::shared_ptr<platform::Texture>> textures_;  // one per path
 };

@@ -14,6 +14,7 @@
 #include "engine/StringHelpers.h"
 #include "interface/GdiComponents.h"
 #include "interface/PackInstall.h"
+#include "manager/HelperWindow.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/window/Input.h"
 #include "platform/window/LayeredWindow.h"
@@ -36,6 +37,13 @@ void ShowBalloon(const wchar_t* text) {
     if (application && application->tray.balloonSupported) {
         application->tray.ShowBalloon(text, L"Zelmo");
     }
+}
+
+// The management window marks what plays now.
+void RefreshNowPlaying() {
+    GdiComponents* gdi = GdiComponents::instance;
+    if (gdi != nullptr && gdi->ManagementWindow() != nullptr)
+        gdi->ManagementWindow()->RefreshNowPlaying();
 }
 
 void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& request) {
@@ -167,9 +175,11 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
                 } else if (command == kDesktopMenuDefault) {
                     // No playlist: the default animation plays.
                     if (character) character->SelectPlaylist(-1);
+                    RefreshNowPlaying();
                 } else if (command >= kDesktopMenuFirstPlaylist) {
                     if (character)
                         character->SelectPlaylist(int(command - kDesktopMenuFirstPlaylist));
+                    RefreshNowPlaying();
                 }
                 break;
             }

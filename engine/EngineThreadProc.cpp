@@ -1,14 +1,18 @@
 #include "engine/EngineThreadProc.h"
 
-#include <chrono>
-#include <thread>
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "engine/EngineThread.h"
+#include "engine/FramePacing.h"
 #include "engine/SoundManager.h"
 #include "engine/ToolkitHost.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/system/HeapTrim.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/NativeX11.h"
 
@@ -16,6 +20,62 @@ namespace {
 
 // Toolkit work served per idle pass, so that a busy toolkit cannot starve the frames.
 constexpr int kToolkitDispatchesPerPass = 64;
+// Frames pace themselves; this only has to come round often enough inside a dialog's loop.
+constexpr unsigned kNestedFrameIntervalMs = 10;
+
+// True while the loop below serves the toolkit itself: dispatches at the first depth are
+// then the loop's own, deeper ones come from a nested loop.
+bool servingToolkit = false;
+bool inFrame = false;
+
+void RunFrame(DesktopEngine& engine) {
+    inFrame = true;
+    engine.Frame();
+    inFrame = false;
+}
+
+// A modal dialog or popup menu opened by a handler on this thread runs its own loop, and the
+// loop below does not come round until it closes: this source keeps the frames (character,
+// interface tick, fades) going from inside it. Once the run is to end, the dialogs close so
+// that the loop below can see it.
+gboolean FrameDuringNestedLoop(gpointer) {
+    const bool nested = !servingToolkit || g_main_depth() > 1;
+    DesktopEngine* engine = DesktopEngine::instance;
+    if (!nested || inFrame || engine == nullptr) return G_SOURCE_CONTINUE;
+    EngineLockGuard hold(EngineLock());
+    if (engine->exitRequest) {
+        ToolkitHost::EndModals();
+        return G_SOURCE_CONTINUE;
+    }
+    RunFrame(*engine);
+    return G_SOURCE_CONTINUE;
+}
+
+class NestedFrameSource {
+  public:
+    NestedFrameSource() : source_(g_timeout_source_new(kNestedFrameIntervalMs)) {
+        g_source_set_can_recurse(source_, TRUE);
+        g_source_set_callback(source_, FrameDuringNestedLoop, nullptr, nullptr);
+        g_source_attach(source_, nullptr);
+    }
+    ~NestedFrameSource() {
+        g_source_destroy(source_);
+        g_source_unref(source_);
+    }
+    NestedFrameSource(const NestedFrameSource&) = delete;
+    NestedFrameSource& operator=(const NestedFrameSource&) = delete;
+
+  private:
+    GSource* source_;
+};
+// The shortest pause after a pass; messages and toolkit events end it early.
+constexpr int kMinimumPauseMs = 4;
+
+// Until the pacing gate opens again, so the thread sleeps through the passes it would skip.
+int PauseMs() {
+    const double due = SecondsUntilFrameDue(ProcessPacingState(), ProcessFrameTimer());
+    return std::max(kMinimumPauseMs, int(std::ceil(due * 1000.0)));
+}
 
 }  // namespace
 
@@ -34,6 +94,9 @@ unsigned EngineThreadProc(void*) {
         engine->ThreadStartup();
         if (engine->sound) engine->sound->PlayIntro();
     }
+    NestedFrameSource nestedFrames;
+    // The character, the interface and the sounds are loaded: what loading freed goes back.
+    platform::ReleaseFreeHeap();
     for (;;) {
         platform::Message message;
         if (platform::PeekMessage(&message)) {
@@ -41,14 +104,19 @@ unsigned EngineThreadProc(void*) {
             platform::DispatchMessage(message);
             continue;
         }
+        servingToolkit = true;
         for (int i = 0; i < kToolkitDispatchesPerPass && ToolkitHost::Pump(); ++i) {
         }
+        servingToolkit = false;
         {
             EngineLockGuard hold(EngineLock());
             if (engine->exitRequest) break;
-            engine->Frame();
+            RunFrame(*engine);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        // The wait dispatches toolkit work too: a dialog opened from it is the nested loop.
+        servingToolkit = true;
+        ToolkitHost::WaitForWork(PauseMs());
+        servingToolkit = false;
     }
     engine->thread->MarkStopping();
     {

@@ -1,5 +1,6 @@
 #include "engine/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -7,6 +8,7 @@
 #include "characters/Character.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
+#include "platform/model/MeshData.h"
 #include "platform/render/Effect.h"
 #include "platform/render/FixedFunctionProgram.h"
 #include "platform/render/GlApi.h"
@@ -44,6 +46,14 @@ platform::Matrix4 CharacterPlacement() {
         if (const platform::Matrix4* root = character->mesh->RootLocalMatrix()) return *root;
     }
     return platform::Matrix4::Identity();
+}
+
+// The material's lighting values, which the file's materials give per subset; its diffuse
+// colour is in the material's parameter block.
+void SetMaterialLighting(platform::Effect& effect, const platform::Material& material) {
+    effect.SetVector("MaterialSpecular", material.specular);
+    effect.SetVector("MaterialEmissive", material.emissive);
+    effect.SetFloat("MaterialPower", material.power);
 }
 
 }  // namespace
@@ -137,9 +147,16 @@ bool Renderer::CreateRenderTargets() {
     target.reset();
     target = platform::RenderTarget::Create(renderWidth, renderHeight);
     if (!target) return false;
-    picture.assign(static_cast<std::size_t>(renderWidth) * renderHeight * 4, 0xFF);
+    // The picture starts as the read-back of the cleared target.
+    picture.resize(static_cast<std::size_t>(renderWidth) * renderHeight * 4);
+    for (std::size_t i = 0; i < picture.size(); i += 4) {
+        for (int c = 0; c < 4; ++c) picture[i + c] = std::uint8_t(kClearColor >> (8 * c));
+    }
     target->Bind();
     target->Clear(kClearColor, 1.0f);
+    drawnBox_ = previousDrawnBox_ = {};
+    unpresentedBox_ = {0, 0, renderWidth, renderHeight};
+    drawnArea_ = {};
     return true;
 }
 
@@ -209,7 +226,10 @@ void Renderer::RenderFrame() {
 void Renderer::DrawFrame() {
     if (!device || !target || !Character::instance) return;
     target->Bind();
-    target->Clear(kClearColor, 1.0f);
+    // Everything outside the previous frame's drawing is still clear.
+    target->ClearBox(previousDrawnBox_, kClearColor, 1.0f);
+    drawnBox_ = {};
+    drawingArea_ = {true, float(renderWidth), float(renderHeight), 0.0f, 0.0f};
     viewProjection = view * projection;
     if (effect) {
         platform::Matrix4 viewInverse;
@@ -219,15 +239,55 @@ void Renderer::DrawFrame() {
         effect->SetMatrix("g_mWorldViewProjection", placement * viewProjection);
     }
     Character::instance->Draw();
+    drawnArea_ = drawingArea_;
 }
 
 void Renderer::ReadBack() {
-    if (target) target->ReadBack(&picture);
+    if (!target) return;
+    const platform::PixelBox changed = platform::Union(previousDrawnBox_, drawnBox_);
+    target->ReadBackBox(changed, &picture);
+    previousDrawnBox_ = drawnBox_;
+    unpresentedBox_ = platform::Union(unpresentedBox_, changed);
 }
 
 void Renderer::BlitToWindow() {
     if (!window || picture.empty()) return;
-    window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4);
+    window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4, unpresentedBox_);
+    unpresentedBox_ = {};
+}
+
+void Renderer::AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix) {
+    const platform::Matrix4 toClip = worldMatrix * viewProjection;
+    const platform::PixelBox whole{0, 0, renderWidth, renderHeight};
+    float left = float(renderWidth), right = 0.0f, top = float(renderHeight), bottom = 0.0f;
+    const auto& m = toClip.m;
+    for (const platform::Vertex& vertex : mesh.vertices) {
+        // p * M, written out: this runs for every vertex of every frame.
+        const platform::Vector3& p = vertex.position;
+        const float cx = p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0];
+        const float cy = p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1];
+        const float cw = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
+        if (!(cw > 1e-6f)) {  // at or behind the eye: no bound from the projection
+            drawnBox_ = whole;
+            drawingArea_.known = false;
+            return;
+        }
+        const float x = (1.0f + cx / cw) * 0.5f * float(renderWidth);
+        const float y = (1.0f - cy / cw) * 0.5f * float(renderHeight);
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    if (left > right || top > bottom) return;
+    drawingArea_.left = std::min(drawingArea_.left, left);
+    drawingArea_.top = std::min(drawingArea_.top, top);
+    drawingArea_.right = std::max(drawingArea_.right, right);
+    drawingArea_.bottom = std::max(drawingArea_.bottom, bottom);
+    // A pixel further on every side for rounding.
+    const platform::PixelBox box{std::max(0, int(std::floor(left)) - 1),
+                                 std::max(0, int(std::floor(top)) - 1),
+                                 std::min(renderWidth, int(std::ceil(right)) + 2),
+                                 std::min(renderHeight, int(std::ceil(bottom)) + 2)};
+    if (!box.Empty()) drawnBox_ = platform::Union(drawnBox_, box);
 }
 
 void Renderer::SelectTechnique(bool textured) {
@@ -245,6 +305,7 @@ void Renderer::DrawCharacterMesh(MeshContainer* container) {
 void Renderer::DrawSubsets(MeshContainer* container, const platform::Matrix4& worldMatrix,
                            bool useEffect) {
     platform::MeshData* mesh = container->DrawableMesh();
+    if (mesh) AddToDrawnBox(*mesh, worldMatrix);
     if (useEffect) {
         effect->SetMatrix("g_mWorldView", worldMatrix * view);
         effect->SetMatrix("g_mWorldViewProjection", worldMatrix * viewProjection);
@@ -258,17 +319,15 @@ void Renderer::DrawSubsets(MeshContainer* container, const platform::Matrix4& wo
             if (container->parameterBlocks[i]) {
                 materialEffect->ApplyParameterBlock(*container->parameterBlocks[i]);
             }
+            // The skin is painted on the layout of the model's own texture: it replaces that
+            // texture and leaves untextured materials (eyes, mouth) in their colours.
             if (materialEffect->HasParameter("g_txScene")) {
-                materialEffect->SetTexture("g_txScene", characterColorTexture
-                                                            ? characterColorTexture
-                                                            : container->textures[i]);
+                materialEffect->SetTexture("g_txScene",
+                                           characterColorTexture && container->textures[i]
+                                               ? characterColorTexture
+                                               : container->textures[i]);
             }
-            // The material's colours, which the file's materials give per subset.
-            materialEffect->SetVector("MaterialDiffuse", material.diffuse);
-            materialEffect->SetVector("MaterialAmbient", material.ambient);
-            materialEffect->SetVector("MaterialSpecular", material.specular);
-            materialEffect->SetVector("MaterialEmissive", material.emissive);
-            materialEffect->SetFloat("MaterialPower", material.power);
+            SetMaterialLighting(*materialEffect, material);
             const int passes = materialEffect->Begin();
             for (int pass = 0; pass < passes; ++pass) {
                 materialEffect->BeginPass(pass);
@@ -296,9 +355,75 @@ void Renderer::DrawFrames(MeshFrame* frame) {
     }
 }
 
+void Renderer::DrawAttachment(MeshFrame* root) {
+    if (!device) return;
+    DrawAttachmentFrames(root, 0);
+    DrawAttachmentFrames(root, 1);
+}
+
+void Renderer::DrawAttachmentFrames(MeshFrame* frame, int pass) {
+    for (; frame; frame = static_cast<MeshFrame*>(frame->sibling)) {
+        for (platform::MeshContainerBase* c = frame->meshContainer; c; c = c->next) {
+            DrawAttachmentContainer(static_cast<MeshContainer*>(c), frame->combined, pass);
+        }
+        DrawAttachmentFrames(static_cast<MeshFrame*>(frame->firstChild), pass);
+    }
+}
+
+void Renderer::DrawAttachmentContainer(MeshContainer* container, const platform::Matrix4& combined,
+                                       int pass) {
+    if (!container) return;
+    const bool useEffect = effectsEnabled && effect != nullptr;
+    if (useEffect) {
+        effect->SetMatrix("g_mWorldView", combined * view);
+        effect->SetMatrix("g_mWorldViewProjection", combined * viewProjection);
+    }
+    if (pass == 1) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    platform::MeshData* mesh = container->DrawableMesh();
+    if (mesh && pass == 0) AddToDrawnBox(*mesh, combined);
+    for (std::size_t i = 0; i < container->materials.size(); ++i) {
+        const platform::Material& material = container->materials[i];
+        platform::Effect* materialEffect = useEffect ? container->effects[i].get() : nullptr;
+        if (materialEffect) {
+            // Opaque materials in the first pass, translucent ones over them in the second.
+            const bool translucent = material.diffuse.a < 1.0f;
+            if (translucent != (pass == 1)) continue;
+            if (materialEffect == effect.get()) {
+                effect->SetTechnique(container->textures[i] ? techniqueRenderScene
+                                                            : techniqueNoTexture);
+            }
+            if (container->parameterBlocks[i]) {
+                materialEffect->ApplyParameterBlock(*container->parameterBlocks[i]);
+            }
+            SetMaterialLighting(*materialEffect, material);
+            const int passes = materialEffect->Begin();
+            for (int p = 0; p < passes; ++p) {
+                materialEffect->BeginPass(p);
+                platform::DrawSubset(mesh, i);
+                materialEffect->EndPass();
+            }
+            materialEffect->End();
+        } else if (fixedFunction) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            fixedFunction->SetTransforms(combined, view, projection);
+            fixedFunction->SetMaterial(material);
+            fixedFunction->SetTexture(container->textures[i]);
+            fixedFunction->Draw(mesh, i);
+        }
+    }
+    glDisable(GL_BLEND);
+}
+
 void Renderer::DrawMeshContainer(MeshFrame* frame, MeshContainer* container) {
     if (!fixedFunction || !container) return;
     platform::MeshData* mesh = container->DrawableMesh();
+    if (mesh) AddToDrawnBox(*mesh, frame->combined);
     for (std::size_t i = 0; i < container->materials.size(); ++i) {
         fixedFunction->SetTransforms(frame->combined, view, projection);
         fixedFunction->SetMaterial(container->materials[i]);
@@ -327,6 +452,14 @@ platform::Vector3 Renderer::CursorToViewPoint(int cursorX, int cursorY) const {
     const float y = -(cursorY - half) / half;
     const float d = -cameraPosition.z;
     return glm::normalize(platform::Vector3(x * d / nearPlane, y * d / nearPlane, d));
+}
+
+bool Renderer::MayHaveDrawnAt(int screenX, int screenY) const {
+    if (!drawnArea_.known) return true;
+    // Two pixels of slack for the window's whole-pixel placement and for rounding.
+    const float x = float(screenX - windowX), y = float(screenY - windowY);
+    return x >= drawnArea_.left - 2.0f && x <= drawnArea_.right + 2.0f &&
+           y >= drawnArea_.top - 2.0f && y <= drawnArea_.bottom + 2.0f;
 }
 
 bool Renderer::LoadCharacterColorTexture(const std::wstring& fileName) {

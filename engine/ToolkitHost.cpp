@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/DebugLog.h"
 
@@ -27,11 +28,7 @@ void LogToolkitAssert(const wxString& file, int line, const wxString& function,
 }
 
 gboolean EndModalsOnEngineThread(gpointer) {
-    if (state != HostState::Started) return G_SOURCE_REMOVE;
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    }
+    ToolkitHost::EndModals();
     return G_SOURCE_REMOVE;
 }
 
@@ -61,7 +58,36 @@ bool Start() {
 
 bool IsStarted() { return state == HostState::Started; }
 
+void EndModals() {
+    if (state != HostState::Started) return;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    }
+}
+
 bool Pump() { return g_main_context_iteration(nullptr, FALSE); }
+
+void WaitForWork(int timeoutMs) {
+    // One iteration of the context by hand, so that its poll waits at most timeoutMs (a
+    // timer source would wake the context each time it is re-armed).
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context)) return;
+    static std::vector<GPollFD> fds(8);
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    gint timeout = -1;
+    gint count = 0;
+    while ((count = g_main_context_query(context, priority, &timeout, fds.data(),
+                                         gint(fds.size()))) > gint(fds.size())) {
+        fds.resize(size_t(count));
+    }
+    if (timeout < 0 || timeout > timeoutMs) timeout = timeoutMs;
+    g_main_context_get_poll_func(context)(fds.data(), guint(count), timeout);
+    if (g_main_context_check(context, priority, fds.data(), count))
+        g_main_context_dispatch(context);
+    g_main_context_release(context);
+}
 
 void RequestEndModals() {
     // An idle source, not g_main_context_invoke: that would run the call on this thread

@@ -6,11 +6,12 @@
 #include "engine/DesktopEngine.h"
 #include "engine/ShellOpen.h"
 #include "engine/SoundManager.h"
+#include "engine/TrayHostWindow.h"
 #include "interface/GdiAction.h"
 #include "interface/GdiButton.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiSlider.h"
-#include "interface/PackInstall.h"
+#include "platform/window/MessageLoop.h"
 
 namespace {
 
@@ -62,8 +63,11 @@ void ExecuteAction(GdiBase* element) {
             if (components != nullptr) ToggleColliders(*components, *element);
             break;
         case kActionInstallClusterPack:
-            // The pack shows up at the next rebuild.
-            InstallGearPack(L"", Application::instance, true);
+            // The tray's own command: the dialog, then the hand-over that installs the pack,
+            // rebuilds the catalogue and announces it.
+            if (Application::instance != nullptr && Application::instance->trayHostWindow)
+                platform::PostMessage(Application::instance->trayHostWindow->handle(),
+                                      platform::WM_COMMAND, kTrayCommandInstallGearPack, 0);
             break;
         case kActionGotoWeb:
         case kActionGetMoreClusters:
@@ -82,6 +86,9 @@ void ExecuteAction(GdiBase* element) {
             break;
         case kActionResetCharacter:
             if (Character::instance != nullptr) Character::instance->ResetToFloor(false);
+            break;
+        case kActionShowAmalgamizer:
+            if (components != nullptr) components->ToggleManagementWindow();
             break;
         case kActionCharacter:
             if (components != nullptr) components->SetCharacterChosen();

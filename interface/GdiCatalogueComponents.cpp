@@ -18,6 +18,7 @@
 #include "interface/GdiWindow.h"
 #include "interface/PackCache.h"
 #include "interface/ZipArchive.h"
+#include "manager/HelperWindow.h"
 #include "platform/window/MessageBox.h"
 
 namespace {
@@ -99,8 +100,12 @@ void GdiComponents::RescanCatalogue() {
     const int current = catalogue.FindGear(catalogue.currentSkin);
     SelectGear(current >= 0 ? current : 0);
     if (!catalogue.collidersLoaded) ActivateColliderSet(0);
-    SyncCollisionButton();
+    SyncCollisionButtonAfterRebuild();
     if (list != nullptr) list->SetDirty();
+    if (managementWindow_ != nullptr) {
+        managementWindow_->RefreshLists(HelperWindow::kAllContentLists);
+        managementWindow_->RefreshPlaylists();
+    }
 }
 
 void GdiComponents::SelectGear(int index) {

@@ -1,5 +1,8 @@
 #include "interface/GdiComponents.h"
 
+#include <wx/app.h>
+#include <wx/thread.h>
+
 #include "characters/Character.h"
 #include "engine/DesktopEngine.h"
 #include "engine/SoundManager.h"
@@ -8,6 +11,8 @@
 #include "interface/GdiButton.h"
 #include "interface/GdiListBox.h"
 #include "interface/GdiWindow.h"
+#include "interface/TickCursor.h"
+#include "manager/HelperWindow.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/window/Input.h"
 
@@ -28,6 +33,9 @@ GdiComponents::~GdiComponents() {
 }
 
 void GdiComponents::CreateUi() {
+    // The toolkit lives on the engine thread only; without it there is no management window.
+    if (managementWindow_ == nullptr && wxTheApp != nullptr && wxIsMainThread())
+        managementWindow_ = new HelperWindow;
     mainWindow_ = std::make_unique<GdiWindow>();
     LoadScreens(interfaceFolder_, false);
     catalogue.categories.clear();
@@ -50,6 +58,8 @@ void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
 }
 
 void GdiComponents::Shutdown() {
+    delete managementWindow_;
+    managementWindow_ = nullptr;
     mainWindow_.reset();
     ClearExtraElements();
 }
@@ -62,6 +72,18 @@ void GdiComponents::DeleteWindows() {
 
 void GdiComponents::ShowMainWindow() {
     if (mainWindow_) mainWindow_->Show();
+}
+
+void GdiComponents::ToggleManagementWindow() {
+    if (managementWindow_ == nullptr) return;
+    if (managementWindow_->IsShown()) {
+        managementWindow_->Hide();
+        ShowMainWindow();
+        return;
+    }
+    if (mainWindow_) mainWindow_->Hide();
+    managementWindow_->Show(true);
+    managementWindow_->Raise();
 }
 
 void GdiComponents::SetCharacterChosen() {
@@ -98,6 +120,12 @@ void GdiComponents::SyncCollisionButton() {
     if (button->State() == off) button->Toggle();
 }
 
+void GdiComponents::SyncCollisionButtonAfterRebuild() {
+    auto* button = dynamic_cast<GdiButton*>(FindByAction(kActionCollisionObjectsToggle));
+    if (button == nullptr) return;
+    if (button->State() == (collisionFade_.Mode() == kCollisionOff)) button->Toggle();
+}
+
 void GdiComponents::StepCollisionFade(float seconds) {
     const auto step = collisionFade_.Advance(seconds, extraElements_.size());
     if (step.index < 0) return;
@@ -116,8 +144,12 @@ void GdiComponents::OnTick() {
     const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
     StepCollisionFade(engine ? static_cast<float>(engine->animationStep) : 0.0f);
     if (engine != nullptr && (engine->restoring || engine->fadingOut)) {
-        ApplyEngineFade(static_cast<std::uint8_t>(static_cast<int>(engine->fadeProgress * 255.0f)));
+        const auto alpha =
+            static_cast<std::uint8_t>(static_cast<int>(engine->fadeProgress * 255.0f));
+        ApplyEngineFade(alpha);
+        if (managementWindow_ != nullptr) managementWindow_->SetTransparent(alpha);
     }
+    TickCursor::Read();
     if (mainWindow_) mainWindow_->OnTick();
     for (const auto& element : extraElements_) element->OnTick();
 }

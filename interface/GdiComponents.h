@@ -22,6 +22,7 @@ struct ImgDecoder;
 }  // namespace platform
 class GdiBase;
 class GdiWindow;
+class HelperWindow;
 class Ragdoll;
 
 // 0 off, 1 fading out, 2 fading in, 3 on.
@@ -39,11 +40,16 @@ class GdiComponents : public Singleton<GdiComponents> {
     explicit GdiComponents(const std::string& interfaceFolder);
     ~GdiComponents();
 
-    // Engine-thread run start: main window from "Main.xml" and its "MainCollision.xml" regions,
-    // then the catalogue is rebuilt (with no categories in memory, so the files win).
+    // Engine-thread run start: the management window (hidden, when the toolkit runs on this
+    // thread), the main window from "Main.xml" and its "MainCollision.xml" regions, then the
+    // catalogue is rebuilt (with no categories in memory, so the files win).
     void CreateUi();
-    // Engine-thread run end: main window and collider windows go; intro and select stay.
+    // Engine-thread run end: management, main and collider windows go; intro and select stay.
     void Shutdown();
+    // The "showAmalgamizer" action: a hidden management window is shown in place of the main
+    // interface window; a shown one is hidden and the main window comes back.
+    void ToggleManagementWindow();
+    HelperWindow* ManagementWindow() const { return managementWindow_; }
     // folder ends in "/". intro = false reads the main window, true the intro and select ones.
     void LoadScreens(const std::string& folder, bool intro);
 
@@ -70,6 +76,8 @@ class GdiComponents : public Singleton<GdiComponents> {
     void ForceCollisionMode(int mode) { collisionFade_.Force(mode); }
     // Syncs the collider button's state with the mode (on exactly in modes 2 and 3).
     void SyncCollisionButton();
+    // After a catalogue rebuild: the collider button is on exactly when the mode is not 0.
+    void SyncCollisionButtonAfterRebuild();
 
     GdiBase* FindByHandle(platform::WindowHandle window) const;
     GdiBase* FindByAction(int code) const;
@@ -135,6 +143,7 @@ class GdiComponents : public Singleton<GdiComponents> {
     std::unique_ptr<GdiWindow> introWindow_;
     std::unique_ptr<GdiWindow> selectWindow_;
     std::unique_ptr<GdiWindow> mainWindow_;
+    HelperWindow* managementWindow_ = nullptr;  // owned; deleted by Shutdown
     std::vector<std::unique_ptr<GdiBase>> extraElements_;
     std::string interfaceFolder_;
     std::string mainInterfaceFolder_;

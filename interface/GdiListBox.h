@@ -48,7 +48,9 @@ class GdiListBox : public GdiBase {
     std::unique_ptr<GdiSlider> slider_;
     ListView view_;
     int visibleRows_ = 0;
-    float followedSliderValue_ = 0.0f;  // the slider value the rows last followed
+    // The slider value the rows last followed; none at first, so the first tick with rows
+    // selects the slider's row (row 0).
+    float followedSliderValue_ = -1.0f;
     bool dirty_ = false;
     std::unique_ptr<platform::Surface> pixels_;
     std::unique_ptr<platform::Font> font_;

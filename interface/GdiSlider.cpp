@@ -9,7 +9,7 @@
 #include "engine/SoundManager.h"
 #include "interface/GdiAction.h"
 #include "interface/SliderMath.h"
-#include "platform/window/Input.h"
+#include "interface/TickCursor.h"
 
 GdiSlider::GdiSlider(platform::ImgDecoder* decoder, const std::string& knobPath,
                      const std::string& pressedPath, int offsetX, int offsetY, int trackLength,
@@ -57,7 +57,7 @@ void GdiSlider::SetPressed(bool on) {
 void GdiSlider::OnTick() {
     if (!dragging_ || !enabled_) return;
     int cursorX = 0, cursorY = 0;
-    if (!platform::GetCursorPos(&cursorX, &cursorY)) return;
+    if (!TickCursor::Get(&cursorX, &cursorY)) return;
     GdiDragPoint& drag = DragPoint();
     const int cursor = vertical_ ? cursorY : cursorX;
     const int centre = vertical_ ? y_ + height_ / 2 : x_ + width_ / 2;
@@ -97,10 +97,11 @@ void GdiSlider::ApplyValue() {
 
 void GdiSlider::SyncFromState() {
     if (actionCode_ == kActionSound) {
+        // Unmuted, the knob goes back to where the volume stands: sound and knob agree.
         const SoundManager* sound = SoundManager::instance;
-        value_ = sound != nullptr && sound->IsMuted() ? 0.0f : 1.0f;
+        if (sound == nullptr) return;
+        value_ = sound->IsMuted() ? 0.0f : SliderValueFromVolume(sound->MasterVolume());
         PlaceKnob();
-        if (value_ > 0.0f) ApplyValue();
     } else if (actionCode_ == kActionGravity || actionCode_ == kActionAntigravity) {
         const Ragdoll* ragdoll = Character::instance ? Character::instance->ragdoll.get() : nullptr;
         if (!ragdoll) return;

@@ -8,7 +8,6 @@
 #include "engine/Application.h"
 #include "engine/DebugLog.h"
 #include "engine/DurableRename.h"
-#include "engine/FileDialogs.h"
 #include "engine/StringHelpers.h"
 #include "interface/PackCache.h"
 #include "interface/ZipArchive.h"
@@ -68,9 +67,7 @@ bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& fol
 }
 
 bool InstallGearPack(const std::wstring& path, Application* application, bool engineRunning) {
-    std::wstring packPath = path;
-    if (packPath.empty()) packPath = ShowPackFileDialog(kPackKindGear, true, nullptr);
-    if (packPath.empty()) return false;
+    if (path.empty()) return false;
     const std::wstring exeFolder = GetExeDirectoryW();
     PackInstallFolders folders;
     folders.dataFolder = exeFolder;
@@ -78,5 +75,5 @@ bool InstallGearPack(const std::wstring& path, Application* application, bool en
         folders.dataFolder += application->params.dataFolder;
     folders.cacheFolder = exeFolder + L"cache/";
     folders.markerFolder = exeFolder;
-    return InstallPackFile(packPath, folders, engineRunning);
+    return InstallPackFile(path, folders, engineRunning);
 }

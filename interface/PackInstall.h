@@ -19,5 +19,4 @@ bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& fol
                      bool engineRunning);
 
 // As above with the game's folders (executable folder + the start record's data folder).
-// An empty path asks for a pack with the open dialog; cancelling gives false.
 bool InstallGearPack(const std::wstring& path, Application* application, bool engineRunning);

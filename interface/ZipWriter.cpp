@@ -79,6 +79,33 @@ struct SourceInfo {
     std::uint16_t dosTime = 0, dosDate = 0;
 };
 
+void SetDosTime(SourceInfo& info, time_t modified) {
+    struct tm utc {};
+    gmtime_r(&modified, &utc);
+    info.dosDate = static_cast<std::uint16_t>(((utc.tm_year + 1900 - 1980) & 0x7F) << 9 |
+                                              (utc.tm_mon + 1) << 5 | utc.tm_mday);
+    info.dosTime = static_cast<std::uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
+}
+
+void UseTime(SourceInfo& info, std::uint32_t unixTime) {
+    info.accessTime = info.modificationTime = info.creationTime = unixTime;
+    SetDosTime(info, static_cast<time_t>(unixTime));
+}
+
+// Stand-in for random header bytes in reproducible archives: a mix of the entry's name and
+// size (splitmix64 steps).
+void DerivedHeaderBytes(const std::string& name, std::uint64_t size, std::uint8_t* out,
+                        std::size_t count) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull ^ size;
+    for (unsigned char c : name) state = (state ^ c) * 0x100000001B3ull;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        out[i] = static_cast<std::uint8_t>((z ^ (z >> 31)) & 0xFF);
+    }
+}
+
 std::optional<SourceInfo> ReadSourceInfo(int fd) {
     struct statx st {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) return {};
@@ -93,12 +120,7 @@ std::optional<SourceInfo> ReadSourceInfo(int fd) {
     info.modificationTime = static_cast<std::uint32_t>(st.stx_mtime.tv_sec);
     info.creationTime = static_cast<std::uint32_t>(
         (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_mtime.tv_sec);
-    const time_t modified = static_cast<time_t>(st.stx_mtime.tv_sec);
-    struct tm utc {};
-    gmtime_r(&modified, &utc);
-    info.dosDate = static_cast<std::uint16_t>(((utc.tm_year + 1900 - 1980) & 0x7F) << 9 |
-                                              (utc.tm_mon + 1) << 5 | utc.tm_mday);
-    info.dosTime = static_cast<std::uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
+    SetDosTime(info, static_cast<time_t>(st.stx_mtime.tv_sec));
     return info;
 }
 
@@ -187,6 +209,7 @@ struct ZipWriter::State {
     ZipResult outputError = ZipResult::Ok;
     bool closed = false;
     std::optional<std::string> password;
+    std::optional<std::uint32_t> fixedTime;
     std::optional<PkwareCipher> cipher;  // keys of the entry being written
     std::array<std::uint8_t, kBlockSize> input{};
     std::array<std::uint8_t, kBlockSize> encoded{};
@@ -241,6 +264,8 @@ std::unique_ptr<ZipWriter> ZipWriter::Create(const std::wstring& archivePath,
     return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(state)));
 }
 
+void ZipWriter::UseFixedTime(std::uint32_t unixTime) { state_->fixedTime = unixTime; }
+
 ZipResult ZipWriter::AddFile(const std::wstring& entryName, const std::wstring& sourcePath) {
     lastResult_ = AddFileUnchecked(entryName, sourcePath);
     state_->cipher.reset();
@@ -262,8 +287,9 @@ ZipResult ZipWriter::AddFileUnchecked(const std::wstring& entryName,
 
     SourceFile source(WideToNarrow(sourcePath));
     if (source.Descriptor() < 0) return ZipResult::NoFile;
-    const std::optional<SourceInfo> info = ReadSourceInfo(source.Descriptor());
+    std::optional<SourceInfo> info = ReadSourceInfo(source.Descriptor());
     if (!info) return ZipResult::NoFile;
+    if (s.fixedTime) UseTime(*info, *s.fixedTime);
 
     const bool encrypted = s.password.has_value();
     const std::uint64_t headerBytes = encrypted ? PkwareCipher::kHeaderSize : 0;
@@ -299,8 +325,10 @@ ZipResult ZipWriter::AddFileUnchecked(const std::wstring& entryName,
         // Random bytes, then the check byte a reader compares after decrypting: with a data
         // descriptor it is the high byte of the DOS time.
         std::array<std::uint8_t, PkwareCipher::kHeaderSize> header{};
-        if (getrandom(header.data(), header.size() - 1, 0) !=
-            static_cast<ssize_t>(header.size() - 1)) {
+        if (s.fixedTime) {
+            DerivedHeaderBytes(name, info->size, header.data(), header.size() - 1);
+        } else if (getrandom(header.data(), header.size() - 1, 0) !=
+                   static_cast<ssize_t>(header.size() - 1)) {
             return outputFailure(ZipResult::WriteFailed);
         }
         header.back() = static_cast<std::uint8_t>(e.dosTime >> 8);

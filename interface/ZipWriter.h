@@ -32,6 +32,12 @@ class ZipWriter {
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
+    // Reproducible archives (for packs made at build time): every entry takes this time
+    // (seconds since 1970, UTC) instead of its file's, and the random bytes of each encryption
+    // header are derived from the entry's name and size, so the same files always give the
+    // same bytes. Applies to the entries added after the call.
+    void UseFixedTime(std::uint32_t unixTime);
+
     ZipResult AddFile(const std::wstring& entryName, const std::wstring& sourcePath);
     // Writes the central directory and the end record and puts the archive in place.
     ZipResult Close();

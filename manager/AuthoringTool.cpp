@@ -1,7 +1,6 @@
 // The "Assemblix" button: starts the separate authoring tool where its installer recorded it,
 // or tells the user where to get it.
 #include <sys/stat.h>
-#include <wx/msgdlg.h>
 
 #include <string>
 
@@ -12,9 +11,9 @@
 #include "engine/ShellOpen.h"
 #include "engine/StringHelpers.h"
 #include "manager/HelperWindow.h"
+#include "manager/ManagerDialogs.h"
 
 void HelperWindow::OnLaunchAuthoringTool(wxCommandEvent&) {
-    EngineLockGuard lock(EngineLock());
     std::wstring location;
     if (ReadRegistryString(L"Software\\ZelmoWorks\\Assemblix", L"Location", location)) {
         const std::wstring program = location + L"/Packforge.exe";
@@ -27,8 +26,10 @@ void HelperWindow::OnLaunchAuthoringTool(wxCommandEvent&) {
     const std::wstring advice = std::wstring(L"Get the Assemblix at ") +
                                 BuildSettings::kMakerWebAddress +
                                 L".\nCreate your own Gear, Animations and Collider Packs.";
-    CSystemTray* tray = CSystemTray::instance;
-    if (tray != nullptr && tray->balloonSupported) tray->ShowBalloon(advice, L"Zelmo");
-    wxMessageDialog box(this, advice, "Zelmo", wxOK | wxCENTRE);
-    box.ShowModal();
+    {
+        EngineLockGuard lock(EngineLock());
+        CSystemTray* tray = CSystemTray::instance;
+        if (tray != nullptr && tray->balloonSupported) tray->ShowBalloon(advice, L"Zelmo");
+    }
+    ShowNotice(this, advice);
 }

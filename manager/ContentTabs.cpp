@@ -1,18 +1,26 @@
 // The colliders, gear and emo pages: their popup menus, sorting, and the emo commands that
 // act on the character's animations and playlists.
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
-#include <wx/textdlg.h>
+#include <wx/toolbar.h>
 
 #include <cstdint>
+#include <filesystem>
 
+#include "characters/AnimatedMesh.h"
 #include "characters/AnimationPlaylist.h"
 #include "characters/AnimationSegment.h"
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
+#include "engine/SoundManager.h"
+#include "engine/StringHelpers.h"
+#include "interface/GdiComponents.h"
 #include "manager/ExtListControl.h"
 #include "manager/HelperWindow.h"
+#include "manager/ManagerDialogs.h"
 
 namespace {
 
@@ -32,12 +40,132 @@ AnimationSegment* EmoOfValue(int value) {
     return value < int(segments.size()) ? segments[value].get() : nullptr;
 }
 
+GdiCatalogue* Catalogue() {
+    GdiComponents* gdi = GdiComponents::instance;
+    return gdi != nullptr ? &gdi->catalogue : nullptr;
+}
+
+bool IsItemValue(int value) { return value >= 0 && value < kFirstFolderValue; }
+
+// What differs between the three content pages in the commands they share.
+struct PageCommands {
+    CategoryType categoryType;
+    const char* renameCaption;
+    const char* renamePrompt;
+    const char* itemRefusal;
+    const char* folderRefusal;
+};
+constexpr PageCommands kPageCommands[] = {
+    {kCategoryCollider, "Rename collider", "Enter new collider name:",
+     "You can't remove default colliders.", "Some default colliders weren't deleted."},
+    {kCategoryGear, "Rename gear", "Enter new gear name:", "You can't remove default gears.",
+     "Some default skins weren't deleted."},
+    {kCategoryEmo, "Rename animation", "Enter new animation name:",
+     "You can't remove default animations.", "Some default animations weren't deleted."}};
+
+void RenameRecord(int page, int value, const std::wstring& name) {
+    GdiCatalogue* catalogue = Catalogue();
+    if (page == HelperWindow::kCollidersPage && catalogue != nullptr)
+        catalogue->RenameColliderSet(value, name);
+    else if (page == HelperWindow::kGearPage && catalogue != nullptr)
+        catalogue->RenameGear(value, name);
+    else if (AnimationSegment* emo = EmoOfValue(value); emo != nullptr)
+        emo->name = name;
+}
+
+bool RemoveRecords(int page, const std::vector<int>& values) {
+    GdiCatalogue* catalogue = Catalogue();
+    SegBehavior* behavior =
+        CurrentCharacter() != nullptr ? CurrentCharacter()->behavior.get() : nullptr;
+    if (catalogue == nullptr) return false;
+    if (page == HelperWindow::kCollidersPage) return catalogue->RemoveColliders(values);
+    if (page == HelperWindow::kGearPage) return catalogue->RemoveGears(values);
+    return behavior != nullptr && catalogue->RemoveAnimations(*behavior, values);
+}
+
+void SetRecordCategory(int page, int value, int category) {
+    GdiCatalogue* catalogue = Catalogue();
+    if (page == HelperWindow::kCollidersPage && catalogue != nullptr)
+        catalogue->SetColliderSetCategory(value, category);
+    else if (page == HelperWindow::kGearPage && catalogue != nullptr)
+        catalogue->SetGearCategory(value, category);
+    else if (AnimationSegment* emo = EmoOfValue(value); emo != nullptr)
+        emo->category = category;
+}
+
+// The copy of a chosen sound file in the character's sound folder: the plain name, else
+// "1" + name up to "99" + name, whichever does not exist yet. The last name tried when
+// every copy fails.
+std::wstring CopySoundIntoFolder(const std::wstring& source, const std::wstring& folder) {
+    namespace fs = std::filesystem;
+    const std::wstring plain = fs::path(source).filename().wstring();
+    std::wstring name;
+    for (int n = 0; n < 100; ++n) {
+        name = n > 0 ? NarrowToWide(IntToString(n)) + plain : plain;
+        std::error_code error;
+        if (fs::copy_file(source, folder + name, fs::copy_options::none, error)) break;
+    }
+    return name;
+}
+
 PlaylistElement ElementFromEmo(const AnimationSegment& emo) {
     return PlaylistElement(emo.segmentName, emo.clusterName, 1, emo.defaultPlaySound,
                            emo.defaultLoopSound, false);
 }
 
 }  // namespace
+
+void HelperWindow::RefreshLists(int kind) {
+    for (int page = kCollidersPage; page <= kEmosPage; ++page)
+        if (kind == page || kind == kAllContentLists) RefreshPage(page);
+    if (SegBehavior* behavior =
+            CurrentCharacter() != nullptr ? CurrentCharacter()->behavior.get() : nullptr)
+        behavior->shuffle = GetToolBar()->GetToolState(kShufflePlayTool);
+}
+
+void HelperWindow::RefreshPage(int page) {
+    GdiCatalogue* catalogue = Catalogue();
+    Character* character = CurrentCharacter();
+    if (catalogue == nullptr) return;
+    ExtListControl* list = pageLists[page];
+    const bool wasShown = list->IsShown();
+    list->Hide();
+    list->Reset();
+    for (const GdiCategory& category : catalogue->categories)
+        if (category.type == kPageCommands[page].categoryType)
+            list->AddFolder(category.id, category.name);
+    if (page == kCollidersPage) {
+        for (int i = 0; i < int(catalogue->colliderSets.size()); ++i) {
+            const GdiColliderSetRecord& set = catalogue->colliderSets[i];
+            list->InsertFolderItem(set.category, i, set.name, std::int64_t(set.packDate), false);
+        }
+    } else if (page == kGearPage) {
+        for (int i = 0; i < int(catalogue->gearRecords.size()); ++i) {
+            const GdiGearRecord& gear = catalogue->gearRecords[i];
+            list->InsertFolderItem(gear.category, i, gear.name, std::int64_t(gear.packDate), false);
+        }
+    } else if (character != nullptr && character->behavior) {
+        const std::uint64_t modelTime = character->mesh ? character->mesh->modelFileTime : 0;
+        const auto& segments = character->behavior->segments;
+        for (int i = 0; i < int(segments.size()); ++i) {
+            const AnimationSegment& emo = *segments[i];
+            const std::uint64_t date = emo.packDate > 0 ? emo.packDate : modelTime;
+            list->InsertFolderItem(emo.category, i, emo.name, std::int64_t(date),
+                                   emo.defaultPlaySound);
+        }
+    }
+    list->Resort();
+    if (page == kGearPage) {
+        HighlightWithValueRule(list, catalogue->FindGear(catalogue->currentSkin));
+    } else if (page == kEmosPage && character != nullptr && character->behavior) {
+        SegBehavior* behavior = character->behavior.get();
+        OnAnimationStarted(&behavior->current);
+        list->RecolourAll();
+        if (behavior->defaultSegment != nullptr && character->GetCurrentPlaylistIndex() < 0)
+            HighlightWithValueRule(list, behavior->IndexOfDefault());
+    }
+    if (wasShown) list->Show();
+}
 
 void HelperWindow::PopupPageMenu(int page) {
     ExtListControl* list = pageLists[page];
@@ -56,6 +184,166 @@ void HelperWindow::PopupPageMenu(int page) {
 void HelperWindow::OnCollidersContextMenu(wxContextMenuEvent&) { PopupPageMenu(kCollidersPage); }
 void HelperWindow::OnGearContextMenu(wxContextMenuEvent&) { PopupPageMenu(kGearPage); }
 void HelperWindow::OnAnimationsContextMenu(wxContextMenuEvent&) { PopupPageMenu(kEmosPage); }
+
+void HelperWindow::RenameItem(int page) {
+    const int value = pageLists[page]->SelectedValue();
+    if (value < 0) return;
+    std::wstring name;
+    if (!AskText(this, kPageCommands[page].renamePrompt, kPageCommands[page].renameCaption, "",
+                 &name))
+        return;
+    EngineLockGuard lock(EngineLock());
+    RenameRecord(page, value, name);
+    RefreshLists(page);
+}
+
+void HelperWindow::DeleteItem(int page) {
+    const int value = pageLists[page]->SelectedValue();
+    if (value < 0) return;
+    {
+        EngineLockGuard lock(EngineLock());
+        if (RemoveRecords(page, {value})) {
+            RefreshLists(page);
+            return;
+        }
+    }
+    ShowNotice(this, kPageCommands[page].itemRefusal);
+}
+
+void HelperWindow::NewFolder(int page) {
+    std::wstring name;
+    if (!AskText(this, "Enter folder name:", "Create folder", "Default", &name)) return;
+    EngineLockGuard lock(EngineLock());
+    if (GdiCatalogue* catalogue = Catalogue(); catalogue != nullptr)
+        catalogue->AddCategory(-1, name, kPageCommands[page].categoryType);
+    RefreshLists(page);
+}
+
+void HelperWindow::RenameFolder(int page) {
+    const int value = pageLists[page]->SelectedValue();
+    if (value == kFirstFolderValue) {
+        ShowNotice(this, "You can't rename default folder.");
+        return;
+    }
+    if (value <= kFirstFolderValue) return;
+    std::wstring name;
+    if (!AskText(this, "Enter new folder name:", "Rename folder", "New folder", &name)) return;
+    EngineLockGuard lock(EngineLock());
+    if (GdiCatalogue* catalogue = Catalogue(); catalogue != nullptr)
+        catalogue->RenameCategory(value - ExtListControl::kFolderValueBase, name);
+    RefreshLists(page);
+}
+
+void HelperWindow::DeleteFolder(int page) {
+    ExtListControl* list = pageLists[page];
+    const int value = list->SelectedValue();
+    if (value == kFirstFolderValue) {
+        ShowNotice(this, "You can't remove default folder.");
+        return;
+    }
+    if (value <= kFirstFolderValue) return;
+    const int category = value - ExtListControl::kFolderValueBase;
+    bool allRemoved = true;
+    {
+        EngineLockGuard lock(EngineLock());
+        std::vector<int> values;
+        for (const ExtListEntry& entry : list->FolderItems(category)) values.push_back(entry.value);
+        allRemoved = values.empty() || RemoveRecords(page, values);
+        if (allRemoved && Catalogue() != nullptr) Catalogue()->RemoveCategory(category);
+        RefreshLists(page);
+    }
+    if (!allRemoved) ShowNotice(this, kPageCommands[page].folderRefusal);
+}
+
+void HelperWindow::OnRenameCollider(wxCommandEvent&) { RenameItem(kCollidersPage); }
+void HelperWindow::OnDeleteCollider(wxCommandEvent&) { DeleteItem(kCollidersPage); }
+void HelperWindow::OnNewColliderFolder(wxCommandEvent&) { NewFolder(kCollidersPage); }
+void HelperWindow::OnRenameColliderFolder(wxCommandEvent&) { RenameFolder(kCollidersPage); }
+void HelperWindow::OnDeleteColliderFolder(wxCommandEvent&) { DeleteFolder(kCollidersPage); }
+void HelperWindow::OnRenameGear(wxCommandEvent&) { RenameItem(kGearPage); }
+void HelperWindow::OnDeleteGear(wxCommandEvent&) { DeleteItem(kGearPage); }
+void HelperWindow::OnNewGearFolder(wxCommandEvent&) { NewFolder(kGearPage); }
+void HelperWindow::OnRenameGearFolder(wxCommandEvent&) { RenameFolder(kGearPage); }
+void HelperWindow::OnDeleteGearFolder(wxCommandEvent&) { DeleteFolder(kGearPage); }
+void HelperWindow::OnRenameAnimation(wxCommandEvent&) { RenameItem(kEmosPage); }
+void HelperWindow::OnDeleteAnimation(wxCommandEvent&) { DeleteItem(kEmosPage); }
+void HelperWindow::OnNewAnimationFolder(wxCommandEvent&) { NewFolder(kEmosPage); }
+void HelperWindow::OnRenameAnimationFolder(wxCommandEvent&) { RenameFolder(kEmosPage); }
+void HelperWindow::OnDeleteAnimationFolder(wxCommandEvent&) { DeleteFolder(kEmosPage); }
+
+void HelperWindow::OnItemMoved2(void* move) {
+    if (move == nullptr) return;
+    const auto* pair = static_cast<const std::int32_t*>(move);
+    EngineLockGuard lock(EngineLock());
+    SetRecordCategory(kCollidersPage, pair[0], pair[1]);
+}
+
+void HelperWindow::OnItemMoved(void* move) {
+    if (move == nullptr) return;
+    const auto* pair = static_cast<const std::int32_t*>(move);
+    EngineLockGuard lock(EngineLock());
+    SetRecordCategory(kGearPage, pair[0], pair[1]);
+}
+
+void HelperWindow::OnColliderSelect(wxCommandEvent&) {
+    const int value = pageLists[kCollidersPage]->SelectedValue();
+    if (!IsItemValue(value)) return;
+    EngineLockGuard lock(EngineLock());
+    if (GdiComponents* gdi = GdiComponents::instance; gdi != nullptr)
+        gdi->ActivateColliderSet(value);
+}
+
+void HelperWindow::OnColliderActivated() {
+    const int value = pageLists[kCollidersPage]->SelectedValue();
+    if (!IsItemValue(value)) return;
+    EngineLockGuard lock(EngineLock());
+    GdiComponents* gdi = GdiComponents::instance;
+    if (gdi == nullptr) return;
+    gdi->ActivateColliderSet(value);
+    if (gdi->GetCollisionMode() == kCollisionOff) {
+        gdi->ForceCollisionMode(kCollisionFadingIn);
+        gdi->SyncCollisionButton();
+    }
+}
+
+void HelperWindow::SelectGearRow() {
+    ExtListControl* gear = pageLists[kGearPage];
+    const int value = gear->SelectedValue();
+    const int row = gear->SelectedRow();
+    if (!IsItemValue(value) || row < 0) return;
+    EngineLockGuard lock(EngineLock());
+    GdiComponents* gdi = GdiComponents::instance;
+    if (gdi == nullptr) return;
+    const int currentRow = gear->RowOfValue(gdi->catalogue.FindGear(gdi->catalogue.currentSkin));
+    if (currentRow >= 0) gear->SetRowHighlight(currentRow, false);
+    gdi->SelectGear(value);
+    gear->SetRowHighlight(row, true);
+}
+
+void HelperWindow::OnSelectGear(wxCommandEvent&) { SelectGearRow(); }
+void HelperWindow::GearActivated() { SelectGearRow(); }
+
+void HelperWindow::OnLoadSound(wxCommandEvent&) {
+    const int value = pageLists[kEmosPage]->SelectedValue();
+    if (value < 0) return;
+    wxFileDialog dialog(this, "Open sound file...", "", "", "Sound files (*.wav)|*.wav", wxFD_OPEN,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    dialog.Centre();
+    if (dialog.ShowModal() != wxID_OK) return;
+    const std::wstring source = dialog.GetPath().ToStdWstring();
+    EngineLockGuard lock(EngineLock());
+    AnimationSegment* emo = EmoOfValue(value);
+    DesktopEngine* engine = DesktopEngine::instance;
+    if (emo == nullptr || engine == nullptr) return;
+    const std::wstring folder = engine->DataPathW() + L"Sounds/";
+    const std::wstring name = CopySoundIntoFolder(source, folder);
+    emo->sound = WideToNarrow(name);
+    emo->savedSound = emo->sound;
+    if (SoundManager* sound = SoundManager::instance; sound != nullptr) {
+        sound->Remove(kSoundFirstSegment + SoundId(emo->id));
+        sound->LoadSound(kSoundFirstSegment + SoundId(emo->id), folder + name, false);
+    }
+}
 
 void HelperWindow::OnSortCollidersByDate(wxCommandEvent&) {
     pageLists[kCollidersPage]->SortByColumn(1);
@@ -89,7 +377,7 @@ void HelperWindow::OnItemValueChanged(void* move) {
     if (move == nullptr) return;
     const auto* pair = static_cast<const std::int32_t*>(move);
     EngineLockGuard lock(EngineLock());
-    if (AnimationSegment* emo = EmoOfValue(pair[0]); emo != nullptr) emo->category = pair[1];
+    SetRecordCategory(kEmosPage, pair[0], pair[1]);
 }
 
 void HelperWindow::OnSetDefault(wxCommandEvent&) {
@@ -113,14 +401,13 @@ void HelperWindow::OnSetDefault(wxCommandEvent&) {
 void HelperWindow::OnNewPlaylistFromAnimation(wxCommandEvent&) {
     const int value = pageLists[kEmosPage]->SelectedValue();
     if (value < 0) return;
-    wxTextEntryDialog dialog(this, "Enter playlist name:", "Create playlist", "Default",
-                             wxOK | wxCANCEL);
-    if (dialog.ShowModal() != wxID_OK) return;
+    std::wstring name;
+    if (!AskText(this, "Enter playlist name:", "Create playlist", "Default", &name)) return;
     EngineLockGuard lock(EngineLock());
     const AnimationSegment* emo = EmoOfValue(value);
     Character* character = CurrentCharacter();
     if (character == nullptr) return;
-    AnimationPlaylist* playlist = character->AddPlaylist(dialog.GetValue().ToStdWstring());
+    AnimationPlaylist* playlist = character->AddPlaylist(name);
     RefreshPlaylists();
     if (playlist != nullptr && emo != nullptr) playlist->AddElement(ElementFromEmo(*emo));
 }

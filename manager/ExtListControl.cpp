@@ -58,9 +58,15 @@ const std::vector<ExtListEntry>& ExtListControl::FolderItems(int folderId) const
     return found == items_.end() ? kNoEntries : found->second;
 }
 
-void ExtListControl::Reset() {
+void ExtListControl::ClearRows() {
     DeleteAllItems();
     hoverRow_ = -1;
+    selectedRow_ = -1;
+    selectedValue_ = -1;
+}
+
+void ExtListControl::Reset() {
+    ClearRows();
     folders_.clear();
     items_.clear();
     AddFolder(kDefaultFolderId, L"Default");
@@ -79,8 +85,7 @@ void ExtListControl::Rebuild() {
     if (modelKind_ == kNoModel) return;
     const bool wasShown = IsShown();
     Hide();
-    DeleteAllItems();
-    hoverRow_ = -1;
+    ClearRows();
     for (const ExtListFolder& folder : folders_) {
         long row = InsertItem(GetItemCount(), folder.name,
                               folder.collapsed ? kImageFolderClosed : kImageFolderOpen);

@@ -63,6 +63,9 @@ class ExtListControl : public wxListCtrl {
     const std::vector<ExtListEntry>& FolderItems(int folderId) const;
 
     void Reset();
+    // Deletes every row. The toolkit drops the selection without a deselect event, so the
+    // remembered selection goes too.
+    void ClearRows();
     void AddFolder(int folderId, const std::wstring& name);
     void InsertFolderItem(int folderId, int value, const std::wstring& name, std::int64_t date,
                           bool soundOn);

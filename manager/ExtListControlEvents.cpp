@@ -73,10 +73,14 @@ void ExtListControl::OnLeftDClick(wxMouseEvent& event) {
         for (ExtListFolder& folder : folders_) {
             if (folder.id != folderId) continue;
             folder.collapsed = !folder.collapsed;
+            const int folderValue = selectedValue_;
             Rebuild();
             RecolourAll();
             const int marked = RowOfValue(markedValue_);
             if (marked >= 0) SetItemImage(marked, kImageMarker);
+            // The rebuild dropped the selection; the folder row stays the selected one.
+            const int row = RowOfValue(folderValue);
+            if (row >= 0) SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
             break;
         }
         return;

@@ -156,12 +156,17 @@ void HelperWindow::BuildLists(wxPanel* leftPanel, wxSizer* leftSizer) {
         } else {
             list->SetSortIndicator(1);
             list->SetDragMode(ExtListControl::kMoveToFolder);
-            if (page == kEmosPage) {
-                list->SetActivateHandler(
-                    new MemberFunction<HelperWindow>(&HelperWindow::AnimationActivated, this));
-                list->SetMovedToFolderHandler(
-                    new MemberFunction<HelperWindow>(&HelperWindow::OnItemValueChanged, this));
-            }
+            static constexpr struct {
+                void (HelperWindow::*activated)();
+                void (HelperWindow::*moved)(void*);
+            } kPageCallbacks[] = {
+                {&HelperWindow::OnColliderActivated, &HelperWindow::OnItemMoved2},
+                {&HelperWindow::GearActivated, &HelperWindow::OnItemMoved},
+                {&HelperWindow::AnimationActivated, &HelperWindow::OnItemValueChanged}};
+            list->SetActivateHandler(
+                new MemberFunction<HelperWindow>(kPageCallbacks[page].activated, this));
+            list->SetMovedToFolderHandler(
+                new MemberFunction<HelperWindow>(kPageCallbacks[page].moved, this));
             list->SetModelKind(page == kEmosPage ? ExtListControl::kFolderModelWithSound
                                                  : ExtListControl::kFolderModel);
         }

@@ -35,6 +35,8 @@ class HelperWindow : public wxFrame {
         kFirstAddToPlaylistItem = 1000,
     };
     enum Page { kCollidersPage = 0, kGearPage = 1, kEmosPage = 2, kPlaylistItemsPage = 3 };
+    // RefreshLists kind that refills the three content pages.
+    static constexpr int kAllContentLists = 4;
     static constexpr int kPageCount = 4;
     // The toolkit's first user event type: sets the window's transparency.
     static constexpr int kTransparencyEventType = 12000;
@@ -45,6 +47,9 @@ class HelperWindow : public wxFrame {
     void UpdatePageButtons();
     void ShowPage(int page);
 
+    // Refills the colliders (0), gear (1) or emos (2) page from the catalogue, or all three
+    // (kAllContentLists). Engine lock held by the caller.
+    void RefreshLists(int kind);
     // The playlists list and the "Add to Playlist" submenu from the character's playlists.
     void RefreshPlaylists();
     // Page 3 from the playlist shownPlaylist.
@@ -81,9 +86,38 @@ class HelperWindow : public wxFrame {
     void OnLaunchAuthoringTool(wxCommandEvent& event);
 
     // Content pages (colliders, gear, emos).
+    void RefreshPage(int page);
     void PopupPageMenu(int page);
+    void RenameItem(int page);
+    void DeleteItem(int page);
+    void NewFolder(int page);
+    void RenameFolder(int page);
+    void DeleteFolder(int page);
+    void SelectGearRow();
     void AnimationActivated();
+    void GearActivated();
+    void OnColliderActivated();
     void OnItemValueChanged(void* move);
+    void OnItemMoved(void* move);
+    void OnItemMoved2(void* move);
+    void OnColliderSelect(wxCommandEvent& event);
+    void OnRenameCollider(wxCommandEvent& event);
+    void OnDeleteCollider(wxCommandEvent& event);
+    void OnNewColliderFolder(wxCommandEvent& event);
+    void OnRenameColliderFolder(wxCommandEvent& event);
+    void OnDeleteColliderFolder(wxCommandEvent& event);
+    void OnSelectGear(wxCommandEvent& event);
+    void OnRenameGear(wxCommandEvent& event);
+    void OnDeleteGear(wxCommandEvent& event);
+    void OnNewGearFolder(wxCommandEvent& event);
+    void OnRenameGearFolder(wxCommandEvent& event);
+    void OnDeleteGearFolder(wxCommandEvent& event);
+    void OnRenameAnimation(wxCommandEvent& event);
+    void OnDeleteAnimation(wxCommandEvent& event);
+    void OnLoadSound(wxCommandEvent& event);
+    void OnNewAnimationFolder(wxCommandEvent& event);
+    void OnRenameAnimationFolder(wxCommandEvent& event);
+    void OnDeleteAnimationFolder(wxCommandEvent& event);
     void OnCollidersContextMenu(wxContextMenuEvent& event);
     void OnGearContextMenu(wxContextMenuEvent& event);
     void OnAnimationsContextMenu(wxContextMenuEvent& event);

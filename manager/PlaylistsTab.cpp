@@ -2,7 +2,6 @@
 // now-playing marks, and the playlist and element commands of menus and toolbar.
 #include <wx/choicdlg.h>
 #include <wx/menu.h>
-#include <wx/textdlg.h>
 #include <wx/toolbar.h>
 
 #include <cstdint>
@@ -13,9 +12,11 @@
 #include "characters/SegBehavior.h"
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
+#include "engine/FileDialogs.h"
 #include "engine/StringHelpers.h"
 #include "manager/ExtListControl.h"
 #include "manager/HelperWindow.h"
+#include "manager/ManagerDialogs.h"
 
 namespace {
 
@@ -34,15 +35,6 @@ AnimationPlaylist* PlaylistAt(int index) {
     if (character == nullptr || index < 0 || index >= int(character->playlists.size()))
         return nullptr;
     return character->playlists[index];
-}
-
-// Text entry; true with the text on OK.
-bool AskText(wxWindow* parent, const wxString& prompt, const wxString& caption,
-             const wxString& initial, std::wstring* text) {
-    wxTextEntryDialog dialog(parent, prompt, caption, initial, wxOK | wxCANCEL);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    *text = dialog.GetValue().ToStdWstring();
-    return true;
 }
 
 }  // namespace
@@ -70,7 +62,7 @@ void HelperWindow::RefreshPlaylists() {
     if (!character->playlists.empty()) addToPlaylistMenu->AppendSeparator();
 
     playlistsList->Hide();
-    playlistsList->DeleteAllItems();
+    playlistsList->ClearRows();
     for (int i = 0; i < int(character->playlists.size()); ++i) {
         const std::wstring& name = character->playlists[i]->name;
         playlistsList->InsertItem(i, name);
@@ -97,7 +89,7 @@ void HelperWindow::RefreshPlaylistItems() {
     ExtListControl* items = pageLists[kPlaylistItemsPage];
     const bool wasShown = items->IsShown();
     items->Hide();
-    items->DeleteAllItems();
+    items->ClearRows();
     for (int i = 0; i < int(playlist->elements.size()); ++i) {
         const PlaylistElement& element = playlist->elements[i];
         const AnimationSegment* segment =
@@ -251,12 +243,18 @@ void HelperWindow::OnClonePlaylist(wxCommandEvent&) {
 void HelperWindow::OnRenamePlaylist(wxCommandEvent&) {
     const int value = playlistsList->SelectedValue();
     if (value < 0) return;
+    std::wstring current;
+    {
+        EngineLockGuard lock(EngineLock());
+        const AnimationPlaylist* playlist = PlaylistAt(value);
+        if (playlist == nullptr) return;
+        current = playlist->name;
+    }
+    std::wstring name;
+    if (!AskText(this, "Enter new playlist name:", "Rename playlist", current, &name)) return;
     EngineLockGuard lock(EngineLock());
     AnimationPlaylist* playlist = PlaylistAt(value);
     if (playlist == nullptr) return;
-    std::wstring name;
-    if (!AskText(this, "Enter new playlist name:", "Rename playlist", playlist->name, &name))
-        return;
     playlist->name = name;
     RefreshPlaylists();
     SelectPlaylistRow(value);
@@ -280,18 +278,21 @@ void HelperWindow::OnDeletePlaylist(wxCommandEvent&) {
 }
 
 void HelperWindow::OnImportPlaylist(wxCommandEvent&) {
+    const std::wstring path = ShowPackFileDialog(kPackKindEmo, true, this);
     EngineLockGuard lock(EngineLock());
     Character* character = CurrentCharacter();
     if (character == nullptr) return;
-    character->ImportPlaylists(L"", this);
+    if (!path.empty()) character->ImportPlaylists(path, this);
     RefreshPlaylists();
 }
 
 void HelperWindow::OnExportPlaylist(wxCommandEvent&) {
     const int value = playlistsList->SelectedValue();
     if (value < 0) return;
+    const std::wstring path = ShowPackFileDialog(kPackKindEmo, false, this);
+    if (path.empty()) return;
     EngineLockGuard lock(EngineLock());
-    if (PlaylistAt(value) != nullptr) CurrentCharacter()->ExportPlaylist(value, this);
+    if (PlaylistAt(value) != nullptr) CurrentCharacter()->ExportPlaylist(value, path, this);
 }
 
 void HelperWindow::OnPlayItem(wxCommandEvent&) {

@@ -187,9 +187,14 @@ bool LoadHierarchyFromX(const std::string& path, FrameAllocator& allocator, Fram
     *root = nullptr;
     if (animationSets) animationSets->clear();
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(
-        path, aiProcess_ConvertToLeftHanded | aiProcess_Triangulate |
-                  aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure);
+    const aiScene* scene =
+        importer.ReadFile(path, aiProcess_ConvertToLeftHanded | aiProcess_Triangulate |
+                                    aiProcess_JoinIdenticalVertices);
+    // An animation-only file (frames and animation, no mesh) is complete as it is; the
+    // library's check insists on a mesh, so it checks only files that have one.
+    const bool animationOnly = scene && scene->mNumMeshes == 0 && scene->mNumAnimations > 0;
+    if (scene && !animationOnly)
+        scene = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         if (error) *error = std::string("cannot read the model: ") + importer.GetErrorString();
         return false;

@@ -120,6 +120,7 @@ std::shared_ptr<Effect> Effect::Create(const EffectSource& source, std::string* 
         return nullptr;
     }
     effect->current_ = effect->techniqueOrder_.front();
+    effect->white_ = Texture::FromPixels(1, 1, {0xFF, 0xFF, 0xFF, 0xFF});
     return effect;
 }
 
@@ -244,7 +245,9 @@ void Effect::BeginPass(int) {
                 break;
             case EffectParameterType::Texture2D:
                 glActiveTexture(GL_TEXTURE0 + p.textureUnit);
-                glBindTexture(GL_TEXTURE_2D, p.texture ? p.texture->Id() : 0);
+                glBindTexture(GL_TEXTURE_2D, p.texture ? p.texture->Id()
+                                             : white_  ? white_->Id()
+                                                       : 0);
                 glUniform1i(location, p.textureUnit);
                 break;
             case EffectParameterType::TextureCube:

@@ -84,6 +84,9 @@ class Effect {
     std::vector<std::string> techniqueOrder_;
     std::string current_;
     std::shared_ptr<EffectParameterBlock> recording_;
+    // Bound for a texture parameter that has no texture: sampling it leaves the colour as it
+    // is, like a texture stage without a texture.
+    std::shared_ptr<Texture> white_;
 };
 
 // One effect per file and creation flags, shared by every user.

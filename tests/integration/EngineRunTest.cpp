@@ -120,6 +120,8 @@ TEST(EngineRun, HandedOverFilesReachTheRunningEngine) {
     for (const std::string& path : {pack, playlists, upper, log}) unlink(path.c_str());
 }
 
+// The frames go on inside the dialog's loop, so the fade-out ends the run and closes the
+// dialog within the normal wait.
 TEST(EngineRun, ShutdownEndsAModalDialogThatHoldsTheEngineThread) {
     std::string log = TempPath("modal-log.txt");
     auto lines = RunProbe(log, {"modal"});
@@ -131,7 +133,7 @@ TEST(EngineRun, ShutdownEndsAModalDialogThatHoldsTheEngineThread) {
     EXPECT_EQ(lines[2].values[0], 1) << "the engine thread was abandoned";
     EXPECT_EQ(lines.back().kind, "done");
     std::string text = ReadFileText(log);
-    EXPECT_NE(text.find("The engine did not stop in time; closing its dialogs"), std::string::npos);
+    EXPECT_EQ(text.find("The engine did not stop in time"), std::string::npos);
     EXPECT_EQ(text.find("did not end"), std::string::npos);
     unlink(log.c_str());
 }

@@ -94,18 +94,9 @@ class ExtListControlTest : public ::testing::Test {
         wxPoint p = RowPoint(row);
         return {ScreenX(list, p.x), ScreenY(list, p.y)};
     }
-    // The toolkit's list starts a drag after a few motion events with the button down.
     bool Drag(int fromRow, int toRow) {
         auto from = At(fromRow), to = At(toRow);
-        std::vector<std::string> script{"mousemove", from[0], from[1], "sleep", "0.2",
-                                        "mousedown", "1",     "sleep", "0.1"};
-        for (int step = 1; step <= 4; ++step) {
-            auto y = std::to_string(std::stoi(from[1]) + 2 * step);
-            script.insert(script.end(), {"mousemove", from[0], y, "sleep", "0.1"});
-        }
-        script.insert(script.end(), {"mousemove", to[0], to[1], "sleep", "0.2", "mousemove", to[0],
-                                     to[1], "sleep", "0.2", "mouseup", "1"});
-        return RunXdotool(script);
+        return RunXdotool(manager_test::ListDragScript(from[0], from[1], to[0], to[1]));
     }
 
     wxFrame* frame = nullptr;
@@ -261,6 +252,29 @@ TEST_F(ExtListControlTest, DraggingRowsReordersAndReportsOldAndNewRow) {
     ASSERT_TRUE(Drag(2, 2));
     EXPECT_EQ(recorder.pairs, (std::vector<std::pair<int, int>>{{1, 3}, {3, 1}}));
     EXPECT_EQ(RowValues(), (std::vector<int>{100, 101, 102, 103, 104}));
+}
+
+}  // namespace
+
+namespace {
+
+// The toolkit drops the selection when the rows go, without telling the list: commands
+// after a refill or a sort must not act on the row that was selected before.
+TEST_F(ExtListControlTest, RefillAndSortForgetTheSelection) {
+    FillFolders(ExtListControl::kFolderModel);
+    auto at = At(1);
+    ASSERT_TRUE(RunXdotool({"mousemove", at[0], at[1], "sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE(manager_test::PumpUntil([&] { return list->SelectedValue() == 11; }, 3s));
+    list->SortByColumn(0);
+    EXPECT_EQ(list->SelectedValue(), -1);
+    EXPECT_EQ(list->SelectedRow(), -1);
+
+    ASSERT_TRUE(RunXdotool({"mousemove", at[0], at[1], "sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE(manager_test::PumpUntil([&] { return list->SelectedValue() >= 0; }, 3s));
+    list->Reset();
+    list->Rebuild();
+    EXPECT_EQ(list->SelectedValue(), -1);
+    EXPECT_EQ(list->SelectedRow(), -1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "interface/GdiSlider.h"
 #include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
+#include "interface/TickCursor.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/Messages.h"
@@ -50,10 +51,12 @@ class InterfaceElements : public ::testing::Test {
             }
             {
                 EngineLockGuard lock(EngineLock());
-                if (ticked != nullptr)
+                if (ticked != nullptr) {
+                    TickCursor::Read();  // as the start-up screens do
                     ticked->OnTick();
-                else
+                } else {
                     components->OnTick();
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -181,8 +184,9 @@ TEST_F(InterfaceElements, ListScrollsByWheelAndKeysAndSkipsDisabledRows) {
     auto background = [&](int band) { return Pixel(list, 150, band * 16 + 8) & 0xFFFFFFu; };
     constexpr std::uint32_t kSelected = 0xC5E7F6, kWhite = 0xFFFFFF;
 
+    EXPECT_EQ(view.selected, 0);  // the first tick selects the first row
     User({"mousemove", x, bandY(1)}, 100, select);
-    for (int i = 0; i < 5; ++i) User({"click", "5"}, 80, select);  // wheel down
+    for (int i = 0; i < 4; ++i) User({"click", "5"}, 80, select);  // wheel down
     EXPECT_EQ(view.selected, 4);
     EXPECT_EQ(view.firstVisible, 1);
     EXPECT_EQ(background(3), kSelected);
@@ -217,7 +221,7 @@ TEST_F(InterfaceElements, ListScrollsByWheelAndKeysAndSkipsDisabledRows) {
     EXPECT_EQ(list->GetSelectedText(), "Row 5");
 }
 
-TEST_F(InterfaceElements, ToggleMuteMovesTheVolumeKnob) {
+TEST_F(InterfaceElements, ToggleMuteMovesTheVolumeKnobAndUnmuteRestoresIt) {
     SoundManager sound([]() -> std::unique_ptr<platform::AudioDevice> { return nullptr; },
                        NarrowToWide(folder.path()));
     folder.Png("mute.png", 40, 20, 0xFF20CC20);
@@ -233,11 +237,12 @@ TEST_F(InterfaceElements, ToggleMuteMovesTheVolumeKnob) {
     EXPECT_TRUE(sound.IsMuted());
     EXPECT_EQ(knob->Value(), 0.0f);
     EXPECT_EQ(knob->X(), 150);
+    // Unmuting brings the knob back to the volume that was set, which stays.
     User({"click", "1"});
     EXPECT_FALSE(sound.IsMuted());
-    EXPECT_EQ(knob->Value(), 1.0f);
-    EXPECT_EQ(knob->X(), 250);
-    EXPECT_EQ(sound.MasterVolume(), 1);
+    EXPECT_NEAR(knob->Value(), 0.5f, 0.001f);
+    EXPECT_EQ(knob->X(), 200);
+    EXPECT_EQ(sound.MasterVolume(), -1382);
 }
 
 TEST_F(InterfaceElements, ColliderCheckBoxFadesCollidersInOrder) {

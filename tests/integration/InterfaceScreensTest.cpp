@@ -16,6 +16,7 @@
 #include "interface/GdiSlider.h"
 #include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
+#include "interface/TickCursor.h"
 #include "platform/graphics/Font.h"
 #include "platform/system/MonotonicClock.h"
 #include "platform/window/MessageLoop.h"
@@ -37,10 +38,12 @@ void RunFor(GdiComponents& components, int milliseconds, GdiWindow* ticked = nul
         }
         {
             EngineLockGuard lock(EngineLock());
-            if (ticked != nullptr)
+            if (ticked != nullptr) {
+                TickCursor::Read();  // as the start-up screens do
                 ticked->OnTick();
-            else
+            } else {
                 components.OnTick();
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -166,8 +169,7 @@ TEST_F(InterfaceScreens, CharacterSelectListsCharactersAndEndsWithTheChosenOne) 
     const int okX = ok->X() + 30, okY = ok->Y() + 10;
     const std::string name = display.name();
 
-    std::atomic<bool> loopEnded{false};
-    std::atomic<bool> stillWaitingAfterDisabledChoice{false};
+    std::atomic<int> selectedAfterDisabledClick{-1};
     std::vector<std::uint32_t> listPixels;
     std::thread user([&] {
         // Wait for the fade-in, then read the list back.
@@ -188,19 +190,18 @@ TEST_F(InterfaceScreens, CharacterSelectListsCharactersAndEndsWithTheChosenOne) 
             Xdotool(name, {"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         };
+        // The first row is selected from the first tick; a click on a disabled row leaves
+        // it so.
         click(listX + 30, listY + 2 * 16 + 8);  // "Nova", disabled
-        click(okX, okY);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        stillWaitingAfterDisabledChoice = !loopEnded;
+        selectedAfterDisabledClick = list->View().selected;
         click(listX + 30, listY + 16 + 8);  // "Bramble"
         click(okX, okY);
     });
     const std::string chosen = components.RunCharacterSelect();
-    loopEnded = true;
     user.join();
 
     EXPECT_EQ(chosen, "Bramble");
-    EXPECT_TRUE(stillWaitingAfterDisabledChoice);
+    EXPECT_EQ(selectedAfterDisabledClick, 0);
     ASSERT_EQ(listPixels.size(), 160u * 64u);
     // Three rows in launcher order: each band's text is as wide as its name; the fourth
     // band is empty; the disabled row is grey.

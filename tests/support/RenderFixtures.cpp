@@ -40,8 +40,10 @@ std::string Model(bool materials, bool normals, bool skin = true) {
          "1.000000;0.000000;,\n0.000000;0.000000;;\n}\n";
     if (materials) {
         x << "MeshMaterialList {\n2;\n2;\n0,\n1;;\n"
+             // Tinted by its texture "Own.dds" beside the model, when there is one.
              "Material Red {\n1.000000;0.000000;0.000000;1.000000;;\n10.000000;\n"
-             "0.500000;0.500000;0.500000;;\n0.000000;0.000000;0.000000;;\n}\n"
+             "0.500000;0.500000;0.500000;;\n0.000000;0.000000;0.000000;;\n"
+             "TextureFilename {\n\"Own.dds\";\n}\n}\n"
              "Material Blue {\n0.000000;0.000000;1.000000;1.000000;;\n20.000000;\n"
              "0.000000;0.000000;0.000000;;\n0.000000;0.000000;0.000000;;\n}\n}\n";
     }

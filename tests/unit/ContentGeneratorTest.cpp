@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/BuildSettings.h"
 #include "engine/XmlFile.h"
+#include "interface/ClusterFile.h"
 #include "interface/CollisionFile.h"
 #include "interface/InterfaceFile.h"
 #include "platform/audio/WaveFile.h"
@@ -342,18 +344,143 @@ TEST_F(ContentGenerator, SoundsAttachmentsAndPlaylistsResolve) {
             XmlFile doc;
             const tinyxml2::XMLElement* root = Load(doc, Character(name) / "XML/Playlists.xml");
             ASSERT_NE(root, nullptr);
-            const tinyxml2::XMLElement* list = root->FirstChildElement("playlist");
-            ASSERT_NE(list, nullptr);
-            EXPECT_FALSE(Attr(list, "name").empty());
-            int count = 0;
-            for (const tinyxml2::XMLElement* e = list->FirstChildElement("element"); e;
-                 e = e->NextSiblingElement()) {
-                EXPECT_TRUE(segments.count(Attr(e, "name"))) << Attr(e, "name");
-                ++count;
+            // Elements name the character's own segments, or the emos of its default emo
+            // pack by their models (the game may have saved the playlists in another order).
+            std::set<std::string> emos;
+            XmlFile emoDoc;
+            const std::string emoPack = std::string(name) + " Emos.zcp";
+            {
+                const std::string out = ::testing::TempDir() + "emos-" + name + "/";
+                fs::create_directories(out);
+                ChildProcess unzip(
+                    {"/usr/bin/unzip", "-qq", "-o", "-P", BuildSettings::kArchivePassword,
+                     (Character(name) / "Clusters" / emoPack).string(), "Animation.xml", "-d", out},
+                    {});
+                ASSERT_EQ(unzip.Wait(60000), 0);
+                for (const tinyxml2::XMLElement* a =
+                         Load(emoDoc, out + "Animation.xml")->FirstChildElement("animation");
+                     a; a = a->NextSiblingElement())
+                    emos.insert(Attr(a, "model"));
+                fs::remove_all(out);
             }
+            int count = 0, playlists = 0;
+            for (const tinyxml2::XMLElement* list = root->FirstChildElement("playlist"); list;
+                 list = list->NextSiblingElement("playlist"), ++playlists) {
+                EXPECT_FALSE(Attr(list, "name").empty());
+                for (const tinyxml2::XMLElement* e = list->FirstChildElement("element"); e;
+                     e = e->NextSiblingElement()) {
+                    const bool fromPack = !Attr(e, "clusterName").empty();
+                    if (fromPack) {
+                        EXPECT_EQ(Attr(e, "clusterName"), emoPack);
+                    }
+                    EXPECT_TRUE((fromPack ? emos : segments).count(Attr(e, "name")))
+                        << Attr(e, "name");
+                    ++count;
+                }
+            }
+            EXPECT_EQ(playlists, 3);
             EXPECT_GT(count, 0);
         }
     }
+}
+
+// The default packs open with an independent tool given the build's password, and hold
+// what the catalogue looks for: the default marker, skins named by "Skin.xml" with the own
+// look first, collider sets whose pictures, regions and sounds resolve, and emos whose
+// animation models, sound and attachment are in the pack.
+TEST_F(ContentGenerator, DefaultPacksOpenWithThePasswordAndHoldSkinsCollidersAndEmos) {
+    ASSERT_EQ(access("/usr/bin/unzip", X_OK), 0) << "unzip missing: run tools/install-deps.sh";
+    const std::string scratch = ::testing::TempDir() + "packs-" + std::to_string(getpid()) + "/";
+    for (const char* name : kCharacters) {
+        SCOPED_TRACE(name);
+        int gear = 0, colliderSets = 0, emoPacks = 0;
+        for (const auto& entry : fs::directory_iterator(Character(name) / "Clusters")) {
+            SCOPED_TRACE(entry.path().filename().string());
+            const std::string out = scratch + name + "/" + entry.path().stem().string() + "/";
+            fs::create_directories(out);
+            ChildProcess unzip({"/usr/bin/unzip", "-qq", "-P", BuildSettings::kArchivePassword,
+                                entry.path().string(), "-d", out},
+                               {});
+            ASSERT_EQ(unzip.Wait(60000), 0);
+            EXPECT_TRUE(fs::exists(out + "info"));
+            EXPECT_TRUE(fs::exists(out + "default.txt"));
+            if (fs::exists(out + "Skin.xml")) {
+                ++gear;
+                XmlFile doc;
+                std::vector<std::string> files;
+                for (const tinyxml2::XMLElement* skin =
+                         Load(doc, out + "Skin.xml")->FirstChildElement("skin");
+                     skin; skin = skin->NextSiblingElement()) {
+                    files.push_back(Attr(skin, "fileName"));
+                    EXPECT_FALSE(Attr(skin, "name").empty());
+                    EXPECT_EQ(Attr(skin, "name").find('.'), std::string::npos);
+                    EXPECT_TRUE(fs::exists(out + "Skins/" + files.back())) << files.back();
+                }
+                ASSERT_GE(files.size(), 4u);
+                EXPECT_EQ(ReadFileText(out + "Skins/" + files[0]),
+                          ReadFileText(Character(name) / "Model" / (std::string(name) + ".png")));
+            }
+            if (fs::exists(out + "Cluster.xml")) {
+                ++colliderSets;
+                std::vector<ClusterSpec> clusters;
+                ASSERT_TRUE(ReadClusterFile(out, "Cluster.xml", 640, 512, &clusters));
+                ASSERT_GE(clusters.size(), 2u);
+                for (const ClusterSpec& cluster : clusters) {
+                    GdkPixbuf* picture =
+                        gdk_pixbuf_new_from_file(cluster.picturePath.c_str(), nullptr);
+                    ASSERT_NE(picture, nullptr) << cluster.picturePath;
+                    const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
+                    g_object_unref(picture);
+                    EXPECT_GE(cluster.x, 0);
+                    EXPECT_LE(cluster.x + w, 1280);
+                    for (const ObstacleRegion& region : cluster.regions) {  // inside the picture
+                        EXPECT_LE(std::abs(region.x) * 2 + region.width, w + 1.0f);
+                        EXPECT_LE(std::abs(region.y) * 2 +
+                                      std::max(region.height, region.kind ? region.width : 0.0f),
+                                  h + 1.0f);
+                    }
+                    ASSERT_FALSE(cluster.soundPaths.empty());
+                    for (const std::string& sound : cluster.soundPaths) {
+                        platform::WaveSound wave;
+                        EXPECT_TRUE(platform::ReadWaveFile(sound, &wave)) << sound;
+                    }
+                }
+            }
+            if (fs::exists(out + "Animation.xml")) {
+                ++emoPacks;
+                XmlFile doc;
+                int animations = 0, sounds = 0, attachments = 0;
+                for (const tinyxml2::XMLElement* a =
+                         Load(doc, out + "Animation.xml")->FirstChildElement();
+                     a; a = a->NextSiblingElement()) {
+                    ++animations;
+                    Assimp::Importer importer;
+                    const aiScene* scene = importer.ReadFile(out + Attr(a, "model"), 0);
+                    ASSERT_NE(scene, nullptr) << Attr(a, "model");
+                    EXPECT_EQ(scene->mNumAnimations, 1u);
+                    if (!Attr(a, "sound").empty()) {
+                        ++sounds;
+                        platform::WaveSound wave;
+                        EXPECT_TRUE(platform::ReadWaveFile(out + Attr(a, "sound"), &wave));
+                    }
+                    for (const tinyxml2::XMLElement* at = a->FirstChildElement("attachment"); at;
+                         at = at->NextSiblingElement("attachment")) {
+                        ++attachments;
+                        EXPECT_TRUE(fs::exists(out + Attr(at, "model")));
+                        EXPECT_LT(std::stod(Attr(at, "showTime")), std::stod(Attr(at, "hideTime")));
+                    }
+                }
+                EXPECT_GE(animations, 2);
+                EXPECT_GE(sounds, 1);
+                EXPECT_GE(attachments, 1);
+            }
+        }
+        EXPECT_EQ(gear, 1);
+        EXPECT_GE(colliderSets, 2);
+        EXPECT_EQ(emoPacks, 1);
+    }
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
 }
 
 TEST_F(ContentGenerator, InterfaceScreensNameExistingPicturesAndKnownActions) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
+#include "engine/BuildSettings.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
+#include "interface/ZipArchive.h"
+#include "tests/support/RenderFixtures.h"
 
 namespace {
 
@@ -67,6 +71,67 @@ TEST(RendererCharacters, EachCharacterIsDrawnWholeAndLitInItsWindow) {
         EXPECT_GT(shades.size(), 100u);
         // The root stands at the window centre, which covers part of the figure.
         EXPECT_NE(pixel(size / 2, size / 2), 0xFFFFFFu);
+    }
+}
+
+// The skins of each character's default gear pack, drawn at one pose: the first is the own
+// look (the same picture as no skin), every other one repaints the body while every dark
+// pixel of the face (eyes, pupils, mouth, nose) stays dark.
+TEST(RendererCharacters, DefaultSkinsRepaintTheBodyAndKeepTheFace) {
+    Renderer renderer;
+    ASSERT_TRUE(renderer.InitDirect3D());
+    const std::string cache = MakeTempFolder("skins");
+    WriteFile(cache + "white.dds", MakeDds(4, 4, 1, 0xFFFFFFFF));
+    for (const Entry& entry :
+         {Entry{"Pip", 180.0f, 20.0f}, Entry{"Bramble", 0.0f, 28.0f}, Entry{"Nova", 0.0f, 23.5f}}) {
+        SCOPED_TRACE(entry.name);
+        const std::string folder = GetExeDirectoryA() + "Glimmerons/" + entry.name + "/";
+        const std::string pack = folder + "Clusters/" + entry.name + " Skins.zcp";
+        ASSERT_TRUE(ExtractZipEntries(NarrowToWide(pack), BuildSettings::kArchivePassword,
+                                      NarrowToWide(cache), {}));
+        renderer.SetRenderScale(entry.size);
+        renderer.SetScreenSize(1280, 1024);
+        Character character(NarrowToWide(folder + "Model/" + entry.name + ".x"), L"",
+                            NarrowToWide(folder + "XML/Ragdoll.xml"), entry.yawDegrees, 40.0f,
+                            50.0f);
+        character.taskbarHeight = 0.0f;
+        renderer.UpdateView();
+        character.Update(0.0, renderer.world);
+        renderer.UpdateCamera();
+        auto draw = [&](const std::string& skin) {
+            renderer.LoadCharacterColorTexture(skin.empty() ? L"" : NarrowToWide(cache + skin));
+            renderer.RenderFrame();
+            return renderer.Picture();
+        };
+        const std::vector<std::uint8_t> own = draw("");
+        // The face's dark pixels (eyes, pupils, mouth, nose): dark in the own look and still
+        // dark under a plain white skin, which lights up every body part.
+        const std::vector<std::uint8_t> white = draw("white.dds");
+        auto isDark = [](const std::uint8_t* p) { return p[0] + p[1] + p[2] < 3 * 70; };
+        std::size_t covered = 0;
+        std::vector<std::size_t> dark;
+        for (std::size_t i = 0; i < own.size(); i += 4) {
+            covered += own[i] != 0xFF || own[i + 1] != 0xFF || own[i + 2] != 0xFF;
+            if (isDark(&own[i]) && isDark(&white[i])) dark.push_back(i);
+        }
+        EXPECT_GT(dark.size(), 100u);
+
+        const std::vector<std::string> skins = ListZipEntries(pack, "Skins/");
+        ASSERT_GE(skins.size(), 4u);
+        EXPECT_EQ(draw(skins[0]), own) << skins[0];
+        for (std::size_t s = 1; s < skins.size(); ++s) {
+            SCOPED_TRACE(skins[s]);
+            const std::vector<std::uint8_t> skinned = draw(skins[s]);
+            ASSERT_EQ(skinned.size(), own.size());
+            std::size_t changed = 0, stillDark = 0;
+            for (std::size_t i = 0; i < own.size(); i += 4)
+                changed += own[i] != skinned[i] || own[i + 1] != skinned[i + 1] ||
+                           own[i + 2] != skinned[i + 2];
+            for (std::size_t i : dark) stillDark += isDark(&skinned[i]);
+            EXPECT_GT(changed, covered / 4);
+            EXPECT_EQ(stillDark, dark.size());
+        }
+        renderer.LoadCharacterColorTexture(L"");
     }
 }
 

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "characters/AnimatedMesh.h"
+#include "characters/Attachment.h"
 #include "characters/Character.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "platform/render/DeviceProbe.h"
 #include "platform/render/Effect.h"
+#include "platform/render/GlApi.h"
 #include "tests/support/RenderFixtures.h"
 
 namespace {
@@ -26,7 +31,8 @@ class RendererRender : public ::testing::Test {
         folder = MakeTempFolder("render");
         WriteRendererResources(folder);
         WriteFile(folder + "Model/Fixture.x", FixtureModelText());
-        WriteFile(folder + "Skin.dds", MakeDds(8, 8, 1, 0xFF00C000));
+        WriteFile(folder + "Model/Own.dds", MakeDds(8, 8, 1, 0xFFFFFFFF));
+        WriteFile(folder + "Skin.dds", MakeDds(8, 8, 1, 0xFF303030));
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
         renderer = std::make_unique<Renderer>();
@@ -107,18 +113,34 @@ TEST_F(RendererRender, DrawsTheLitModelOnWhite) {
     EXPECT_EQ(renderer->windowY, static_cast<int>(character->screenPosition.y - 160));
 }
 
-TEST_F(RendererRender, SkinTextureAndFixedFunctionPathChangeTheColours) {
+// The skin replaces the model's own texture and nothing else: the untextured material keeps
+// its colour, and dropping the skin brings the own texture back exactly.
+TEST_F(RendererRender, SkinReplacesTheOwnTextureOnlyAndFixedFunctionPathDrawsToo) {
+    Render();
+    const std::vector<std::uint8_t> own = renderer->Picture();
+    const Pixel ownTextured = AtModelPoint(-5, 9), ownPlain = AtModelPoint(5, 3);
+    EXPECT_GT(ownTextured.r, 80);
+    EXPECT_GT(ownTextured.r, 2 * ownTextured.g);
+    EXPECT_GT(ownPlain.b, 80);
+
     ASSERT_TRUE(renderer->LoadCharacterColorTexture(NarrowToWide(folder + "Skin.dds")));
     Render();
-    const Pixel skinned = AtModelPoint(-5, 9);
-    EXPECT_GT(skinned.g, 80);
-    EXPECT_LT(skinned.r, 60);
+    const Pixel skinned = AtModelPoint(-5, 9), plain = AtModelPoint(5, 3);
+    EXPECT_LT(skinned.r, ownTextured.r / 2);
+    EXPECT_EQ(plain.b, ownPlain.b);
+    EXPECT_EQ(plain.r, ownPlain.r);
     EXPECT_EQ(renderer->effect->Technique(), "RenderScene");
+
+    // A skin painted exactly like the own texture draws the same picture.
+    ASSERT_TRUE(renderer->LoadCharacterColorTexture(NarrowToWide(folder + "Model/Own.dds")));
+    Render();
+    EXPECT_EQ(renderer->Picture(), own);
 
     EXPECT_FALSE(renderer->LoadCharacterColorTexture(NarrowToWide(folder + "Missing.png")));
     EXPECT_TRUE(renderer->LoadCharacterColorTexture(L""));
     Render();
     EXPECT_EQ(renderer->effect->Technique(), "RenderSceneCharColor");
+    EXPECT_EQ(renderer->Picture(), own);
 
     renderer->effectsEnabled = false;
     Render();
@@ -126,6 +148,94 @@ TEST_F(RendererRender, SkinTextureAndFixedFunctionPathChangeTheColours) {
     EXPECT_GT(flat.r, 60);
     EXPECT_LT(flat.b, 30);
     EXPECT_TRUE(IsWhite(At(0, 0)));
+}
+
+// An attachment of two quads: a translucent red pane in front (listed first) and an opaque
+// green one behind its right half, both in front of the character. Opaque parts are drawn
+// first, so the pane blends with the green behind it instead of hiding it.
+TEST_F(RendererRender, AnAttachmentsTranslucentPartBlendsWithWhatLiesBehindIt) {
+    const char* quad = "%.1f;%.1f;%.1f;,\n";
+    std::string vertices;
+    char line[64];
+    for (auto [x0, x1, z] : {std::tuple{-4.0, 4.0, -2.0}, std::tuple{0.0, 4.0, -1.0}}) {
+        for (auto [x, y] : {std::pair{x0, 4.0}, {x1, 4.0}, {x1, 8.0}, {x0, 8.0}}) {
+            std::snprintf(line, sizeof line, quad, x, y, z);
+            vertices += line;
+        }
+    }
+    vertices.replace(vertices.size() - 2, 2, ";\n");
+    WriteFile(folder + "Glass.x",
+              "xof 0303txt 0032\nFrame Glass {\nFrameTransformMatrix {\n"
+              "1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n}\n"
+              "Mesh Panes {\n8;\n" +
+                  vertices +
+                  "4;\n3;0,3,2;,\n3;0,2,1;,\n3;4,7,6;,\n3;4,6,5;;\n"
+                  "MeshNormals {\n1;\n0.0;0.0;-1.0;;\n4;\n3;0,0,0;,\n3;0,0,0;,\n3;0,0,0;,\n"
+                  "3;0,0,0;;\n}\n"
+                  "MeshMaterialList {\n2;\n4;\n0,\n0,\n1,\n1;;\n"
+                  "Material Pane {\n1.0;0.0;0.0;0.5;;\n10.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n}\n"
+                  "Material Leaf {\n0.0;1.0;0.0;1.0;;\n10.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n}\n"
+                  "}\n}\n}\n");
+    Attachment* glass = character->mesh->AddAttachment("Body", "Glass", folder + "Glass.x",
+                                                       {0, 0, 0}, {0, 0, 0}, 1.0f, true);
+    ASSERT_NE(glass, nullptr);
+    ASSERT_NE(glass->rootFrame, nullptr);
+    glass->visible = true;
+    Render();
+    const Pixel overLeaf = AtModelPoint(2, 6);
+    const Pixel overCharacter = AtModelPoint(-2, 6);
+    // Between the pane's red and the leaf's green: both show.
+    EXPECT_GT(overLeaf.r, 60) << int(overLeaf.r) << "," << int(overLeaf.g);
+    EXPECT_GT(overLeaf.g, 60) << int(overLeaf.r) << "," << int(overLeaf.g);
+    EXPECT_LT(overLeaf.b, 30);
+    // Over the character's red half the pane keeps it red; it tints, it does not hide.
+    EXPECT_GT(overCharacter.r, 100);
+}
+
+// Each frame clears and reads back only what the character covers now and covered in the
+// previous frame. Moving the picture around must leave it equal to a read-back of the whole
+// target: nothing left behind where the character was, nothing missed where it is.
+TEST_F(RendererRender, PartialReadBackEqualsTheWholeTarget) {
+    Render();
+    const platform::Matrix4 centred = renderer->projection;
+    // Shifts in normalised device units: apart, overlapping, off the edge, back home.
+    const std::pair<float, float> shifts[] = {
+        {0.6f, 0.4f}, {0.5f, 0.3f}, {-0.95f, -0.2f}, {0.0f, 0.0f}};
+    for (auto [dx, dy] : shifts) {
+        SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+        renderer->projection = centred * platform::Matrix4::Translation(dx, dy, 0.0f);
+        renderer->DrawFrame();
+        renderer->ReadBack();
+        std::vector<std::uint8_t> whole(renderer->Picture().size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, 320, 320, GL_BGRA, GL_UNSIGNED_BYTE, whole.data());
+        int differing = 0, drawn = 0;
+        for (int y = 0; y < 320; ++y) {
+            const std::uint8_t* expected = whole.data() + (319 - y) * 320 * 4;
+            const std::uint8_t* got = renderer->Picture().data() + y * 320 * 4;
+            differing += std::memcmp(expected, got, 320 * 4) != 0;
+            for (int x = 0; x < 320; ++x) drawn += !IsWhite(At(x, y));
+        }
+        EXPECT_EQ(differing, 0) << "rows differing from the target";
+        EXPECT_GT(drawn, 1000) << "the quad is in the picture";
+    }
+}
+
+// Picking skips the mesh where the last frame drew nothing; everywhere else it must still try.
+TEST_F(RendererRender, KnowsWhereTheLastFrameMayHaveDrawn) {
+    EXPECT_TRUE(renderer->MayHaveDrawnAt(0, 0)) << "before any frame: anywhere";
+    Render();
+    auto screen = [&](float x, float y) {
+        return renderer->Project(character->position + platform::Vector3(x, y, 0));
+    };
+    for (auto [x, y] : {std::pair{-7.9f, 11.9f}, {7.9f, 0.1f}, {0.0f, 6.0f}}) {
+        const platform::Vector3 p = screen(x, y);
+        EXPECT_TRUE(renderer->MayHaveDrawnAt(int(p.x), int(p.y))) << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{-12.0f, 6.0f}, {12.0f, 6.0f}, {0.0f, 16.0f}, {0.0f, -4.0f}}) {
+        const platform::Vector3 p = screen(x, y);
+        EXPECT_FALSE(renderer->MayHaveDrawnAt(int(p.x), int(p.y))) << x << "," << y;
+    }
 }
 
 // A model without a skeleton gets no ragdoll; the frame then draws nothing, and the

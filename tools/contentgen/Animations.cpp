@@ -289,6 +289,56 @@ class Choreographer {
         return k;
     }
 
+    // Emo: both arms sweep up and out in an arc while the body twists, like a little magic
+    // show, then a bow of the head.
+    std::vector<Key> SparkleShow() const {
+        std::vector<Key> k;
+        Channels n = Neutral();
+        k.push_back({0.0, n});
+        Channels gather = n;
+        Crouch(gather, 0.25);
+        Arm(gather, 1, 40, 45, 70);
+        Arm(gather, -1, 40, 45, 70);
+        Set(gather, "Head", 12, 0, 0);
+        k.push_back({0.35, gather});
+        for (int i = 0; i < 3; ++i) {
+            Channels burst = n;
+            burst.hips.y = 0.12 * size_;
+            Arm(burst, 1, 150 - 20 * i, 10, 5);
+            Arm(burst, -1, 150 - 20 * i, 10, 5);
+            Set(burst, "Chest", 0, i % 2 == 0 ? 18.0 : -18.0, 0);
+            Set(burst, "Head", -10, i % 2 == 0 ? -12.0 : 12.0, i % 2 == 0 ? 6.0 : -6.0);
+            k.push_back({0.7 + i * 0.4, burst});
+        }
+        Channels bow = n;
+        Set(bow, "Head", 22, 0, 0);
+        Set(bow, "Spine", 12, 0, 0);
+        Arm(bow, 1, 60, -20, 30);
+        Arm(bow, -1, 60, -20, 30);
+        k.push_back({2.0, bow});
+        k.push_back({2.5, n});
+        return k;
+    }
+
+    // Emo: the right hand holds something up (the emo's balloon) while the body sways to and
+    // fro and the free arm waves.
+    std::vector<Key> BalloonFloat() const {
+        std::vector<Key> k;
+        Channels n = Neutral();
+        k.push_back({0.0, n});
+        for (int i = 0; i < 5; ++i) {
+            Channels hold = n;
+            Arm(hold, -1, 150, -8, 6);
+            Arm(hold, 1, 60 + (i % 2) * 30, 10, 30);
+            Set(hold, "Hips", 0, 0, i % 2 == 0 ? 5.0 : -5.0);
+            Set(hold, "Head", -14, 0, i % 2 == 0 ? -8.0 : 8.0);
+            hold.hips.y = 0.06 * size_ * (i % 2);
+            k.push_back({0.4 + i * 0.5, hold});
+        }
+        k.push_back({3.2, n});
+        return k;
+    }
+
     std::vector<Key> Cheer() const {
         std::vector<Key> k;
         Channels n = Neutral();
@@ -525,6 +575,57 @@ struct Plan {
 
 int Frames(double seconds) { return static_cast<int>(std::lround(seconds * kFramesPerSecond)); }
 
+// Samples each plan into poses, one after the other on one time line.
+Timeline Sampled(const Character& character, const std::vector<Plan>& plans) {
+    const Skeleton& skeleton = character.figure.skeleton;
+    Timeline line;
+    int frame = 0;
+    for (const Plan& plan : plans) {
+        Segment s = plan.segment;
+        s.startFrame = frame;
+        int count = s.loopFrames + s.transitionFrames;
+        double length = static_cast<double>(s.loopFrames) / kFramesPerSecond;
+        for (int f = 0; f <= count; ++f) {
+            double u = static_cast<double>(f) / kFramesPerSecond;
+            double local = plan.looping ? std::fmod(u, length) : u;
+            Channels c = plan.motion(local);
+            // Ears, tails and antennas swing with the motion; one-shot segments start and
+            // end at rest.
+            double envelope =
+                plan.looping ? 1.0 : SmoothStep(0, 0.3, u) * SmoothStep(length, length - 0.3, u);
+            double sway = plan.energy * envelope;
+            double swayPeriod =
+                plan.looping ? length / std::max(1.0, std::round(length / 0.6)) : 0.6;
+            for (std::size_t i = 0; i < character.swayBones.size(); ++i) {
+                const std::string& b = character.swayBones[i];
+                double phase = 0.9 * static_cast<double>(i % 2) + 0.5 * static_cast<double>(i / 2);
+                double side = b.size() > 2 && b.substr(b.size() - 2) == "_R" ? -1 : 1;
+                Vec3 e = Get(c, b);
+                e.x += 10 * sway * Cycle(local, swayPeriod, phase);
+                e.z += 7 * sway * side * Cycle(local, swayPeriod, phase + 1.1);
+                c.euler[b] = e;
+            }
+            Pose pose(skeleton.bones.size());
+            for (std::size_t b = 0; b < skeleton.bones.size(); ++b) {
+                Vec3 e = Get(c, skeleton.bones[b].name);
+                pose[b].rotation = EulerDegrees(e.x, e.y, e.z);
+            }
+            pose[skeleton.Find("Hips")].translation = c.hips;
+            double blink = Clamp01(c.blink);
+            for (const char* eye : {"Eye_L", "Eye_R"}) {
+                int e = skeleton.Find(eye);
+                if (e >= 0) pose[e].scale = {1, 1 - 0.88 * blink, 1};
+            }
+            line.frames.push_back(pose);
+        }
+        // One frame of gap keeps the last key of this segment apart from the first of the next.
+        line.frames.push_back(line.frames.back());
+        frame += count + 2;
+        line.segments.push_back(s);
+    }
+    return line;
+}
+
 }  // namespace
 
 Timeline BuildTimeline(const Character& character) {
@@ -577,53 +678,19 @@ Timeline BuildTimeline(const Character& character) {
     plans.push_back(
         {seg("sit", "action", 3.2, 0.4, 'T', "", false, hat), keyed(ch.Sit()), false, 0.6});
 
-    const Skeleton& skeleton = character.figure.skeleton;
-    Timeline line;
-    int frame = 0;
-    for (Plan& plan : plans) {
-        Segment s = plan.segment;
-        s.startFrame = frame;
-        int count = s.loopFrames + s.transitionFrames;
-        double length = static_cast<double>(s.loopFrames) / kFramesPerSecond;
-        for (int f = 0; f <= count; ++f) {
-            double u = static_cast<double>(f) / kFramesPerSecond;
-            double local = plan.looping ? std::fmod(u, length) : u;
-            Channels c = plan.motion(local);
-            // Ears, tails and antennas swing with the motion; one-shot segments start and
-            // end at rest.
-            double envelope =
-                plan.looping ? 1.0 : SmoothStep(0, 0.3, u) * SmoothStep(length, length - 0.3, u);
-            double sway = plan.energy * envelope;
-            double swayPeriod =
-                plan.looping ? length / std::max(1.0, std::round(length / 0.6)) : 0.6;
-            for (std::size_t i = 0; i < character.swayBones.size(); ++i) {
-                const std::string& b = character.swayBones[i];
-                double phase = 0.9 * static_cast<double>(i % 2) + 0.5 * static_cast<double>(i / 2);
-                double side = b.size() > 2 && b.substr(b.size() - 2) == "_R" ? -1 : 1;
-                Vec3 e = Get(c, b);
-                e.x += 10 * sway * Cycle(local, swayPeriod, phase);
-                e.z += 7 * sway * side * Cycle(local, swayPeriod, phase + 1.1);
-                c.euler[b] = e;
-            }
-            Pose pose(skeleton.bones.size());
-            for (std::size_t b = 0; b < skeleton.bones.size(); ++b) {
-                Vec3 e = Get(c, skeleton.bones[b].name);
-                pose[b].rotation = EulerDegrees(e.x, e.y, e.z);
-            }
-            pose[skeleton.Find("Hips")].translation = c.hips;
-            double blink = Clamp01(c.blink);
-            for (const char* eye : {"Eye_L", "Eye_R"}) {
-                int e = skeleton.Find(eye);
-                if (e >= 0) pose[e].scale = {1, 1 - 0.88 * blink, 1};
-            }
-            line.frames.push_back(pose);
-        }
-        // One frame of gap keeps the last key of this segment apart from the first of the next.
-        line.frames.push_back(line.frames.back());
-        frame += count + 2;
-        line.segments.push_back(s);
-    }
-    return line;
+    return Sampled(character, plans);
+}
+
+Timeline BuildEmoTimeline(const Character& character, Emo emo) {
+    Choreographer ch(character);
+    Plan plan;
+    plan.segment.name = emo == Emo::SparkleShow ? "SparkleShow" : "BalloonFloat";
+    plan.segment.type = "action";
+    std::vector<Key> keys = emo == Emo::SparkleShow ? ch.SparkleShow() : ch.BalloonFloat();
+    plan.segment.loopFrames = Frames(keys.back().time);
+    plan.motion = [keys](double u) { return Sample(keys, u); };
+    plan.energy = 0.8;
+    return Sampled(character, {plan});
 }
 
 }  // namespace contentgen

@@ -38,4 +38,8 @@ struct Timeline {
 
 Timeline BuildTimeline(const Character& character);
 
+// The extra animations of the character's emo pack, each on a time line of its own.
+enum class Emo { SparkleShow, BalloonFloat };
+Timeline BuildEmoTimeline(const Character& character, Emo emo);
+
 }  // namespace contentgen

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/contentgen/Animations.h"
+#include "tools/contentgen/DefaultPacks.h"
 #include "tools/contentgen/Props.h"
 #include "tools/contentgen/XFileWriter.h"
 #include "tools/contentgen/XmlText.h"
@@ -206,12 +207,8 @@ std::string SoundsXml(const std::string& name) {
 }
 
 std::string AttachmentsXml(const Character& c, const Prop& prop) {
-    Turn turn{c.figure.fileYawDegrees == 180};
-    Vec3 r = prop.rotationDegrees;
-    if (turn.half) r = {-r.x, r.y, -r.z};
-    // The file moves the prop before turning it: place it so the turn lands it where wanted.
-    Quat q = EulerDegrees(r.x, r.y, r.z);
-    Vec3 position = Rotate({q.w, -q.x, -q.y, -q.z}, turn(prop.position));
+    const FilePlacement placement = PlacementInFile(c, prop);
+    const Vec3 position = placement.position, r = placement.rotationDegrees;
     XmlText x;
     x.Open("attachments");
     x.Open("object", {{"name", prop.name}, {"mesh", prop.fileName}, {"bone", prop.bone}});
@@ -224,7 +221,7 @@ std::string AttachmentsXml(const Character& c, const Prop& prop) {
     return x.str();
 }
 
-std::string PlaylistsXml() {
+std::string PlaylistsXml(const Character& c) {
     XmlText x;
     x.Open("playlists");
     x.Open("playlist", {{"name", "Show Time"}});
@@ -238,6 +235,17 @@ std::string PlaylistsXml() {
                             {"loopSound", "false"}});
     }
     x.Close();
+    // The emos of the default emo pack, one playlist each, so the desktop menu plays them.
+    for (auto [title, model] : {std::pair{"Sparkle Show", kSparkleShowModel},
+                                std::pair{"Balloon Float", kBalloonFloatModel}}) {
+        x.Open("playlist", {{"name", title}});
+        x.Empty("element", {{"name", model},
+                            {"clusterName", EmoPackName(c)},
+                            {"repeatTimes", "1"},
+                            {"playSound", "true"},
+                            {"loopSound", "false"}});
+        x.Close();
+    }
     x.Close();
     return x.str();
 }
@@ -259,15 +267,20 @@ void WriteCharacterFolder(OutputFolder& out, const Character& c, const Voice& vo
     Timeline line = BuildTimeline(c);
     Prop prop = BuildProp(c);
     out.WriteText(folder + "Model/" + name + ".x", WriteCharacterModel(c.figure, line));
+    // The own look: the same picture as the first skin of the default gear pack.
+    const std::vector<SkinPicture> skins = CharacterSkins(c);
+    out.WriteBytes(folder + "Model/" + CharacterTextureName(name), skins.front().png);
     out.WriteText(folder + "Attachments/" + prop.fileName,
                   WritePropModel(prop.name, Turned(prop.mesh, c.figure.fileYawDegrees == 180),
                                  prop.materials));
+    out.WriteBytes(folder + "Attachments/" + prop.texture.fileName, prop.texture.png);
     out.WriteText(folder + "XML/Animation.xml", AnimationXml(line, prop));
     out.WriteText(folder + "XML/Ragdoll.xml", RagdollXml(c));
     out.WriteText(folder + "XML/Sounds.xml", SoundsXml(name));
     out.WriteText(folder + "XML/Attachments.xml", AttachmentsXml(c, prop));
-    out.WriteText(folder + "XML/Playlists.xml", PlaylistsXml());
+    out.WriteText(folder + "XML/Playlists.xml", PlaylistsXml(c));
     out.MakeFolder(folder + "Clusters");
+    WriteDefaultPacks(out, c, voice, skins);
     for (const SoundFile& f : CharacterSounds(name, voice)) out.WriteBytes(f.path, f.bytes);
 }
 

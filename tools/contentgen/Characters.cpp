@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tools/contentgen/MeshBuilder.h"
+#include "tools/contentgen/SkinTextures.h"
 
 namespace contentgen {
 
@@ -22,12 +23,9 @@ struct Palette {
     Material skin, belly, eyeWhite, pupil, mouth, cheek, nose, accent, extra;
 };
 
-// Material indices in the order the palette lists them.
-enum MaterialSlot { kSkin, kBelly, kEyeWhite, kPupil, kMouth, kCheek, kNose, kAccent, kExtra };
-
 Material Mat(const std::string& name, double r, double g, double b, double power = 18,
              double specular = 0.22, double emissive = 0.0) {
-    return {name, r, g, b, 1.0, power, specular, emissive};
+    return {name, r, g, b, 1.0, power, specular, emissive, ""};
 }
 
 class FigureBuilder {
@@ -37,6 +35,12 @@ class FigureBuilder {
         c.figure.materials = {palette.skin,  palette.belly,  palette.eyeWhite,
                               palette.pupil, palette.mouth,  palette.cheek,
                               palette.nose,  palette.accent, palette.extra};
+        // Body colours come from the character's texture, so that a skin can repaint them;
+        // the face keeps its own colours under any skin.
+        for (int slot : kTexturedSlots) {
+            c.figure.materials[slot].texture = CharacterTextureName(c.figure.name);
+            build_.MapMaterialTo(slot, SkinTextureRegion(slot));
+        }
     }
 
     int B(const std::string& name) const { return s_.Find(name); }

@@ -9,6 +9,11 @@
 
 namespace contentgen {
 
+// Material indices of every character, in this order.
+enum MaterialSlot { kSkin, kBelly, kEyeWhite, kPupil, kMouth, kCheek, kNose, kAccent, kExtra };
+// The body materials, which take their colour from the character's texture.
+inline constexpr int kTexturedSlots[] = {kSkin, kBelly, kAccent, kExtra};
+
 struct Proportions {
     double legLength = 3;  // hip joint to sole
     double hipHalfWidth = 1.5;

@@ -50,6 +50,9 @@ struct Material {
     double power = 20;
     double specular = 0.25;  // grey level of the specular colour
     double emissive = 0.0;   // fraction of the diffuse colour emitted
+    // Texture file beside the model; when set, the colour above is painted into the texture
+    // and the file's diffuse colour is white, so the texture alone decides the colour.
+    std::string texture;
 };
 
 struct Mesh {

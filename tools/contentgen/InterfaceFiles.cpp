@@ -8,51 +8,13 @@
 #include <functional>
 #include <memory>
 
+#include "tools/contentgen/CairoDrawing.h"
 #include "tools/contentgen/MathTypes.h"
 #include "tools/contentgen/XmlText.h"
 
 namespace contentgen {
 
 namespace {
-
-struct Rgb {
-    double r, g, b;
-};
-// One palette for every screen: deep indigo glass, warm amber accents, soft teal highlights.
-const Rgb kPanelTop{0.20, 0.22, 0.42}, kPanelBottom{0.12, 0.13, 0.27};
-const Rgb kAmber{1.0, 0.78, 0.34}, kTeal{0.31, 0.82, 0.77}, kText{0.95, 0.95, 1.0};
-const Rgb kMuted{0.66, 0.69, 0.86};
-
-using Draw = std::function<void(cairo_t*)>;
-
-std::vector<std::uint8_t> Png(int width, int height, const Draw& draw) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    draw(cr);
-    cairo_destroy(cr);
-    std::vector<std::uint8_t> bytes;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-            out->insert(out->end(), data, data + length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
-
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
-}
-
-void SetRgb(cairo_t* cr, Rgb c, double a = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 
 void Panel(cairo_t* cr, double w, double h, double radius) {
     RoundedRect(cr, 1, 1, w - 2, h - 2, radius);
@@ -91,16 +53,6 @@ void Text(cairo_t* cr, const std::string& text, double x, double y, double size,
     pango_cairo_show_layout(cr, layout);
     pango_font_description_free(font);
     g_object_unref(layout);
-}
-
-void Sparkle(cairo_t* cr, double x, double y, double r, Rgb c, double alpha) {
-    cairo_move_to(cr, x, y - r);
-    cairo_curve_to(cr, x + r * 0.15, y - r * 0.15, x + r * 0.15, y - r * 0.15, x + r, y);
-    cairo_curve_to(cr, x + r * 0.15, y + r * 0.15, x + r * 0.15, y + r * 0.15, x, y + r);
-    cairo_curve_to(cr, x - r * 0.15, y + r * 0.15, x - r * 0.15, y + r * 0.15, x - r, y);
-    cairo_curve_to(cr, x - r * 0.15, y - r * 0.15, x - r * 0.15, y - r * 0.15, x, y - r);
-    SetRgb(cr, c, alpha);
-    cairo_fill(cr);
 }
 
 // Round icon button: a disc with a glyph; the hover picture glows.

@@ -21,6 +21,7 @@ bool SamePoint(Vec3 a, Vec3 b) { return Length(a - b) < 1e-9; }
 void MeshBuilder::Grid(const std::vector<Vec3>& positions, const std::vector<Vec3>& normals,
                        const std::vector<Weights>& weights, int rings, int sectors, int material,
                        UvRect uv) {
+    if (auto mapped = regions_.find(material); mapped != regions_.end()) uv = mapped->second;
     int base = static_cast<int>(mesh_.vertices.size());
     for (int i = 0; i <= rings; ++i) {
         for (int j = 0; j <= sectors; ++j) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "tools/contentgen/Figure.h"
@@ -33,6 +34,10 @@ class MeshBuilder {
   public:
     explicit MeshBuilder(Mesh& mesh) : mesh_(mesh) {}
 
+    // Every later piece of this material covers `region` of the texture, whatever square the
+    // piece asks for: the material's pieces share the region its texture paints for it.
+    void MapMaterialTo(int material, UvRect region) { regions_[material] = region; }
+
     void Ellipsoid(Vec3 centre, Vec3 radii, Quat orientation, int material, UvRect uv,
                    const std::function<Weights(Vec3)>& weights, int rings = 20, int sectors = 28);
     void Tube(const std::vector<TubeNode>& nodes, int material, UvRect uv,
@@ -44,6 +49,7 @@ class MeshBuilder {
               const std::vector<Weights>& weights, int rings, int sectors, int material, UvRect uv);
 
     Mesh& mesh_;
+    std::map<int, UvRect> regions_;
 };
 
 }  // namespace contentgen

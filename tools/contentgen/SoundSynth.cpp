@@ -231,6 +231,42 @@ std::vector<SoundFile> BuiltInSounds() {
     return files;
 }
 
+std::vector<std::uint8_t> WoodKnockSound(double pitch) {
+    Noise noise;
+    Samples knock = Partials(0.25, pitch, {{1, 1.0}, {2.7, 0.45}, {5.2, 0.2}}, 22);
+    MixInto(knock, FilteredNoise(0.04, 0.35, 120, noise), 0, 0.4);
+    return Bytes(knock, 0.55);
+}
+
+std::vector<std::uint8_t> CloudPuffSound() {
+    Noise noise;
+    Samples puff = FilteredNoise(0.45, 0.04, 7, noise);
+    for (std::size_t i = 0; i < puff.size(); ++i) {
+        double t = static_cast<double>(i) / kSampleRate;
+        puff[i] *= Envelope(t, 0.45, 0.06, 0.2);
+    }
+    MixInto(puff,
+            Sweep(
+                0.3, [](double t) { return 300 - 180 * t; }, 9),
+            0, 0.3);
+    return Bytes(puff, 0.45);
+}
+
+std::vector<std::uint8_t> StarPingSound() {
+    Samples ping = Bell(1760, 0.7);
+    MixInto(ping, Bell(2637, 0.5), 0.05, 0.4);
+    return Bytes(ping, 0.5);
+}
+
+std::vector<std::uint8_t> MagicSound(const Voice& v) {
+    Samples s;
+    const double notes[] = {783.99, 987.77, 1174.66, 1567.98, 1975.53};
+    for (int i = 0; i < 5; ++i) MixInto(s, Bell(notes[i], 0.9), 0.1 + i * 0.11, 0.35);
+    MixInto(s, Syllable(0.22, v.pitch * 1.1, v.pitch * 1.4, kO, kA, v.formantScale), 0.75);
+    MixInto(s, Syllable(0.3, v.pitch * 1.45, v.pitch * 1.25, kA, kI, v.formantScale), 0.98);
+    return Bytes(s, 0.55);
+}
+
 std::vector<SoundFile> CharacterSounds(const std::string& name, const Voice& v) {
     std::string folder = "Glimmerons/" + name + "/Sounds/" + name + "_";
     double p = v.pitch, k = v.formantScale;

@@ -26,6 +26,13 @@ struct Voice {
     int melodyKey;        // semitones above A4 of the dance tune's key
 };
 
+// Hit sounds of the default collider sets.
+std::vector<std::uint8_t> WoodKnockSound(double pitch);
+std::vector<std::uint8_t> CloudPuffSound();
+std::vector<std::uint8_t> StarPingSound();
+// The sound of an emo: a rising run of bells over a happy phrase of the character's voice.
+std::vector<std::uint8_t> MagicSound(const Voice& voice);
+
 // The character's sounds, in "Glimmerons/<name>/Sounds/<name>_<what>.wav".
 std::vector<SoundFile> CharacterSounds(const std::string& name, const Voice& voice);
 

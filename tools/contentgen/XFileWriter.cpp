@@ -35,13 +35,16 @@ void WriteMatrix(std::ostringstream& out, const Mat4& m) {
 }
 
 void WriteMaterial(std::ostringstream& out, const Material& m) {
+    const bool textured = !m.texture.empty();
     out << "  Material " << m.name << " {\n";
-    out << "   " << Real(m.r) << ";" << Real(m.g) << ";" << Real(m.b) << ";" << Real(m.a) << ";;\n";
+    out << "   " << Real(textured ? 1 : m.r) << ";" << Real(textured ? 1 : m.g) << ";"
+        << Real(textured ? 1 : m.b) << ";" << Real(m.a) << ";;\n";
     out << "   " << Real(m.power) << ";\n";
     out << "   " << Real(m.specular) << ";" << Real(m.specular) << ";" << Real(m.specular)
         << ";;\n";
     out << "   " << Real(m.r * m.emissive) << ";" << Real(m.g * m.emissive) << ";"
         << Real(m.b * m.emissive) << ";;\n";
+    if (textured) out << "   TextureFilename {\n    \"" << m.texture << "\";\n   }\n";
     out << "  }\n";
 }
 
@@ -121,6 +124,36 @@ void WriteKeys(std::ostringstream& out, int type, const std::vector<std::string>
     out << "  }\n";
 }
 
+// The whole time line as one animation set: keys for every bone.
+void WriteAnimationSet(std::ostringstream& out, const Skeleton& skeleton, const Timeline& timeline,
+                       const FileTurn& turn) {
+    out << "AnimationSet Motion {\n";
+    for (std::size_t b = 0; b < skeleton.bones.size(); ++b) {
+        std::vector<std::string> rotations, scales, positions;
+        Quat previous;
+        for (std::size_t f = 0; f < timeline.frames.size(); ++f) {
+            const BonePose& pose = timeline.frames[f][b];
+            Quat q = turn(NormalizedQuat(pose.rotation));
+            if (f > 0 &&
+                previous.w * q.w + previous.x * q.x + previous.y * q.y + previous.z * q.z < 0) {
+                q = {-q.w, -q.x, -q.y, -q.z};
+            }
+            previous = q;
+            rotations.push_back(Real(q.w) + "," + Real(q.x) + "," + Real(q.y) + "," + Real(q.z));
+            scales.push_back(Real(pose.scale.x) + "," + Real(pose.scale.y) + "," +
+                             Real(pose.scale.z));
+            Vec3 t = turn(skeleton.bones[b].offset + pose.translation);
+            positions.push_back(Real(t.x) + "," + Real(t.y) + "," + Real(t.z));
+        }
+        out << " Animation {\n  {" << skeleton.bones[b].name << "}\n";
+        WriteKeys(out, 0, rotations, 4);
+        WriteKeys(out, 1, scales, 3);
+        WriteKeys(out, 2, positions, 3);
+        out << " }\n";
+    }
+    out << "}\n";
+}
+
 }  // namespace
 
 std::string WriteCharacterModel(const Figure& figure, const Timeline& timeline) {
@@ -180,31 +213,21 @@ std::string WriteCharacterModel(const Figure& figure, const Timeline& timeline) 
     WriteFrames(out, skeleton, -1, turn, 1);
     out << "}\n\n";
 
-    out << "AnimationSet Motion {\n";
-    for (std::size_t b = 0; b < skeleton.bones.size(); ++b) {
-        std::vector<std::string> rotations, scales, positions;
-        Quat previous;
-        for (std::size_t f = 0; f < timeline.frames.size(); ++f) {
-            const BonePose& pose = timeline.frames[f][b];
-            Quat q = turn(NormalizedQuat(pose.rotation));
-            if (f > 0 &&
-                previous.w * q.w + previous.x * q.x + previous.y * q.y + previous.z * q.z < 0) {
-                q = {-q.w, -q.x, -q.y, -q.z};
-            }
-            previous = q;
-            rotations.push_back(Real(q.w) + "," + Real(q.x) + "," + Real(q.y) + "," + Real(q.z));
-            scales.push_back(Real(pose.scale.x) + "," + Real(pose.scale.y) + "," +
-                             Real(pose.scale.z));
-            Vec3 t = turn(skeleton.bones[b].offset + pose.translation);
-            positions.push_back(Real(t.x) + "," + Real(t.y) + "," + Real(t.z));
-        }
-        out << " Animation {\n  {" << skeleton.bones[b].name << "}\n";
-        WriteKeys(out, 0, rotations, 4);
-        WriteKeys(out, 1, scales, 3);
-        WriteKeys(out, 2, positions, 3);
-        out << " }\n";
-    }
-    out << "}\n";
+    WriteAnimationSet(out, skeleton, timeline, turn);
+    return out.str();
+}
+
+std::string WriteAnimationModel(const Figure& figure, const Timeline& timeline) {
+    FileTurn turn(figure.fileYawDegrees);
+    std::ostringstream out;
+    out << "xof 0303txt 0032\n\n";
+    out << "AnimTicksPerSecond {\n " << kTicksPerSecond << ";\n}\n\n";
+    out << "Frame Root {\n FrameTransformMatrix {\n  ";
+    WriteMatrix(out, Mat4{});
+    out << "\n }\n";
+    WriteFrames(out, figure.skeleton, -1, turn, 1);
+    out << "}\n\n";
+    WriteAnimationSet(out, figure.skeleton, timeline, turn);
     return out.str();
 }
 

@@ -12,6 +12,9 @@ namespace contentgen {
 
 std::string WriteCharacterModel(const Figure& figure, const Timeline& timeline);
 
+// Frames and animation only, no mesh: an emo's animation for the character's skeleton.
+std::string WriteAnimationModel(const Figure& figure, const Timeline& timeline);
+
 // A prop without bones: one frame holding one mesh (its weights are ignored).
 std::string WritePropModel(const std::string& name, const Mesh& mesh,
                            const std::vector<Material>& materials);

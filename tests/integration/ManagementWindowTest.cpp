@@ -1,0 +1,341 @@
+// The management window in the running game: the interface's "Manage" button opens it in
+// place of the interface and closing it brings the interface back; it fades with the
+// interface; while one of its dialogs is open the character keeps animating, the tray keeps
+// answering, and an exit chosen from the tray closes the dialog and ends the game.
+// gtest first: the X headers define macros (None, Bool) that its own headers use as names.
+// clang-format off
+#include <gtest/gtest.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/BuildSettings.h"
+#include "engine/StringHelpers.h"
+#include "interface/ZipArchive.h"
+#include "tests/support/GameSession.h"
+#include "tests/support/InterfaceTestSupport.h"
+#include "tests/support/ManagerTestSupport.h"
+#include "tests/support/NotificationDaemon.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/ZipTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr char kTitle[] = "Micro-Amalgamizer";
+
+class ManagementWindowTest : public GameSessionTest {
+  protected:
+    // The shown top-level window with the title, or 0.
+    Window FindTitled(const std::string& title) {
+        std::string found = RunAndCapture(
+            {"xdotool", "search", "--onlyvisible", "--limit", "1", "--name", "^" + title + "$"},
+            {"DISPLAY=" + xvfb_->display()});
+        return found.empty() ? 0 : Window(std::stoul(found));
+    }
+    Window WaitForTitled(const std::string& title) {
+        Window window = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (window = FindTitled(title)) != 0; })) << title;
+        return window;
+    }
+    bool Shown(Window window) {
+        XWindowAttributes attributes;
+        return window != 0 && XGetWindowAttributes(display_, window, &attributes) &&
+               attributes.map_state == IsViewable;
+    }
+    // Pixels of the window's upper third that differ from the desktop on the composited
+    // screen (the character stands lower down).
+    int PaintedUpperThird(Window window) {
+        Geometry g = GeometryOf(window);
+        g.height /= 3;
+        return PaintedPixels(g);
+    }
+    void CloseWindow(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+    // The desktop window's own pixels.
+    std::vector<unsigned long> ReadBack(Window window) {
+        std::vector<unsigned long> pixels;
+        Geometry g = GeometryOf(window);
+        XImage* image = XGetImage(display_, window, 0, 0, unsigned(g.width), unsigned(g.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return pixels;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x) pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    }
+    // Starts the game and opens the management window with the interface's "Manage" button.
+    Window OpenManagementWindow(const GameFolder& folder) {
+        StartGameAndChoose(folder, 0);
+        WaitForCharacter();
+        Window manage = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (manage = FindMapped("GDI_20020")) != 0; }));
+        // The interface fades in first; clicks during the fade are answered too, but wait.
+        std::this_thread::sleep_for(1500ms);
+        Geometry button = GeometryOf(manage);
+        ClickAt(button.x + button.width / 2, button.y + button.height / 2);
+        return WaitForTitled(kTitle);
+    }
+    // Clicks the interface element with the action code once the interface has faded in.
+    void ClickElement(int actionCode) {
+        const std::string name = "GDI_" + std::to_string(actionCode);
+        Window element = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (element = FindMapped(name)) != 0; })) << name;
+        Geometry g = GeometryOf(element);
+        ClickAt(g.x + g.width / 2, g.y + g.height / 2);
+    }
+    // Types into the dialog titled `title` once it shows, then presses `key`.
+    void TypeInto(const std::string& title, const std::string& text, const std::string& key) {
+        Window dialog = WaitForTitled(title);
+        ASSERT_NE(dialog, 0u) << title;
+        Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+        if (!text.empty()) Xdotool({"type", "--delay", "20", text});
+        // The toolkit handles the typed keys in its own time.
+        std::this_thread::sleep_for(1000ms);
+        Xdotool({"key", key});
+    }
+    // Pip's folder in the game folder's own data, without packs and without the catalogue
+    // files that other runs left: the lists hold only what the test installs.
+    std::string FreshPip(const GameFolder& folder) {
+        const std::string pip = folder.path() + "Glimmerons/Pip/";
+        fs::remove_all(pip + "Clusters");
+        fs::create_directories(pip + "Clusters");
+        fs::remove(pip + "Categories.xml");
+        fs::remove(pip + "Settings.xml");
+        return pip;
+    }
+    // A point of the window given in its own coordinates, for xdotool.
+    std::vector<std::string> At(Window window, int x, int y) {
+        Geometry g = GeometryOf(window);
+        return {std::to_string(g.x + x), std::to_string(g.y + y)};
+    }
+    // Rows of the content list: 23 pixels high, the first (the "Default" folder) centred 82
+    // pixels below the frame's top, the name column from 210 pixels.
+    static int RowY(int row) { return 82 + 23 * row; }
+    static constexpr int kNameX = 240;
+    void ClickRow(Window frame, int row, int button = 1) {
+        auto at = At(frame, kNameX, RowY(row));
+        Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", std::to_string(button)});
+        std::this_thread::sleep_for(300ms);
+    }
+    // Selects the row, opens its popup menu and picks the item by its underlined letter.
+    void RowCommand(Window frame, int row, const std::string& letter) {
+        ClickRow(frame, row);
+        ClickRow(frame, row, 3);
+        std::this_thread::sleep_for(500ms);
+        Xdotool({"key", letter});
+        std::this_thread::sleep_for(300ms);
+    }
+    void DoubleClickRow(Window frame, int row) {
+        auto at = At(frame, kNameX, RowY(row));
+        Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "--repeat", "2", "--delay",
+                 "80", "1"});
+        std::this_thread::sleep_for(300ms);
+    }
+    void DragRow(Window frame, int fromRow, int toRow) {
+        auto from = At(frame, kNameX, RowY(fromRow)), to = At(frame, kNameX, RowY(toRow));
+        Xdotool(manager_test::ListDragScript(from[0], from[1], to[0], to[1]));
+        std::this_thread::sleep_for(300ms);
+    }
+    // Gives a text dialog a new text and confirms it.
+    void Answer(const std::string& title, const std::string& text) {
+        Window dialog = WaitForTitled(title);
+        ASSERT_NE(dialog, 0u) << title;
+        Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+        Xdotool({"key", "ctrl+a"});
+        TypeInto(title, text, "Return");
+        EXPECT_TRUE(WaitUntil([&] { return !Shown(dialog); })) << title;
+    }
+    void ExitFromTray() {
+        TrayMenu({"Up", "Return"});
+        ASSERT_EQ(game_->Wait(30000), 0);
+    }
+    // Clicks the first tool of the toolbar ("Create playlist") and waits for its dialog.
+    Window OpenCreatePlaylistDialog(Window frame) {
+        Geometry g = GeometryOf(frame);
+        ClickAt(g.x + 18, g.y + 16);
+        return WaitForTitled("Create playlist");
+    }
+};
+
+TEST_F(ManagementWindowTest, ManageShowsItInPlaceOfTheInterfaceAndItFadesWithTheInterface) {
+    GameFolder folder("manage");
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return FindMapped("GDI_20020") == 0; }))
+        << "the interface stayed while the management window shows";
+
+    // "Min/Max UI" from the tray fades the interface out, and the window with it.
+    const int shown = PaintedUpperThird(frame);
+    EXPECT_GT(shown, 1000);
+    TrayMenu({"Down", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return PaintedUpperThird(frame) == 0; }));
+    TrayMenu({"Down", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return PaintedUpperThird(frame) >= shown * 9 / 10; }));
+
+    // Closing only hides it and brings the interface back; "Manage" shows it again.
+    CloseWindow(frame);
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(frame); }));
+    Window manage = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (manage = FindMapped("GDI_20020")) != 0; }));
+    std::this_thread::sleep_for(500ms);
+    Geometry button = GeometryOf(manage);
+    ClickAt(button.x + button.width / 2, button.y + button.height / 2);
+    EXPECT_TRUE(WaitUntil([&] { return Shown(frame); }));
+}
+
+TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitClosesIt) {
+    GameFolder folder("manage-dialog", true);
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    Window character = WaitForCharacter();
+
+    Window dialog = OpenCreatePlaylistDialog(frame);
+    ASSERT_NE(dialog, 0u);
+    // The character's frames go on: its window's pixels change while the dialog is open.
+    auto first = ReadBack(character);
+    EXPECT_TRUE(WaitUntil([&] { return ReadBack(character) != first; }, 10000))
+        << "the character froze while the dialog was open";
+    // A name typed and confirmed makes the playlist; the game saves it at its end.
+    Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+    Xdotool({"key", "ctrl+a"});
+    TypeInto("Create playlist", "Dance", "Return");
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(dialog); }));
+
+    // With the dialog open again, the tray answers and its "Exit" ends the game.
+    ASSERT_NE(OpenCreatePlaylistDialog(frame), 0u);
+    TrayMenu({"Up", "Return"});
+    EXPECT_EQ(game_->Wait(30000), 0);
+    const std::string playlists = ReadFileText(folder.path() + "Glimmerons/Pip/XML/Playlists.xml");
+    EXPECT_NE(playlists.find("Dance"), std::string::npos) << playlists;
+}
+
+// The interface's "Install" does what the tray's "Install Gear Pack" does: the pack chosen in
+// the open dialog is installed, announced, and in the catalogue at once.
+TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogueAtOnce) {
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    GameFolder folder("panel-install", true);
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    ziptest::WriteBytes(source.path() + "Skins/Red.dds", "r");
+    const std::string pack = source.path() + "Suits.zcp";
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pack), {"info", "Skins/Red.dds"}, source.path(),
+                                   BuildSettings::kArchivePassword));
+
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    WaitForCharacter();
+    std::this_thread::sleep_for(1500ms);  // the interface fades in
+    ClickElement(20016);                  // "Install"
+    TypeInto("Open gear pack", pack, "Return");
+    std::vector<ReceivedNotification> received;
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    EXPECT_EQ(received[0].body, "New Gear have been installed");
+    EXPECT_TRUE(fs::exists(folder.path() + "Glimmerons/Pip/Clusters/Suits.zcp"));
+
+    TrayMenu({"Up", "Return"});
+    ASSERT_EQ(game_->Wait(30000), 0);
+    // Written at the end from the catalogue in memory: the rebuild took the pack in.
+    const std::string categories = ReadFileText(folder.path() + "Glimmerons/Pip/Categories.xml");
+    EXPECT_NE(categories.find("Suits.zcp"), std::string::npos) << categories;
+}
+
+// The gear page: a pack's skins are listed; one is renamed, a folder is made and the skin
+// dragged into it, another skin is deleted from its pack, a double click applies a skin. After
+// a restart the names and the folder are as left and the deleted skin is gone.
+TEST_F(ManagementWindowTest, GearPageRenamesSortsIntoFoldersDeletesAndApplies) {
+    GameFolder folder("gear", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    for (const char* skin : {"Red", "Blue", "Green"})
+        ziptest::WriteBytes(source.path() + "Skins/" + skin + ".dds", skin);
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Suits.zcp"),
+                                   {"info", "Skins/Red.dds", "Skins/Blue.dds", "Skins/Green.dds"},
+                                   source.path(), BuildSettings::kArchivePassword));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    // Rows: "Default", Red, Blue, Green (one date: catalogue order).
+    RowCommand(frame, 2, "r");
+    Answer("Rename gear", "Navy");
+    RowCommand(frame, 0, "f");
+    Answer("Create folder", "Cool");
+    // Rows: "Default", Red, Navy, Green, "Cool".
+    DragRow(frame, 2, 4);
+    // Rows: "Default", Red, Green, "Cool", Navy.
+    RowCommand(frame, 2, "d");
+    // Rows: "Default", Red, "Cool", Navy.
+    DoubleClickRow(frame, 3);
+    ExitFromTray();
+
+    auto entries = ListZipEntries(clusters + "Suits.zcp", "");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Skins/Blue.dds", "Skins/Red.dds", "info"}));
+    const std::string settings = ReadFileText(folder.path() + "Glimmerons/Pip/Settings.xml");
+    EXPECT_NE(settings.find("Skins/Blue.dds"), std::string::npos) << settings;
+
+    // A second run reads it all back and writes it again unchanged.
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    std::this_thread::sleep_for(1000ms);
+    ExitFromTray();
+    const std::string categories = ReadFileText(folder.path() + "Glimmerons/Pip/Categories.xml");
+    EXPECT_NE(categories.find(R"(name="Cool" type="gear")"), std::string::npos) << categories;
+    EXPECT_NE(categories.find(R"(name="Navy")"), std::string::npos) << categories;
+    EXPECT_EQ(categories.find("Green"), std::string::npos) << categories;
+    const auto cool = categories.find(R"(name="Cool")");
+    const auto id = categories.rfind("id=\"", cool);
+    ASSERT_NE(id, std::string::npos);
+    const std::string coolId = categories.substr(id + 4, categories.find('"', id + 4) - id - 4);
+    EXPECT_NE(categories.find(R"(name="Navy" category=")" + coolId + "\""), std::string::npos)
+        << categories;
+}
+
+// The colliders page: a double click on a set while colliders are off activates it and its
+// pictures fade in; deleting it removes its pack.
+TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
+    GameFolder folder("colliders", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    FixtureFolder source;
+    source.Write("info", "Pip");
+    fs::create_directories(source.path() + "Images");
+    source.Png("Images/rock.png", 60, 60, 0xFFFF00FF);
+    source.Write("Cluster.xml", R"(<clusters><cluster image="Images/rock.png" x="100" y="100">
+        <region type="box" width="60" height="60"/></cluster></clusters>)");
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Rocks.zcp"),
+                                   {"info", "Cluster.xml", "Images/rock.png"}, source.path(),
+                                   BuildSettings::kArchivePassword));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    const Geometry rock{100, 100, 60, 60};
+    auto magenta = [&] {
+        return CountPixels(rock, [](unsigned long pixel) { return pixel == 0xFF00FF; });
+    };
+    EXPECT_EQ(magenta(), 0);            // colliders start off
+    auto button = At(frame, 104, 141);  // "Colliders"
+    Xdotool({"mousemove", button[0], button[1], "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    // Rows: "Default", Rocks.
+    DoubleClickRow(frame, 1);
+    EXPECT_TRUE(WaitUntil([&] { return magenta() > 3000; })) << "the set did not fade in";
+
+    RowCommand(frame, 1, "d");
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(clusters + "Rocks.zcp"); }));
+    ExitFromTray();
+}
+
+}  // namespace
