@@ -30,6 +30,18 @@ void ComposeRow(const WindowRecord& record, const std::uint8_t* in, std::uint8_t
         case LayeredKind::ColourKey: {
             const std::uint32_t key = record.colourKey;
             const bool keyed = record.hasKeyAttributes;
+            if (alpha == 255) {
+                // Fully shown (the usual case): whole pixels, no scaling.
+                for (int x = 0; x < count; ++x, in += 4, out += 4) {
+                    std::uint32_t pixel;
+                    std::memcpy(&pixel, in, 4);
+                    const bool visible = !(keyed && (pixel & 0xFFFFFF) == key);
+                    shown[x] = visible;
+                    pixel = visible || !record.argb ? pixel | 0xFF000000u : 0u;
+                    std::memcpy(out, &pixel, 4);
+                }
+                break;
+            }
             for (int x = 0; x < count; ++x, in += 4, out += 4) {
                 const std::uint32_t rgb = (in[2] << 16) | (in[1] << 8) | in[0];
                 const bool visible = !(keyed && rgb == key) && alpha > 0;
@@ -79,9 +91,13 @@ std::vector<XRectangle> Runs(const std::vector<std::uint8_t>& visible, int width
         const std::uint8_t* row = visible.data() + static_cast<size_t>(y) * width;
         int x = 0;
         while (x < width) {
-            while (x < width && !row[x]) ++x;
-            const int start = x;
-            while (x < width && row[x]) ++x;
+            // The mask holds 0 and 1: search for the other value a word at a time.
+            const void* shownAt = std::memchr(row + x, 1, static_cast<size_t>(width - x));
+            if (shownAt == nullptr) break;
+            const int start = static_cast<int>(static_cast<const std::uint8_t*>(shownAt) - row);
+            const void* hiddenAt = std::memchr(row + start, 0, static_cast<size_t>(width - start));
+            x = hiddenAt ? static_cast<int>(static_cast<const std::uint8_t*>(hiddenAt) - row)
+                         : width;
             if (x > start) {
                 rectangles.push_back({static_cast<short>(start), static_cast<short>(y),
                                       static_cast<unsigned short>(x - start), 1});
