@@ -219,9 +219,9 @@ void Ragdoll::DestroyBodies(bool releaseBones) {
         for (PhysBone& bone : physBones) bone.Release();
         for (NonPhysBone& bone : nonPhysBones) bone.Release();
     }
+    // The floor's hit belongs to the character's sound list, which alone loads it again.
     if (SoundManager* sound = SoundManager::instance) {
-        for (SoundId id :
-             {kSoundGroundHit, kSoundCeilingHit, kSoundSideWallHit, kSoundInterfaceHit})
+        for (SoundId id : {kSoundCeilingHit, kSoundSideWallHit, kSoundInterfaceHit})
             sound->Remove(id);
     }
     RemoveAllObstacles();

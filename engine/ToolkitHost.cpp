@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 
 #include <cstdio>
 #include <vector>
@@ -14,7 +15,25 @@
 
 namespace {
 
+// Every dialog the toolkit shows modally, file dialogs included (not all of them are
+// top-level windows the toolkit lists), from the start of its modal run to its end.
+class OpenModals : public wxModalDialogHook {
+  public:
+    const std::vector<wxDialog*>& Dialogs() const { return dialogs_; }
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        dialogs_.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { std::erase(dialogs_, dialog); }
+
+  private:
+    std::vector<wxDialog*> dialogs_;
+};
+
 enum class HostState { NotStarted, Started, Failed, CleanedUp };
+OpenModals* openModals = nullptr;
 HostState state = HostState::NotStarted;
 wxGUIEventLoop* activeLoop = nullptr;
 
@@ -52,6 +71,8 @@ bool Start() {
     wxTheApp->SetExitOnFrameDelete(false);
     activeLoop = new wxGUIEventLoop;
     wxEventLoopBase::SetActive(activeLoop);
+    openModals = new OpenModals;
+    openModals->Register();
     state = HostState::Started;
     return true;
 }
@@ -60,10 +81,10 @@ bool IsStarted() { return state == HostState::Started; }
 
 void EndModals() {
     if (state != HostState::Started) return;
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    }
+    // Ending one may end others: work on a copy.
+    const std::vector<wxDialog*> dialogs = openModals->Dialogs();
+    for (wxDialog* dialog : dialogs)
+        if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
 }
 
 bool Pump() { return g_main_context_iteration(nullptr, FALSE); }
@@ -101,6 +122,8 @@ void RequestEndModals() {
 void CleanUp() {
     if (state != HostState::Started) return;
     state = HostState::CleanedUp;
+    delete openModals;
+    openModals = nullptr;
     wxTheApp->OnExit();
     wxEventLoopBase::SetActive(nullptr);
     delete activeLoop;

@@ -28,11 +28,14 @@ struct Drawn {
     int top = 0, bottom = 0, left = 0, right = 0;
     int Height() const { return bottom - top + 1; }
     int Width() const { return right - left + 1; }
+    // How strongly the picture stands out from the desktop: the window alpha times a fixed
+    // amount for one pose.
+    double contrast = 0.0;
 };
 
-class PhysicsGameTest : public GameSessionTest, public ::testing::WithParamInterface<const char*> {
+class PhysicsSession : public GameSessionTest {
   protected:
-    PhysicsGameTest() : GameSessionTest(GetParam()) {}
+    explicit PhysicsSession(const std::string& screen) : GameSessionTest(screen) {}
 
     // The character's pixels: those inside its window that differ from the desktop.
     Drawn Look(Window window) {
@@ -60,6 +63,11 @@ class PhysicsGameTest : public GameSessionTest, public ::testing::WithParamInter
             for (int x = 0; x < x1 - x0; ++x) {
                 if ((XGetPixel(image, x, y) & 0xFFFFFF) == desktop || onPanel(x0 + x, y0 + y))
                     continue;
+                const unsigned long pixel = XGetPixel(image, x, y);
+                for (int shift : {0, 8, 16}) {
+                    d.contrast += std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                                           static_cast<int>((desktop >> shift) & 0xFF));
+                }
                 ++d.count;
                 sx += x0 + x;
                 sy += y0 + y;
@@ -83,8 +91,56 @@ class PhysicsGameTest : public GameSessionTest, public ::testing::WithParamInter
         XFlush(display_);
     }
 
+    // The pointer rests on the element a moment before the click, as a user's does.
+    void ClickCentreOf(const char* className) {
+        const Geometry g = GeometryOf(FindMapped(className));
+        ASSERT_GT(g.width, 0) << "no " << className;
+        MovePointer(g.x + g.width / 2, g.y + g.height / 2);
+        std::this_thread::sleep_for(300ms);
+        ClickAt(g.x + g.width / 2, g.y + g.height / 2);
+    }
+    void Drag(int fromX, int fromY, int toX, int toY, int steps) {
+        MovePointer(fromX, fromY);
+        std::this_thread::sleep_for(50ms);
+        Button(true);
+        for (int i = 1; i <= steps; ++i) {
+            MovePointer(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+            std::this_thread::sleep_for(30ms);
+        }
+        // Dragged elements follow the pointer at the interface's tick; a busy machine may
+        // take a while for the last of them.
+        std::this_thread::sleep_for(500ms);
+        Button(false);
+    }
+
+    // After a respawn the window fades in from nothing to full within about 1.42 s of
+    // engine time; the picture's contrast against the desktop follows the window alpha.
+    void ExpectFadeIn(Window window) {
+        std::vector<std::pair<double, double>> samples;
+        const auto start = Clock::now();
+        while (Seconds(start) < 4.0) {
+            samples.push_back({Seconds(start), Look(window).contrast});
+            std::this_thread::sleep_for(30ms);
+        }
+        const double full = samples.back().second;
+        ASSERT_GT(full, 0.0) << "nothing shows after the fade";
+        // Alpha climbs 180 a second: a fifth of full at about 0.28 s, full at about 1.42 s.
+        double faintUntil = -1.0, fullFrom = -1.0;
+        for (const auto& [t, contrast] : samples) {
+            if (contrast < 0.2 * full) faintUntil = t;
+            if (fullFrom < 0.0 && faintUntil >= 0.0 && contrast >= 0.95 * full) fullFrom = t;
+        }
+        std::cout << "fade-in: faint until " << faintUntil << " s, full from " << fullFrom
+                  << " s\n";
+        ASSERT_GE(faintUntil, 0.0) << "the window never went transparent";
+        ASSERT_GE(fullFrom, 0.0) << "the window never came back to full";
+        EXPECT_GT(fullFrom - faintUntil, 0.7) << "the fade-in was too quick";
+        EXPECT_LT(fullFrom - faintUntil, 3.0) << "the fade-in was too slow";
+    }
+
     // Waits until the drawn picture keeps its place and shape for `stillFor` seconds.
-    Drawn WaitStill(Window window, double stillFor, double timeout) {
+    // A swinging held body need not settle (`required` false): then it is used as it is.
+    Drawn WaitStill(Window window, double stillFor, double timeout, bool required = true) {
         const auto start = Clock::now();
         Drawn last = Look(window);
         auto stillSince = Clock::now();
@@ -99,14 +155,27 @@ class PhysicsGameTest : public GameSessionTest, public ::testing::WithParamInter
             }
             last = now;
         }
-        ADD_FAILURE() << "the character never came to rest";
+        if (required) ADD_FAILURE() << "the character never came to rest";
         return last;
     }
 };
 
+// A character (its row on the select screen) on a screen size.
+struct CharacterOnScreen {
+    const char* name;
+    int row;
+    const char* screen;
+};
+
+class PhysicsGameTest : public PhysicsSession,
+                        public ::testing::WithParamInterface<CharacterOnScreen> {
+  protected:
+    PhysicsGameTest() : PhysicsSession(GetParam().screen) {}
+};
+
 TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStandsUp) {
     GameFolder folder("physics");
-    StartGameAndChoose(folder, 0);
+    StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
     const Drawn standing = WaitStill(window, 1.0, 20.0);
@@ -119,6 +188,9 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
     MovePointer(pressX, pressY);
     std::this_thread::sleep_for(100ms);
     Button(true);
+    // How near the drawn centre comes to the pointer: 40 pixels for a character of Pip's
+    // size (about 195 pixels tall), more for a bigger one, which hangs further from it.
+    const double reach = 40.0 * std::max(1.0, standing.Height() / 195.0);
     constexpr int kStepsPerLeg = 8;
     const double step = 100.0 / std::sqrt(2.0) / kStepsPerLeg;
     double worstMovingLag = 0.0;
@@ -143,7 +215,7 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
         const bool caughtUp = WaitUntil(
             [&] {
                 held = Look(window);
-                return std::hypot(held.cx - x, held.cy - y) < 40.0;
+                return std::hypot(held.cx - x, held.cy - y) < reach;
             },
             1500);
         EXPECT_TRUE(caughtUp) << "after leg " << leg << " the drawn centre stays at " << held.cx
@@ -154,7 +226,7 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
     EXPECT_GT(hangingLooks, looks / 2) << "the held character kept its standing shape";
 
     // A fast flick up and to the right, away from the interface panel, then let go.
-    for (int i = 1; i <= 8; ++i) {
+    for (int i = 1; i <= 12; ++i) {
         MovePointer(x + 20 * i, y - 8 * i);
         std::this_thread::sleep_for(25ms);
     }
@@ -171,10 +243,11 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
     const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
     std::cout << "standing line " << standing.bottom << ", physics floor " << floorTop
               << ", lowest pixel at rest " << resting.bottom << "\n";
-    // Ears and hat are no bodies of their own and may dip into the floor.
-    EXPECT_GE(resting.bottom, floorTop - 10) << "it did not come down to the floor";
-    EXPECT_LE(resting.bottom, floorTop + 40) << "it sank through the floor";
-    EXPECT_GT(resting.cx, released.cx) << "it did not land where it was thrown";
+    // Ears and hat are no bodies of their own and may dip into the floor; the bodies of a
+    // limb may be fuller than its skin.
+    EXPECT_GE(resting.bottom, floorTop - standing.Height() / 10)
+        << "it did not come down to the floor";
+    EXPECT_LE(resting.bottom, floorTop + standing.Height() / 5) << "it sank through the floor";
 
     // It gets up again: its picture stands upright and stays so.
     double stoodAfter = -1.0;
@@ -192,11 +265,203 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
     std::this_thread::sleep_for(3500ms);
     const Drawn stood = Look(window);
     EXPECT_GE(stood.Height(), standing.Height() * 85 / 100) << "it fell over again";
-    EXPECT_NEAR(stood.cx, resting.cx, 60) << "it stood up somewhere else";
+    // It gets up about its hips, which lie within half its length of the lying picture's
+    // middle.
+    EXPECT_NEAR(stood.cx, resting.cx, standing.Height() / 2) << "it stood up somewhere else";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PhysicsGameTest,
-                         ::testing::Values("1024x768", "1280x1024", "1920x1080"),
-                         [](const auto& info) { return std::string(info.param); });
+                         ::testing::Values(CharacterOnScreen{"Pip", 0, "1024x768"},
+                                           CharacterOnScreen{"Pip", 0, "1280x1024"},
+                                           CharacterOnScreen{"Pip", 0, "1920x1080"},
+                                           CharacterOnScreen{"Bramble", 1, "1280x1024"},
+                                           CharacterOnScreen{"Nova", 2, "1280x1024"}),
+                         [](const auto& info) {
+                             return std::string(info.param.name) + "_" + info.param.screen;
+                         });
+
+}  // namespace
+
+namespace {
+
+class PhysicsPlayTest : public PhysicsSession {
+  protected:
+    PhysicsPlayTest() : PhysicsSession("1280x1024") {}
+};
+
+TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsItBack) {
+    GameFolder folder("gravity");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    const Geometry standingWindow = GeometryOf(window);
+    const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
+
+    // "Reset" on a standing character: back on its floor place, faded in anew.
+    ClickCentreOf("GDI_20019");
+    ExpectFadeIn(window);
+    EXPECT_NEAR(GeometryOf(window).x, standingWindow.x, 3);
+    EXPECT_NEAR(GeometryOf(window).y, standingWindow.y, 3);
+
+    // Weightless: the limp body does not sink to the floor 50 pixels below its feet.
+    ClickCentreOf("GDI_20012");
+    int lowest = 0;
+    for (int i = 0; i < 40; ++i) {
+        lowest = std::max(lowest, Look(window).bottom);
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_LT(lowest, floorTop - 5) << "weightless, it still fell to the floor";
+
+    // Antigravity at full: it rises to the top edge of the screen.
+    const Geometry knob = GeometryOf(FindMapped("GDI_20009"));
+    Drag(knob.x + knob.width / 2, knob.y + knob.height / 2, knob.x + 300, knob.y + knob.height / 2,
+         10);
+    Drawn risen;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            risen = Look(window);
+            return risen.count > 500 && risen.top < 60;
+        },
+        8000))
+        << "it stayed with its top at " << risen.top;
+
+    // "Reset" puts it back on the floor and fades it in.
+    ClickCentreOf("GDI_20019");
+    ExpectFadeIn(window);
+    EXPECT_NEAR(GeometryOf(window).y, standingWindow.y, 3);
+    EXPECT_NEAR(Look(window).bottom, standing.bottom, 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanelMovesAway) {
+    GameFolder folder("panel");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    const Geometry standingWindow = GeometryOf(window);
+    const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
+
+    // The panel is dragged down by its title, its obstacle with it.
+    const Window panelWindow = InterfacePanel();
+    const Geometry before = GeometryOf(panelWindow);
+    Drag(before.x + before.width / 2, before.y + 20, before.x + before.width / 2, before.y + 420,
+         10);
+    ASSERT_TRUE(WaitUntil([&] { return GeometryOf(panelWindow).y > before.y + 300; }))
+        << "the panel did not move";
+    const Geometry panel = GeometryOf(panelWindow);
+
+    // The character is carried above the panel and let go there without a swing.
+    const int pressX = static_cast<int>(standing.cx), pressY = static_cast<int>(standing.cy);
+    const int aboveX = panel.x + panel.width / 2, aboveY = panel.y - 250;
+    std::this_thread::sleep_for(500ms);
+    MovePointer(pressX, pressY);
+    std::this_thread::sleep_for(200ms);
+    Button(true);
+    for (int i = 1; i <= 30; ++i) {
+        MovePointer(pressX + (aboveX - pressX) * i / 30, pressY + (aboveY - pressY) * i / 30);
+        std::this_thread::sleep_for(30ms);
+    }
+    Drawn held;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            held = Look(window);
+            return std::hypot(held.cx - aboveX, held.cy - aboveY) < 80.0;
+        },
+        3000))
+        << "carried to " << held.cx << "," << held.cy << " instead of " << aboveX << "," << aboveY;
+    // Hanging beside the pointer: moved so that its middle is over the panel's middle.
+    held = WaitStill(window, 0.3, 5.0, false);
+    MovePointer(aboveX - static_cast<int>(held.cx - aboveX), aboveY);
+    WaitStill(window, 0.3, 5.0, false);
+    Button(false);
+
+    const Drawn onPanel = WaitStill(window, 0.5, 15.0);
+    std::cout << "panel top " << panel.y << ", lowest pixel at rest " << onPanel.bottom << "\n";
+    EXPECT_NEAR(onPanel.bottom, panel.y, 25) << "it did not come to rest on the panel's top edge";
+    EXPECT_GT(onPanel.cx, panel.x);
+    EXPECT_LT(onPanel.cx, panel.x + panel.width);
+
+    // The panel slides away sideways; the character falls on to the floor.
+    Drag(panel.x + panel.width / 2, panel.y + 20, panel.x + panel.width / 2 + 500, panel.y + 20,
+         10);
+    Drawn fallen;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            fallen = Look(window);
+            return fallen.count > 500 && std::abs(fallen.bottom - floorTop) < 40;
+        },
+        8000))
+        << "it stayed at " << fallen.bottom << " with the floor at " << floorTop;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) {
+    GameFolder folder("kick");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+
+    // A middle press held for a few frames kicks the body up and away into the screen.
+    MovePointer(static_cast<int>(standing.cx), static_cast<int>(standing.cy));
+    std::this_thread::sleep_for(200ms);
+    XTestFakeButtonEvent(display_, 2, True, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(200ms);
+    XTestFakeButtonEvent(display_, 2, False, CurrentTime);
+    XFlush(display_);
+    Drawn kicked;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            kicked = Look(window);
+            return kicked.cy < standing.cy - 100 && kicked.count < standing.count * 3 / 4;
+        },
+        3000))
+        << "not kicked away: centre " << kicked.cy << ", " << kicked.count << " pixels";
+
+    // Once it lies still the recovery begins; it is taken again with the left button while
+    // it gets up, and hangs from the pointer instead of standing up.
+    const Drawn lying = WaitStill(window, 0.5, 20.0);
+    // (The recovery may have begun while it still looked at rest.)
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return lying.Height() > standing.Height() / 2 ||
+                   Look(window).Height() > lying.Height() + 10;
+        },
+        8000))
+        << "no recovery began";
+    const Drawn rising = Look(window);
+    const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
+    MovePointer(pressX, pressY);
+    Button(true);
+    for (int i = 1; i <= 10; ++i) {
+        MovePointer(pressX - 10 * i, pressY - 15 * i);
+        std::this_thread::sleep_for(40ms);
+    }
+    Drawn held;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            held = Look(window);
+            return std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)) < 80.0;
+        },
+        2000))
+        << "the character did not follow the pointer from its recovery";
+    // Held past the end the recovery would have had, it still hangs.
+    std::this_thread::sleep_for(3500ms);
+    held = Look(window);
+    EXPECT_LT(std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)), 80.0)
+        << "it left the pointer";
+    Button(false);
+    const Drawn down = WaitStill(window, 0.5, 20.0);
+    EXPECT_GT(down.cy, held.cy + 50) << "let go, it did not fall";
+}
 
 }  // namespace

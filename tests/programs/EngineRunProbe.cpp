@@ -95,17 +95,26 @@ void MakeCharacterWithSound(DesktopEngine& engine) {
     engine.sound->Release();
 }
 
-// Loudest sample, per mille of full scale, of what `id` plays in its first 0.2 s.
-int PeakOfHit(DesktopEngine& engine, SoundId id) {
+// Loudest sample of the next 0.2 s of output, per mille of full scale.
+int NextPeak() {
     constexpr std::size_t kFrames = 8820;
-    EngineLockGuard hold(EngineLock());
-    if (!soundOutput) return -1;
-    soundOutput->Render(kFrames);  // whatever played before
-    engine.sound->Play(id, 20.0f);
     float peak = 0.0f;
     for (float sample : soundOutput->Render(kFrames)) peak = std::max(peak, std::abs(sample));
-    engine.sound->Stop(id);
     return int(peak * 1000.0f);
+}
+
+// The peak of what `id` plays in its first 0.2 s, once whatever played before has ended;
+// -1 when the output never fell silent.
+int PeakOfHit(DesktopEngine& engine, SoundId id) {
+    EngineLockGuard hold(EngineLock());
+    if (!soundOutput) return -1;
+    bool silent = false;
+    for (int i = 0; i < 50 && !silent; ++i) silent = NextPeak() == 0;
+    if (!silent) return -1;
+    engine.sound->Play(id, 20.0f);
+    const int peak = NextPeak();
+    engine.sound->Stop(id);
+    return peak;
 }
 
 }  // namespace

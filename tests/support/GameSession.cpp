@@ -112,7 +112,7 @@ Window GameSessionTest::InterfacePanel() {
     Window panel = 0;
     int largest = 0;
     for (Window window :
-         FindAllMatching([](const std::string& name) { return name.rfind("GDI_", 0) == 0; })) {
+         FindAllMatching([](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, window, &attributes) ||
             attributes.map_state != IsViewable)

@@ -54,7 +54,8 @@ class GameSessionTest : public ::testing::Test {
     std::vector<Window> FindAll(const std::string& className, Window from = 0);
     std::vector<Window> FindAllMatching(const std::function<bool(const std::string&)>& classTest,
                                         Window from = 0);
-    // The in-game interface panel: the largest mapped interface window.
+    // The in-game interface panel: the largest mapped interface window with an automatic id
+    // (the intro and select screens keep fixed ids and stay mapped, transparent).
     Window InterfacePanel();
     Window FindMapped(const std::string& className);
     Geometry GeometryOf(Window window);

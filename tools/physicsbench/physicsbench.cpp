@@ -1,6 +1,8 @@
-// Measures the ragdoll's part of a frame: the world's advance by one 60 Hz frame in 10
-// sub-steps, the pre-step and the post-step, for each character, while the body falls and
-// tumbles, once it rests, and with interface obstacles in the world.
+// Measures the ragdoll's part of a frame for each character, on the character's own ragdoll
+// with physics skinning as the game runs it: the world's advance by one 60 Hz frame in 10
+// sub-steps, the pre-step, the post-step and the skinning from the physics pose, each alone,
+// and the whole character update while the body falls and tumbles, once it rests, and with
+// interface obstacles in the world.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,7 +20,7 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr double kStep = 1.0 / 60.0;
 const char* const kCharacters[] = {"Pip", "Bramble", "Nova"};
 
 struct Scene {
@@ -26,24 +28,26 @@ struct Scene {
     DesktopEngine engine{nullptr};
     MouseData mouse;
     std::unique_ptr<Character> character;
-    std::unique_ptr<Ragdoll> ragdoll;
+    Ragdoll* ragdoll = nullptr;
 
-    explicit Scene(const std::string& name, int obstacles) {
-        renderer.SetScreenSize(1024, 768);
+    Scene(const std::string& name, int obstacles) {
+        renderer.SetScreenSize(1280, 1024);
         renderer.ComputeViewMatrix();
         engine.animationStep = kStep;
+        engine.physicsSkinning = true;
         const std::string folder = GetExeDirectoryA() + "Glimmerons/" + name + "/";
-        character = std::make_unique<Character>(NarrowToWide(folder + "Model/" + name + ".x"), L"",
-                                                L"", 0.0f, 0.0f, 0.0f);
-        character->position = {0.0f, 20.0f, -30.0f};
-        Pose();
         // A copy, so that the benchmark never writes into the data folder.
         const std::string copy =
             std::filesystem::temp_directory_path().string() + "/glim-physicsbench-" + name + ".xml";
         std::filesystem::copy_file(folder + "XML/Ragdoll.xml", copy,
                                    std::filesystem::copy_options::overwrite_existing);
-        ragdoll = std::make_unique<Ragdoll>(character.get(), NarrowToWide(copy));
+        character = std::make_unique<Character>(NarrowToWide(folder + "Model/" + name + ".x"),
+                                                NarrowToWide(folder + "XML/Animation.xml"),
+                                                NarrowToWide(copy), 0.0f, 0.0f, 0.0f);
         std::filesystem::remove(copy);
+        character->taskbarHeight = 0.0f;
+        ragdoll = character->ragdoll.get();
+        renderer.UpdateView();
         for (int i = 0; i < obstacles; ++i) {
             ObstacleRegion region;
             region.width = 120.0f;
@@ -53,24 +57,25 @@ struct Scene {
                 100 + i, {80.0f + 90.0f * (i % 10), 120.0f + 60.0f * (i / 10), 0.0f}, true, false);
         }
         Frame();
+        // Let go from half a screen up.
         ragdoll->Activate();
+        for (platform::RigidBody* body : ragdoll->bodies)
+            body->SetPosition(body->Position() + platform::Vector3(0.0f, 40.0f, 0.0f));
     }
-    void Pose() {
-        character->mesh->SetRootTranslation(character->position.x, character->position.y,
-                                            character->position.z);
-        character->mesh->UpdateTransforms(renderer.world);
-    }
+    // One engine frame of the character: the world, its update, the camera.
     void Frame() {
-        if (character->physicsOn) ragdoll->StepWorld(kStep);
-        ragdoll->PreStep();
-        Pose();
-        ragdoll->PostStep();
-        character->mesh->UpdateTransforms2(renderer.world);
+        if (character->physicsOn) ragdoll->StepWorld(static_cast<float>(kStep));
+        character->Update(kStep, renderer.world);
+        renderer.UpdateCamera();
     }
 };
 
-// Falling and tumbling: the world restarts every two seconds.
-void BM_FallingRagdollFrame(benchmark::State& state) {
+std::string Label(const Scene& scene, const std::string& name) {
+    return name + ", " + std::to_string(scene.ragdoll->bodies.size()) + " bodies";
+}
+
+// The whole frame while the body falls and tumbles: the scene starts again every 2 s.
+void BM_FallingCharacterFrame(benchmark::State& state) {
     const std::string name = kCharacters[state.range(0)];
     auto scene = std::make_unique<Scene>(name, static_cast<int>(state.range(1)));
     int frames = 0;
@@ -83,28 +88,68 @@ void BM_FallingRagdollFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.SetLabel(name + ", " + std::to_string(scene->ragdoll->bodies.size()) + " bodies");
+    state.SetLabel(Label(*scene, name));
 }
-BENCHMARK(BM_FallingRagdollFrame)
+BENCHMARK(BM_FallingCharacterFrame)
     ->ArgsProduct({{0, 1, 2}, {0, 20}})
     ->ArgNames({"character", "obstacles"})
     ->Unit(benchmark::kMicrosecond);
 
-// At rest on the floor.
-void BM_RestingRagdollFrame(benchmark::State& state) {
-    Scene scene(kCharacters[state.range(0)], 0);
-    for (int i = 0; i < 300; ++i) scene.Frame();
-    for (auto _ : state) scene.Frame();
-    state.SetLabel(kCharacters[state.range(0)]);
+// The whole frame once the body lies on the floor (before it gets up).
+void BM_RestingCharacterFrame(benchmark::State& state) {
+    const std::string name = kCharacters[state.range(0)];
+    Scene scene(name, 0);
+    for (int i = 0; i < 60; ++i) scene.Frame();
+    for (auto _ : state) {
+        scene.Frame();
+        // Keep it lying: no landing, no recovery.
+        scene.ragdoll->restTime = 0.0f;
+    }
+    state.SetLabel(Label(scene, name));
 }
-BENCHMARK(BM_RestingRagdollFrame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestingCharacterFrame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-// The world's advance alone.
-void BM_WorldAdvance(benchmark::State& state) {
-    Scene scene("Pip", 0);
-    for (auto _ : state) scene.ragdoll->StepWorld(kStep);
+// The parts alone, on a falling body.
+enum Part { kWorld, kPreStep, kPostStep, kSkinning };
+
+void BM_FramePart(benchmark::State& state) {
+    const std::string name = kCharacters[state.range(0)];
+    Scene scene(name, 0);
+    for (int i = 0; i < 10; ++i) scene.Frame();
+    const platform::Matrix4 world = scene.renderer.world;
+    if (state.range(1) == kPreStep) {
+        // The pre-step's work is the pull of a held body toward the pointer.
+        scene.ragdoll->pickedBody = 1;
+        scene.ragdoll->dragging = true;
+        scene.mouse.pickDirection = {0.1f, 0.1f, 1.0f};
+        scene.mouse.hitDistance = 1300.0f;
+    }
+    for (auto _ : state) {
+        switch (state.range(1)) {
+            case kWorld:
+                scene.ragdoll->StepWorld(static_cast<float>(kStep));
+                break;
+            case kPreStep:
+                scene.ragdoll->PreStep();
+                break;
+            case kPostStep:
+                scene.ragdoll->PostStep();
+                scene.character->mesh->UpdateTransforms2(world);
+                break;
+            case kSkinning:
+                // Held or thrown the animation stands still: this is the skinning alone.
+                scene.character->mesh->Advance(kStep);
+                break;
+        }
+    }
+    static const char* const kParts[] = {"world advance", "pre-step with a held body", "post-step",
+                                         "skinning from the physics pose"};
+    state.SetLabel(Label(scene, name) + ": " + kParts[state.range(1)]);
 }
-BENCHMARK(BM_WorldAdvance)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramePart)
+    ->ArgsProduct({{0, 1, 2}, {kWorld, kPreStep, kPostStep, kSkinning}})
+    ->ArgNames({"character", "part"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
