@@ -17,6 +17,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Under the sanitizers the game runs several times slower: each frame advances the world by
+// the largest step, over which a hanging body sags further below the pointer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowness = 2.5;
+#else
+constexpr double kSlowness = 1.0;
+#endif
+
 double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
@@ -190,7 +198,7 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
     Button(true);
     // How near the drawn centre comes to the pointer: 40 pixels for a character of Pip's
     // size (about 195 pixels tall), more for a bigger one, which hangs further from it.
-    const double reach = 40.0 * std::max(1.0, standing.Height() / 195.0);
+    const double reach = 40.0 * std::max(1.0, standing.Height() / 195.0) * kSlowness;
     constexpr int kStepsPerLeg = 8;
     const double step = 100.0 / std::sqrt(2.0) / kStepsPerLeg;
     double worstMovingLag = 0.0;
@@ -217,13 +225,14 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
                 held = Look(window);
                 return std::hypot(held.cx - x, held.cy - y) < reach;
             },
-            1500);
+            static_cast<int>(1500 * kSlowness));
         EXPECT_TRUE(caughtUp) << "after leg " << leg << " the drawn centre stays at " << held.cx
                               << "," << held.cy << ", the pointer is at " << x << "," << y;
     }
     std::cout << "largest distance of the drawn centre from the moving pointer: " << worstMovingLag
               << " px\n";
-    EXPECT_GT(hangingLooks, looks / 2) << "the held character kept its standing shape";
+    EXPECT_GT(hangingLooks, static_cast<int>(looks / (2 * kSlowness)))
+        << "the held character kept its standing shape";
 
     // A fast flick up and to the right, away from the interface panel, then let go.
     for (int i = 1; i <= 12; ++i) {
@@ -323,7 +332,7 @@ TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsIt
             risen = Look(window);
             return risen.count > 500 && risen.top < 60;
         },
-        8000))
+        static_cast<int>(8000 * kSlowness)))
         << "it stayed with its top at " << risen.top;
 
     // "Reset" puts it back on the floor and fades it in.
@@ -370,7 +379,7 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndGoesDownWithIt) {
             held = Look(window);
             return std::hypot(held.cx - aboveX, held.cy - aboveY) < 80.0;
         },
-        3000))
+        static_cast<int>(3000 * kSlowness)))
         << "carried to " << held.cx << "," << held.cy << " instead of " << aboveX << "," << aboveY;
     // Hanging beside the pointer: moved so that its middle is over the panel's middle.
     held = WaitStill(window, 0.3, 5.0, false);
@@ -395,7 +404,7 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndGoesDownWithIt) {
             lowered = Look(window);
             return lowered.count > 500 && std::abs(lowered.bottom - lowerTop) < 25;
         },
-        8000))
+        static_cast<int>(8000 * kSlowness)))
         << "it stayed at " << lowered.bottom << " with the panel's top at " << lowerTop;
 }
 
@@ -424,7 +433,7 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
             kicked = Look(window);
             return kicked.cy < standing.cy - 100 && kicked.count < standing.count * 3 / 4;
         },
-        3000))
+        static_cast<int>(3000 * kSlowness)))
         << "not kicked away: centre " << kicked.cy << ", " << kicked.count << " pixels";
 
     // Once it lies still the recovery begins; it is taken again with the left button while
@@ -436,7 +445,7 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
             return lying.Height() > standing.Height() / 2 ||
                    Look(window).Height() > lying.Height() + 10;
         },
-        8000))
+        static_cast<int>(8000 * kSlowness)))
         << "no recovery began";
     const Drawn rising = Look(window);
     const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
@@ -452,14 +461,15 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     EXPECT_TRUE(WaitUntil(
         [&] {
             held = Look(window);
-            return std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)) < 80.0;
+            return std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)) <
+                   80.0 * kSlowness;
         },
-        2000))
+        static_cast<int>(2000 * kSlowness)))
         << "the character did not follow the pointer from its recovery";
     // Held past the end the recovery would have had, it still hangs.
     std::this_thread::sleep_for(3500ms);
     held = Look(window);
-    EXPECT_LT(std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)), 80.0)
+    EXPECT_LT(std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)), 80.0 * kSlowness)
         << "it left the pointer";
     Button(false);
     const Drawn down = WaitStill(window, 0.5, 20.0);
