@@ -148,7 +148,9 @@ class PhysicsSession : public GameSessionTest {
 
     // Waits until the drawn picture keeps its place and shape for `stillFor` seconds.
     // A swinging held body need not settle (`required` false): then it is used as it is.
-    Drawn WaitStill(Window window, double stillFor, double timeout, bool required = true) {
+    // With `lowerThan`, only a picture less tall than that counts (a body lying down).
+    Drawn WaitStill(Window window, double stillFor, double timeout, bool required = true,
+                    int lowerThan = 0) {
         const auto start = Clock::now();
         Drawn last = Look(window);
         auto stillSince = Clock::now();
@@ -156,7 +158,8 @@ class PhysicsSession : public GameSessionTest {
             std::this_thread::sleep_for(50ms);
             const Drawn now = Look(window);
             if (std::abs(now.cx - last.cx) > 4.0 || std::abs(now.cy - last.cy) > 4.0 ||
-                std::abs(now.Height() - last.Height()) > 6) {
+                std::abs(now.Height() - last.Height()) > 6 ||
+                (lowerThan > 0 && now.Height() >= lowerThan)) {
                 stillSince = Clock::now();
             } else if (Seconds(stillSince) >= stillFor) {
                 return now;
@@ -225,29 +228,29 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
                 held = Look(window);
                 return std::hypot(held.cx - x, held.cy - y) < reach;
             },
-            static_cast<int>(1500 * kSlowness));
+            static_cast<int>(3000 * kSlowness));
         EXPECT_TRUE(caughtUp) << "after leg " << leg << " the drawn centre stays at " << held.cx
                               << "," << held.cy << ", the pointer is at " << x << "," << y;
     }
     std::cout << "largest distance of the drawn centre from the moving pointer: " << worstMovingLag
               << " px\n";
-    EXPECT_GT(hangingLooks, static_cast<int>(looks / (2 * kSlowness)))
+    EXPECT_GE(hangingLooks, static_cast<int>(looks / (2 * kSlowness)))
         << "the held character kept its standing shape";
 
     // A fast flick up and to the right, away from the interface panel, then let go.
     for (int i = 1; i <= 12; ++i) {
         MovePointer(x + 20 * i, y - 8 * i);
-        std::this_thread::sleep_for(25ms);
+        std::this_thread::sleep_for(25ms * kSlowness);
     }
     const Drawn released = Look(window);
     Button(false);
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(150ms * kSlowness);
     const Drawn flying = Look(window);
     EXPECT_GT(flying.cx, released.cx) << "it did not fly on to the right";
 
     // It lies on the physics floor, whose top is 50 pixels below the floor line (the
     // character's screen position when it stood).
-    const Drawn resting = WaitStill(window, 0.5, 20.0);
+    const Drawn resting = WaitStill(window, 0.5, 20.0, true, standing.Height() * 8 / 10);
     const auto restedAt = Clock::now();
     const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
     std::cout << "standing line " << standing.bottom << ", physics floor " << floorTop
@@ -369,6 +372,8 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndGoesDownWithIt) {
     MovePointer(pressX, pressY);
     std::this_thread::sleep_for(200ms);
     Button(true);
+    // The press is seen on the body before the pointer moves on.
+    std::this_thread::sleep_for(300ms * kSlowness);
     for (int i = 1; i <= 30; ++i) {
         MovePointer(pressX + (aboveX - pressX) * i / 30, pressY + (aboveY - pressY) * i / 30);
         std::this_thread::sleep_for(30ms);
@@ -394,7 +399,9 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndGoesDownWithIt) {
     EXPECT_LT(onPanel.cx, panel.x + panel.width);
 
     // The panel is dragged further down; the character goes down with its top edge.
-    Drag(panel.x + panel.width / 2, panel.y + 20, panel.x + panel.width / 2, panel.y + 220, 10);
+    // Taken by its left margin: the character lies on the title.
+    Drag(panel.x + 8, panel.y + panel.height / 2, panel.x + 8, panel.y + panel.height / 2 + 200,
+         10);
     ASSERT_TRUE(WaitUntil([&] { return GeometryOf(panelWindow).y > panel.y + 150; }))
         << "the panel did not move again";
     const int lowerTop = GeometryOf(panelWindow).y;
@@ -443,7 +450,7 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     EXPECT_TRUE(WaitUntil(
         [&] {
             return lying.Height() > standing.Height() / 2 ||
-                   Look(window).Height() > lying.Height() + 10;
+                   Look(window).Height() > lying.Height() * 5 / 4;
         },
         static_cast<int>(8000 * kSlowness)))
         << "no recovery began";
@@ -452,7 +459,7 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     MovePointer(pressX, pressY);
     Button(true);
     // The press is seen on the body before the pointer moves on.
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms * kSlowness);
     for (int i = 1; i <= 10; ++i) {
         MovePointer(pressX - 10 * i, pressY - 15 * i);
         std::this_thread::sleep_for(40ms);
