@@ -222,6 +222,8 @@ int AnimatedMesh::PickBone(int cursorX, int cursorY, platform::Vector3* directio
     } else if (!platform::Inverse(rootFrame->localCopy, &toModel)) {
         return -1;
     }
+    // The direction is still wanted (a drag follows it), the hit only where something is.
+    if (!renderer->MayHaveDrawnAt(cursorX, cursorY)) return -1;
     const platform::Vector3 origin = platform::TransformCoord(renderer->cameraPosition, toModel);
     const platform::Vector3 ray =
         glm::normalize(platform::TransformNormal(worldDirection, toModel));

@@ -92,9 +92,6 @@ class Ragdoll {
     // The world: defaults, contacts, bodies, joints, environment; and its tear-down.
     void Reset();
     void DestroyBodies(bool releaseBones);
-    // The ceiling, wall and interface hit sounds (the floor's come with the character's sound
-    // list). The sound manager drops them with its output, so every engine run loads them.
-    void LoadHitSounds();
     // The frame's advance while the physics is on: `step` seconds in 10 sub-steps.
     void StepWorld(float step);
 

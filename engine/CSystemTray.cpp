@@ -56,10 +56,19 @@ bool CSystemTray::Create(const LauncherResources* launcher, TrayHostWindow* pare
     tooltip = tooltipText.substr(0, kTooltipLength);
     WindowHandle target = parent != nullptr ? parent->handle() : nullptr;
     // The icon's thread posts its events to the host window, as a tray would.
+    TrayIconPainter painter;
+    if (launcher != nullptr && launcher->drawIcon) {
+        painter = [draw = launcher->drawIcon](int size) {
+            IconImage image = draw(size);
+            return TrayIconImage{image.size, std::move(image.pixels)};
+        };
+    }
     ownWindow = TrayIcon::Create(
-        "", std::move(images), WideToNarrow(tooltip), [target](TrayMouseEvent event, int, int) {
+        "", std::move(images), WideToNarrow(tooltip),
+        [target](TrayMouseEvent event, int, int) {
             PostMessage(target, kTrayCallbackMessage, kTrayIconId, LParam(MouseMessageOf(event)));
-        });
+        },
+        std::move(painter));
     if (!ownWindow) {
         LogText("Can't make the tray icon: no display");
         return false;

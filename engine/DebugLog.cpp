@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/StringHelpers.h"
+#include "platform/system/LogSink.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ void WriteEntry(Writer&& write) {
 }  // namespace
 
 void OpenDebugLogAt(const std::string& path) {
+    // The platform layer's lines (X errors, refused grabs, undecodable pictures) go here too.
+    platform::SetLogSink([](std::string_view text) { LogText(text); });
     std::lock_guard lock(logMutex);
     if (logFile != nullptr) std::fclose(logFile);
     logEntryCount = 0;

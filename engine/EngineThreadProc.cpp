@@ -2,15 +2,17 @@
 
 #include <glib.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
+#include <cmath>
 
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "engine/EngineThread.h"
+#include "engine/FramePacing.h"
 #include "engine/SoundManager.h"
 #include "engine/ToolkitHost.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/system/HeapTrim.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/NativeX11.h"
 
@@ -18,7 +20,8 @@ namespace {
 
 // Toolkit work served per idle pass, so that a busy toolkit cannot starve the frames.
 constexpr int kToolkitDispatchesPerPass = 64;
-constexpr unsigned kNestedFrameIntervalMs = 4;
+// Frames pace themselves; this only has to come round often enough inside a dialog's loop.
+constexpr unsigned kNestedFrameIntervalMs = 10;
 
 // True while the loop below serves the toolkit itself: dispatches at the first depth are
 // then the loop's own, deeper ones come from a nested loop.
@@ -65,6 +68,14 @@ class NestedFrameSource {
   private:
     GSource* source_;
 };
+// The shortest pause after a pass; messages and toolkit events end it early.
+constexpr int kMinimumPauseMs = 4;
+
+// Until the pacing gate opens again, so the thread sleeps through the passes it would skip.
+int PauseMs() {
+    const double due = SecondsUntilFrameDue(ProcessPacingState(), ProcessFrameTimer());
+    return std::max(kMinimumPauseMs, int(std::ceil(due * 1000.0)));
+}
 
 }  // namespace
 
@@ -84,6 +95,8 @@ unsigned EngineThreadProc(void*) {
         if (engine->sound) engine->sound->PlayIntro();
     }
     NestedFrameSource nestedFrames;
+    // The character, the interface and the sounds are loaded: what loading freed goes back.
+    platform::ReleaseFreeHeap();
     for (;;) {
         platform::Message message;
         if (platform::PeekMessage(&message)) {
@@ -100,7 +113,10 @@ unsigned EngineThreadProc(void*) {
             if (engine->exitRequest) break;
             RunFrame(*engine);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        // The wait dispatches toolkit work too: a dialog opened from it is the nested loop.
+        servingToolkit = true;
+        ToolkitHost::WaitForWork(PauseMs());
+        servingToolkit = false;
     }
     engine->thread->MarkStopping();
     {

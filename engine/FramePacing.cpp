@@ -43,6 +43,13 @@ PacedStep PaceFrame(PacingState& state, FrameTimer& timer) {
     return paced;
 }
 
+double SecondsUntilFrameDue(const PacingState& state, FrameTimer& timer) {
+    if (!state.hasPreviousCall) return 0.0;
+    const double gathered =
+        state.frameTimeAccumulator + (timer.AbsoluteTime() - state.previousCallTime);
+    return std::max(0.0, double(kFrameGateSeconds) - gathered);
+}
+
 PacingState& ProcessPacingState() {
     static PacingState state;
     return state;

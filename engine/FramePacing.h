@@ -39,6 +39,9 @@ inline constexpr double kMaxAnimationStepSeconds = 0.1;
 
 PacedStep PaceFrame(PacingState& state, FrameTimer& timer);
 
+// Seconds from now until the gate will let the next frame through (0: it would now).
+double SecondsUntilFrameDue(const PacingState& state, FrameTimer& timer);
+
 // The process's pacing state and frame timer (on the monotonic clock).
 PacingState& ProcessPacingState();
 FrameTimer& ProcessFrameTimer();

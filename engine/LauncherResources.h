@@ -2,6 +2,7 @@
 // The resources the launcher carries and the engine loads through it (in place of an
 // instance handle): string 112, icon 101, menu 113 and accelerator table 112.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct IconImage {
@@ -21,8 +22,10 @@ struct AcceleratorResource {
 };
 
 struct LauncherResources {
-    const wchar_t* trayHostClassName;               // string 112
-    std::vector<IconImage> applicationIcon;         // icon 101: 16, 32, 48 and 64 pixels
+    const wchar_t* trayHostClassName;        // string 112
+    std::vector<IconImage> applicationIcon;  // icon 101: 16, 32, 48 and 64 pixels
+    // Icon 101 drawn at any size, for the tray, which asks for a size of its own.
+    std::function<IconImage(int size)> drawIcon;
     std::vector<MenuItemResource> trayMenu;         // menu 113, its one popup's items in order
     std::vector<AcceleratorResource> accelerators;  // accelerator table 112
 

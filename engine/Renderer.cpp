@@ -1,5 +1,6 @@
 #include "engine/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -7,6 +8,7 @@
 #include "characters/Character.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
+#include "platform/model/MeshData.h"
 #include "platform/render/Effect.h"
 #include "platform/render/FixedFunctionProgram.h"
 #include "platform/render/GlApi.h"
@@ -145,9 +147,16 @@ bool Renderer::CreateRenderTargets() {
     target.reset();
     target = platform::RenderTarget::Create(renderWidth, renderHeight);
     if (!target) return false;
-    picture.assign(static_cast<std::size_t>(renderWidth) * renderHeight * 4, 0xFF);
+    // The picture starts as the read-back of the cleared target.
+    picture.resize(static_cast<std::size_t>(renderWidth) * renderHeight * 4);
+    for (std::size_t i = 0; i < picture.size(); i += 4) {
+        for (int c = 0; c < 4; ++c) picture[i + c] = std::uint8_t(kClearColor >> (8 * c));
+    }
     target->Bind();
     target->Clear(kClearColor, 1.0f);
+    drawnBox_ = previousDrawnBox_ = {};
+    unpresentedBox_ = {0, 0, renderWidth, renderHeight};
+    drawnArea_ = {};
     return true;
 }
 
@@ -217,7 +226,10 @@ void Renderer::RenderFrame() {
 void Renderer::DrawFrame() {
     if (!device || !target || !Character::instance) return;
     target->Bind();
-    target->Clear(kClearColor, 1.0f);
+    // Everything outside the previous frame's drawing is still clear.
+    target->ClearBox(previousDrawnBox_, kClearColor, 1.0f);
+    drawnBox_ = {};
+    drawingArea_ = {true, float(renderWidth), float(renderHeight), 0.0f, 0.0f};
     viewProjection = view * projection;
     if (effect) {
         platform::Matrix4 viewInverse;
@@ -227,15 +239,55 @@ void Renderer::DrawFrame() {
         effect->SetMatrix("g_mWorldViewProjection", placement * viewProjection);
     }
     Character::instance->Draw();
+    drawnArea_ = drawingArea_;
 }
 
 void Renderer::ReadBack() {
-    if (target) target->ReadBack(&picture);
+    if (!target) return;
+    const platform::PixelBox changed = platform::Union(previousDrawnBox_, drawnBox_);
+    target->ReadBackBox(changed, &picture);
+    previousDrawnBox_ = drawnBox_;
+    unpresentedBox_ = platform::Union(unpresentedBox_, changed);
 }
 
 void Renderer::BlitToWindow() {
     if (!window || picture.empty()) return;
-    window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4);
+    window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4, unpresentedBox_);
+    unpresentedBox_ = {};
+}
+
+void Renderer::AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix) {
+    const platform::Matrix4 toClip = worldMatrix * viewProjection;
+    const platform::PixelBox whole{0, 0, renderWidth, renderHeight};
+    float left = float(renderWidth), right = 0.0f, top = float(renderHeight), bottom = 0.0f;
+    const auto& m = toClip.m;
+    for (const platform::Vertex& vertex : mesh.vertices) {
+        // p * M, written out: this runs for every vertex of every frame.
+        const platform::Vector3& p = vertex.position;
+        const float cx = p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0];
+        const float cy = p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1];
+        const float cw = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
+        if (!(cw > 1e-6f)) {  // at or behind the eye: no bound from the projection
+            drawnBox_ = whole;
+            drawingArea_.known = false;
+            return;
+        }
+        const float x = (1.0f + cx / cw) * 0.5f * float(renderWidth);
+        const float y = (1.0f - cy / cw) * 0.5f * float(renderHeight);
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    if (left > right || top > bottom) return;
+    drawingArea_.left = std::min(drawingArea_.left, left);
+    drawingArea_.top = std::min(drawingArea_.top, top);
+    drawingArea_.right = std::max(drawingArea_.right, right);
+    drawingArea_.bottom = std::max(drawingArea_.bottom, bottom);
+    // A pixel further on every side for rounding.
+    const platform::PixelBox box{std::max(0, int(std::floor(left)) - 1),
+                                 std::max(0, int(std::floor(top)) - 1),
+                                 std::min(renderWidth, int(std::ceil(right)) + 2),
+                                 std::min(renderHeight, int(std::ceil(bottom)) + 2)};
+    if (!box.Empty()) drawnBox_ = platform::Union(drawnBox_, box);
 }
 
 void Renderer::SelectTechnique(bool textured) {
@@ -253,6 +305,7 @@ void Renderer::DrawCharacterMesh(MeshContainer* container) {
 void Renderer::DrawSubsets(MeshContainer* container, const platform::Matrix4& worldMatrix,
                            bool useEffect) {
     platform::MeshData* mesh = container->DrawableMesh();
+    if (mesh) AddToDrawnBox(*mesh, worldMatrix);
     if (useEffect) {
         effect->SetMatrix("g_mWorldView", worldMatrix * view);
         effect->SetMatrix("g_mWorldViewProjection", worldMatrix * viewProjection);
@@ -332,6 +385,7 @@ void Renderer::DrawAttachmentContainer(MeshContainer* container, const platform:
         glDisable(GL_BLEND);
     }
     platform::MeshData* mesh = container->DrawableMesh();
+    if (mesh && pass == 0) AddToDrawnBox(*mesh, combined);
     for (std::size_t i = 0; i < container->materials.size(); ++i) {
         const platform::Material& material = container->materials[i];
         platform::Effect* materialEffect = useEffect ? container->effects[i].get() : nullptr;
@@ -369,6 +423,7 @@ void Renderer::DrawAttachmentContainer(MeshContainer* container, const platform:
 void Renderer::DrawMeshContainer(MeshFrame* frame, MeshContainer* container) {
     if (!fixedFunction || !container) return;
     platform::MeshData* mesh = container->DrawableMesh();
+    if (mesh) AddToDrawnBox(*mesh, frame->combined);
     for (std::size_t i = 0; i < container->materials.size(); ++i) {
         fixedFunction->SetTransforms(frame->combined, view, projection);
         fixedFunction->SetMaterial(container->materials[i]);
@@ -379,6 +434,7 @@ void Renderer::DrawMeshContainer(MeshFrame* frame, MeshContainer* container) {
 
 void Renderer::DrawShape(platform::MeshData* mesh, const platform::Matrix4& placement) {
     if (!fixedFunction || !mesh) return;
+    AddToDrawnBox(*mesh, placement);
     platform::Material grey;
     grey.diffuse = {0.6f, 0.6f, 0.6f, 1.0f};
     grey.ambient = {0.6f, 0.6f, 0.6f, 1.0f};
@@ -408,6 +464,14 @@ platform::Vector3 Renderer::CursorToViewPoint(int cursorX, int cursorY) const {
     const float y = -(cursorY - half) / half;
     const float d = -cameraPosition.z;
     return glm::normalize(platform::Vector3(x * d / nearPlane, y * d / nearPlane, d));
+}
+
+bool Renderer::MayHaveDrawnAt(int screenX, int screenY) const {
+    if (!drawnArea_.known) return true;
+    // Two pixels of slack for the window's whole-pixel placement and for rounding.
+    const float x = float(screenX - windowX), y = float(screenY - windowY);
+    return x >= drawnArea_.left - 2.0f && x <= drawnArea_.right + 2.0f &&
+           y >= drawnArea_.top - 2.0f && y <= drawnArea_.bottom + 2.0f;
 }
 
 bool Renderer::LoadCharacterColorTexture(const std::wstring& fileName) {

@@ -15,11 +15,12 @@
 
 #include "engine/Singleton.h"
 #include "platform/render/Matrix.h"
+#include "platform/render/RenderTarget.h"
 
 namespace platform {
 class RenderDevice;
-class RenderTarget;
 class Effect;
+struct MeshData;
 class CubeTexture;
 class Texture;
 class FixedFunctionProgram;
@@ -39,8 +40,10 @@ class RendererWindow {
     // move take the keyboard focus from whichever window has it.
     virtual void MoveTo(int x, int y) = 0;
     // Copy a BGRA picture (top row first, stride in bytes) into the window; pure white is its
-    // colour key.
-    virtual void Present(const std::uint8_t* bgra, int width, int height, int stride) = 0;
+    // colour key. Only the pixels inside `changed` differ from the previous picture of the
+    // same size.
+    virtual void Present(const std::uint8_t* bgra, int width, int height, int stride,
+                         const platform::PixelBox& changed) = 0;
 };
 
 class Renderer : public Singleton<Renderer> {
@@ -70,7 +73,9 @@ class Renderer : public Singleton<Renderer> {
     void ComputeViewMatrix();
     // View, window projection, window move: once per frame before RenderFrame.
     void UpdateCamera();
-    // Draws the frame into the target and reads it back (DrawFrame, then ReadBack).
+    // Draws the frame into the target and reads it back (DrawFrame, then ReadBack). Only
+    // the pixels the character covers now or covered in the previous frame are cleared,
+    // read back and presented; the rest of the picture stays white.
     void RenderFrame();
     void DrawFrame();
     void ReadBack();
@@ -92,6 +97,9 @@ class Renderer : public Singleton<Renderer> {
     platform::Vector3 Unproject(const platform::Vector3& screenPoint) const;
     // Unit direction from the camera through the cursor pixel, in view space.
     platform::Vector3 CursorToViewPoint(int cursorX, int cursorY) const;
+    // False when the last frame drew nothing at the screen pixel, so no ray through it can
+    // hit what it drew (true before the first frame).
+    bool MayHaveDrawnAt(int screenX, int screenY) const;
 
     // Empty name: only drops the current skin texture.
     bool LoadCharacterColorTexture(const std::wstring& fileName);
@@ -139,9 +147,24 @@ class Renderer : public Singleton<Renderer> {
                                  int pass);
     void DrawSubsets(MeshContainer* container, const platform::Matrix4& worldMatrix,
                      bool useEffect);
+    // Grows drawnBox_ to hold the target pixels the mesh can cover.
+    void AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix);
 
     std::unique_ptr<platform::RenderDevice> device;
     std::unique_ptr<platform::RenderTarget> target;
     std::unique_ptr<platform::FixedFunctionProgram> fixedFunction;
     std::vector<std::uint8_t> picture;
+    // Target pixels drawn in this frame and in the previous one (all else is the clear
+    // colour), and the picture's pixels changed since the window was last given it.
+    platform::PixelBox drawnBox_;
+    platform::PixelBox previousDrawnBox_;
+    platform::PixelBox unpresentedBox_;
+    // Where the drawn vertices fell, in target pixels and not clipped to the target: this
+    // frame's so far and the last whole frame's.
+    struct DrawnArea {
+        bool known = false;  // false: anywhere
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    };
+    DrawnArea drawingArea_;
+    DrawnArea drawnArea_;
 };

@@ -23,8 +23,10 @@ class RendererDesktopWindow : public RendererWindow {
                                    platform::SWP_NOOWNERZORDER | platform::SWP_NOSENDCHANGING |
                                    platform::SWP_NOACTIVATE);
     }
-    void Present(const std::uint8_t* bgra, int width, int height, int stride) override {
-        platform::PresentPixels(window_, bgra, width, height, stride);
+    void Present(const std::uint8_t* bgra, int width, int height, int stride,
+                 const platform::PixelBox& changed) override {
+        platform::PresentPixelsPart(window_, bgra, width, height, stride,
+                                    {changed.left, changed.top, changed.right, changed.bottom});
     }
 
   private:

@@ -6,14 +6,34 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/DebugLog.h"
 
 namespace {
 
+// Every dialog the toolkit shows modally, file dialogs included (not all of them are
+// top-level windows the toolkit lists), from the start of its modal run to its end.
+class OpenModals : public wxModalDialogHook {
+  public:
+    const std::vector<wxDialog*>& Dialogs() const { return dialogs_; }
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        dialogs_.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { std::erase(dialogs_, dialog); }
+
+  private:
+    std::vector<wxDialog*> dialogs_;
+};
+
 enum class HostState { NotStarted, Started, Failed, CleanedUp };
+OpenModals* openModals = nullptr;
 HostState state = HostState::NotStarted;
 wxGUIEventLoop* activeLoop = nullptr;
 
@@ -51,6 +71,8 @@ bool Start() {
     wxTheApp->SetExitOnFrameDelete(false);
     activeLoop = new wxGUIEventLoop;
     wxEventLoopBase::SetActive(activeLoop);
+    openModals = new OpenModals;
+    openModals->Register();
     state = HostState::Started;
     return true;
 }
@@ -59,13 +81,34 @@ bool IsStarted() { return state == HostState::Started; }
 
 void EndModals() {
     if (state != HostState::Started) return;
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    }
+    // Ending one may end others: work on a copy.
+    const std::vector<wxDialog*> dialogs = openModals->Dialogs();
+    for (wxDialog* dialog : dialogs)
+        if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
 }
 
 bool Pump() { return g_main_context_iteration(nullptr, FALSE); }
+
+void WaitForWork(int timeoutMs) {
+    // One iteration of the context by hand, so that its poll waits at most timeoutMs (a
+    // timer source would wake the context each time it is re-armed).
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context)) return;
+    static std::vector<GPollFD> fds(8);
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    gint timeout = -1;
+    gint count = 0;
+    while ((count = g_main_context_query(context, priority, &timeout, fds.data(),
+                                         gint(fds.size()))) > gint(fds.size())) {
+        fds.resize(size_t(count));
+    }
+    if (timeout < 0 || timeout > timeoutMs) timeout = timeoutMs;
+    g_main_context_get_poll_func(context)(fds.data(), guint(count), timeout);
+    if (g_main_context_check(context, priority, fds.data(), count))
+        g_main_context_dispatch(context);
+    g_main_context_release(context);
+}
 
 void RequestEndModals() {
     // An idle source, not g_main_context_invoke: that would run the call on this thread
@@ -79,6 +122,8 @@ void RequestEndModals() {
 void CleanUp() {
     if (state != HostState::Started) return;
     state = HostState::CleanedUp;
+    delete openModals;
+    openModals = nullptr;
     wxTheApp->OnExit();
     wxEventLoopBase::SetActive(nullptr);
     delete activeLoop;

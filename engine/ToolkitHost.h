@@ -15,6 +15,11 @@ bool IsStarted();
 // was dispatched.
 bool Pump();
 
+// Engine thread: blocks until a source of the default main context is ready (the toolkit's
+// connection and timers, this thread's window queue) or timeoutMs have passed, then
+// dispatches what is ready.
+void WaitForWork(int timeoutMs);
+
 // Any thread: asks the engine thread to end the toolkit's modal dialogs (cancelled), so that
 // a run blocked in one can end.
 void RequestEndModals();

@@ -6,6 +6,7 @@
 #include "engine/EngineLock.h"
 #include "interface/GdiButton.h"
 #include "interface/GdiComponents.h"
+#include "interface/TickCursor.h"
 #include "platform/window/Input.h"
 #include "platform/window/LayeredWindow.h"
 
@@ -132,7 +133,7 @@ void GdiBase::OnTick() {
 
 void GdiBase::DragFollow() {
     int cursorX = 0, cursorY = 0;
-    if (!platform::GetCursorPos(&cursorX, &cursorY)) return;
+    if (!TickCursor::Get(&cursorX, &cursorY)) return;
     GdiDragPoint& drag = DragPoint();
     const int dx = cursorX - drag.x;
     const int dy = cursorY - drag.y;

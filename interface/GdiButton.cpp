@@ -2,7 +2,7 @@
 
 #include "engine/SoundManager.h"
 #include "interface/GdiAction.h"
-#include "platform/window/Input.h"
+#include "interface/TickCursor.h"
 
 GdiButton::GdiButton(GdiBase* parent, int actionCode, int offsetX, int offsetY)
     : GdiBase(parent, actionCode), offsetX_(offsetX), offsetY_(offsetY) {
@@ -65,7 +65,7 @@ void GdiButton::UpdatePosition() {
 
 void GdiButton::OnTick() {
     int cursorX = 0, cursorY = 0;
-    platform::GetCursorPos(&cursorX, &cursorY);
+    TickCursor::Get(&cursorX, &cursorY);
     const bool hover =
         cursorX >= x_ && cursorX <= x_ + width_ && cursorY >= y_ && cursorY <= y_ + height_;
     if (!toggle_ && HasSecondPicture() && hover != state_) SwapImages();

@@ -11,6 +11,7 @@
 #include "interface/GdiButton.h"
 #include "interface/GdiListBox.h"
 #include "interface/GdiWindow.h"
+#include "interface/TickCursor.h"
 #include "manager/HelperWindow.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/window/Input.h"
@@ -148,6 +149,7 @@ void GdiComponents::OnTick() {
         ApplyEngineFade(alpha);
         if (managementWindow_ != nullptr) managementWindow_->SetTransparent(alpha);
     }
+    TickCursor::Read();
     if (mainWindow_) mainWindow_->OnTick();
     for (const auto& element : extraElements_) element->OnTick();
 }

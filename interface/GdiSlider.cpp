@@ -9,7 +9,7 @@
 #include "engine/SoundManager.h"
 #include "interface/GdiAction.h"
 #include "interface/SliderMath.h"
-#include "platform/window/Input.h"
+#include "interface/TickCursor.h"
 
 GdiSlider::GdiSlider(platform::ImgDecoder* decoder, const std::string& knobPath,
                      const std::string& pressedPath, int offsetX, int offsetY, int trackLength,
@@ -57,7 +57,7 @@ void GdiSlider::SetPressed(bool on) {
 void GdiSlider::OnTick() {
     if (!dragging_ || !enabled_) return;
     int cursorX = 0, cursorY = 0;
-    if (!platform::GetCursorPos(&cursorX, &cursorY)) return;
+    if (!TickCursor::Get(&cursorX, &cursorY)) return;
     GdiDragPoint& drag = DragPoint();
     const int cursor = vertical_ ? cursorY : cursorX;
     const int centre = vertical_ ? y_ + height_ / 2 : x_ + width_ / 2;

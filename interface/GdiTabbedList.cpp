@@ -4,6 +4,7 @@
 
 #include "interface/GdiComponents.h"
 #include "interface/GdiListBox.h"
+#include "interface/TickCursor.h"
 #include "platform/window/Input.h"
 #include "platform/window/LayeredWindow.h"
 
@@ -165,7 +166,7 @@ bool GdiTabbedList::InRowArea(int x, int y) const {
 
 void GdiTabbedList::OnTick() {
     int cursorX = 0, cursorY = 0;
-    if (current_ != nullptr && platform::GetCursorPos(&cursorX, &cursorY) &&
+    if (current_ != nullptr && TickCursor::Get(&cursorX, &cursorY) &&
         InRowArea(cursorX - x_, cursorY - y_)) {
         SelectRow(RowAtOffset(current_->view.firstVisible, cursorY - y_ - area_.y, kListRowHeight));
     }

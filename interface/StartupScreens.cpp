@@ -7,6 +7,7 @@
 #include "interface/GdiComponents.h"
 #include "interface/GdiListBox.h"
 #include "interface/GdiWindow.h"
+#include "interface/TickCursor.h"
 #include "platform/system/MonotonicClock.h"
 #include "platform/window/MessageLoop.h"
 
@@ -77,10 +78,14 @@ void GdiComponents::PlayIntro() {
 }
 
 std::string GdiComponents::RunCharacterSelect() {
+    TickCursor::Read();
     selectWindow_->OnTick();
     FadeInElement(*selectWindow_);
     while (!characterChosen_ && !quitArrived) {
-        if (!PumpOneMessage()) selectWindow_->OnTick();
+        if (!PumpOneMessage()) {
+            TickCursor::Read();
+            selectWindow_->OnTick();
+        }
         SleepOneMillisecond();
     }
     FadeOutElement(*selectWindow_);

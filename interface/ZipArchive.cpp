@@ -333,15 +333,13 @@ bool CreateZipFromFiles(const std::wstring& archivePath, const std::vector<std::
     if (!writer) return false;
     for (const std::string& name : entryNames) {
         // Names come from archives: only those that stay below baseFolder are read, and only
-        // regular files (no link is followed out of it).
+        // regular files reached without a link (none is followed out of it).
         if (!IsSafeEntryName(name)) {
             LogText("unsafe entry name not packed: " + name);
             continue;
         }
-        const std::string source = baseFolder + name;
-        struct stat st {};
-        if (lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        writer->AddFile(NarrowToWide(name), NarrowToWide(source));
+        if (!IsPlainFileBelow(baseFolder, name)) continue;
+        writer->AddFile(NarrowToWide(name), NarrowToWide(baseFolder + name));
     }
     return writer->Close() == ZipResult::Ok;
 }

@@ -43,9 +43,9 @@ bool ExtractZipEntry(const std::wstring& archivePath, const std::wstring& destin
                      const std::wstring& entryName, const char* password);
 
 // Writes a new archive holding baseFolder + name under each name of entryNames; names
-// whose file cannot be read (folders among them), that are no regular file or that fail
-// IsSafeEntryName are left out. An existing archive is replaced only once the new one is
-// complete. False when the archive cannot be written or entryNames has more than
-// kMaxZipEntries names (nothing is written then).
+// whose file cannot be read, that fail IsPlainFileBelow (unsafe names, folders, links, and
+// files reached through links) are left out. An existing archive is replaced only once the new one
+// is complete. False when the archive cannot be written or entryNames has more than kMaxZipEntries
+// names (nothing is written then).
 bool CreateZipFromFiles(const std::wstring& archivePath, const std::vector<std::string>& entryNames,
                         const std::string& baseFolder, const char* password);

@@ -41,3 +41,17 @@ bool MakeEntryFolders(const std::string& destination, const std::string& entryNa
     }
     return true;
 }
+
+bool IsPlainFileBelow(const std::string& folder, const std::string& entryName) {
+    if (!IsSafeEntryName(entryName)) return false;
+    struct stat st {};
+    std::string path = folder;
+    for (std::size_t start = 0, end; (end = entryName.find('/', start)) != std::string::npos;
+         start = end + 1) {
+        // Without the trailing "/": lstat would follow a link to a folder.
+        path += entryName.substr(start, end - start);
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        path += '/';
+    }
+    return lstat((folder + entryName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}

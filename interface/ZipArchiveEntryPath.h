@@ -11,3 +11,7 @@ bool IsSafeEntryName(const std::string& name);
 // with "/" is a folder itself). Refuses, making nothing further, when a path below the
 // destination exists as anything but a real folder (a symbolic link could lead outside).
 bool MakeEntryFolders(const std::string& destination, const std::string& entryName);
+
+// True when folder + entryName is a regular file reached through real folders only: no
+// symbolic link on the way below folder, and entryName a safe name.
+bool IsPlainFileBelow(const std::string& folder, const std::string& entryName);

@@ -17,46 +17,26 @@ std::uint32_t Unpremultiply(std::uint32_t pixel) {
     return (alpha << 24) | channel(16) | channel(8) | channel(0);
 }
 
-void DrawFace(cairo_t* cr, double size) {
-    const double centre = size / 2;
-    const double radius = size * 0.40;
-    // Glow around the face.
-    cairo_pattern_t* glow =
-        cairo_pattern_create_radial(centre, centre, radius * 0.8, centre, centre, size / 2);
-    cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.85, 0.3, 0.8);
-    cairo_pattern_add_color_stop_rgba(glow, 1, 1.0, 0.85, 0.3, 0.0);
+// The game's sparkle logo: a warm glow with a white four-pointed sparkle, as the interface
+// draws it.
+void DrawSparkleLogo(cairo_t* cr, double size) {
+    const double c = size / 2;
+    cairo_pattern_t* glow = cairo_pattern_create_radial(c, c, 0, c, c, c);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.95, 0.75, 1);
+    cairo_pattern_add_color_stop_rgba(glow, 0.35, 1.0, 0.78, 0.34, 0.9);
+    cairo_pattern_add_color_stop_rgba(glow, 1, 1.0, 0.47, 0.2, 0);
     cairo_set_source(cr, glow);
-    cairo_paint(cr);
+    cairo_arc(cr, c, c, c, 0, 2 * M_PI);
+    cairo_fill(cr);
     cairo_pattern_destroy(glow);
-    // The face, lit from the upper left.
-    cairo_pattern_t* body = cairo_pattern_create_radial(
-        centre - radius * 0.35, centre - radius * 0.35, radius * 0.1, centre, centre, radius);
-    cairo_pattern_add_color_stop_rgb(body, 0, 1.0, 0.98, 0.75);
-    cairo_pattern_add_color_stop_rgb(body, 1, 1.0, 0.72, 0.15);
-    cairo_arc(cr, centre, centre, radius, 0, 2 * M_PI);
-    cairo_set_source(cr, body);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(body);
-    cairo_set_source_rgb(cr, 0.75, 0.42, 0.05);
-    cairo_set_line_width(cr, std::max(1.0, size / 32));
-    cairo_stroke(cr);
-    // Eyes and smile.
-    cairo_set_source_rgb(cr, 0.25, 0.15, 0.05);
-    const double eye = std::max(0.9, size * 0.055);
-    cairo_arc(cr, centre - radius * 0.35, centre - radius * 0.2, eye, 0, 2 * M_PI);
+    const double r = c * 0.8;
+    cairo_move_to(cr, c, c - r);
+    cairo_curve_to(cr, c + r * 0.15, c - r * 0.15, c + r * 0.15, c - r * 0.15, c + r, c);
+    cairo_curve_to(cr, c + r * 0.15, c + r * 0.15, c + r * 0.15, c + r * 0.15, c, c + r);
+    cairo_curve_to(cr, c - r * 0.15, c + r * 0.15, c - r * 0.15, c + r * 0.15, c - r, c);
+    cairo_curve_to(cr, c - r * 0.15, c - r * 0.15, c - r * 0.15, c - r * 0.15, c, c - r);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
     cairo_fill(cr);
-    cairo_arc(cr, centre + radius * 0.35, centre - radius * 0.2, eye, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_set_line_width(cr, std::max(1.0, size / 20));
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_arc(cr, centre, centre + radius * 0.05, radius * 0.5, M_PI * 0.2, M_PI * 0.8);
-    cairo_stroke(cr);
-    // A glint on the forehead.
-    if (size >= 32) {
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
-        cairo_arc(cr, centre - radius * 0.45, centre - radius * 0.55, size * 0.04, 0, 2 * M_PI);
-        cairo_fill(cr);
-    }
 }
 
 }  // namespace
@@ -67,7 +47,7 @@ IconImage DrawApplicationIcon(int size) {
     image.pixels.assign(std::size_t(size) * std::size_t(size), 0);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
-    DrawFace(cr, size);
+    DrawSparkleLogo(cr, size);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);

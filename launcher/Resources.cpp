@@ -9,6 +9,7 @@ LauncherResources MakeLauncherResources() {
     // Icon 101; also the window icon of the desktop window and the management window.
     for (int size : {16, 32, 48, 64})
         resources.applicationIcon.push_back(DrawApplicationIcon(size));
+    resources.drawIcon = DrawApplicationIcon;
     // Menu 113: the tray popup, no check marks, no grey items, no separator.
     resources.trayMenu = {
         {L"Min/Max All", 32773}, {L"Min/Max UI", 32774},       {L"Sound", 32776},

@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake pkg-config clang-format git tzdata locales
   # windows, drawing, pictures
-  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev libxcomposite-dev
+  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev libxcomposite-dev libxdamage-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libglib2.0-dev
   # rendering and models
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libassimp-dev

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "platform/desktop/TrayTooltip.h"
@@ -79,6 +80,8 @@ struct TrayIcon::State {
     Atom xembedAtom = None;
     Atom xembedInfoAtom = None;
     std::vector<TrayIconImage> images;
+    TrayIconPainter painter;
+    std::map<int, TrayIconImage> painted;  // by size
     std::string tooltipText;
     TrayMouseHandler handler;
     std::unique_ptr<TrayTooltip> tooltip;
@@ -142,7 +145,15 @@ void TrayIcon::State::LoseTray() {
 
 void TrayIcon::State::Draw() {
     int size = std::min(width, height);
-    const TrayIconImage* image = ImageForSize(images, size);
+    const TrayIconImage* image = nullptr;
+    if (painter && size > 0) {
+        auto [at, added] = painted.try_emplace(size);
+        if (added) at->second = painter(size);
+        if (at->second.size == size &&
+            at->second.pixels.size() == std::size_t(size) * std::size_t(size))
+            image = &at->second;
+    }
+    if (image == nullptr) image = ImageForSize(images, size);
     XClearWindow(display, icon);
     if (image == nullptr || size <= 0) return;
     XWindowAttributes attributes;
@@ -284,7 +295,8 @@ void TrayIcon::State::Run() {
 
 std::unique_ptr<TrayIcon> TrayIcon::Create(const std::string& displayName,
                                            std::vector<TrayIconImage> images,
-                                           const std::string& tooltip, TrayMouseHandler handler) {
+                                           const std::string& tooltip, TrayMouseHandler handler,
+                                           TrayIconPainter painter) {
     auto state = std::make_unique<State>();
     state->display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (state->display == nullptr) return nullptr;
@@ -293,6 +305,7 @@ std::unique_ptr<TrayIcon> TrayIcon::Create(const std::string& displayName,
     int screen = DefaultScreen(display);
     state->root = RootWindow(display, screen);
     state->images = std::move(images);
+    state->painter = std::move(painter);
     state->tooltipText = tooltip;
     state->handler = std::move(handler);
 

@@ -24,16 +24,22 @@ enum class TrayMouseEvent {
     RightButtonUp,
 };
 
+// Draws the icon at exactly size x size pixels.
+using TrayIconPainter = std::function<TrayIconImage(int size)>;
+
 // rootX, rootY: the pointer on the screen.
 using TrayMouseHandler = std::function<void(TrayMouseEvent event, int rootX, int rootY)>;
 
 class TrayIcon {
   public:
     // Connects to `displayName` (empty: $DISPLAY), makes the icon window and starts docking.
-    // Null when the display cannot be opened.
+    // Null when the display cannot be opened. With a painter the icon is drawn at the size
+    // the tray gives it (once per size, on the icon's thread); otherwise the nearest of the
+    // images is scaled.
     static std::unique_ptr<TrayIcon> Create(const std::string& displayName,
                                             std::vector<TrayIconImage> images,
-                                            const std::string& tooltip, TrayMouseHandler handler);
+                                            const std::string& tooltip, TrayMouseHandler handler,
+                                            TrayIconPainter painter = {});
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/DebugLog.h"
 #include "platform/graphics/PictureSize.h"
+#include "platform/system/LogSink.h"
 
 namespace platform {
 
@@ -59,21 +59,21 @@ bool ImgNewDIBFromFile(ImgDecoder* decoder, const char* path, ImgPicture** pictu
     // Reading the header first keeps huge declared sizes from being allocated.
     std::string refusal;
     if (!PictureFileFits(path, &refusal)) {
-        LogText("Cannot decode picture, " + refusal);
+        platform::Log("Cannot decode picture, " + refusal);
         return false;
     }
     GError* error = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, &error);
     if (pixbuf == nullptr) {
-        LogText(std::string("Cannot decode picture: ") + path + " (" +
-                (error ? error->message : "unknown error") + ")");
+        platform::Log(std::string("Cannot decode picture: ") + path + " (" +
+                      (error ? error->message : "unknown error") + ")");
         if (error) g_error_free(error);
         return false;
     }
     std::unique_ptr<Surface> surface = ToSurface(pixbuf);
     g_object_unref(pixbuf);
     if (!surface) {
-        LogText(std::string("Unsupported picture layout: ") + path);
+        platform::Log(std::string("Unsupported picture layout: ") + path);
         return false;
     }
     *picture = new ImgPicture{std::move(surface)};

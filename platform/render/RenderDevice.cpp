@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/render/GlApi.h"
@@ -13,6 +14,11 @@ namespace {
 // The surfaceless display is one per process and shared by every device; it stays
 // initialised until the process ends (terminating it unloads the driver under other users).
 std::mutex displayMutex;
+
+// The software rasteriser would spread a picture this small over a thread per core; the
+// hand-over between them costs more than it saves. Set before the driver first loads, and
+// only when the user has not chosen a number.
+void KeepRasteriserOnCallingThread() { setenv("LP_NUM_THREADS", "0", 0); }
 
 EGLDisplay SurfacelessDisplay() {
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
@@ -31,6 +37,7 @@ std::string EglError(const char* what) {
 
 std::unique_ptr<RenderDevice> RenderDevice::Create(std::string* error) {
     std::lock_guard<std::mutex> lock(displayMutex);
+    KeepRasteriserOnCallingThread();
     EGLDisplay display = SurfacelessDisplay();
     if (display == EGL_NO_DISPLAY) {
         if (error) *error = "the EGL surfaceless platform is not available";

@@ -1,10 +1,18 @@
 #include "platform/render/RenderTarget.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/render/GlApi.h"
 
 namespace platform {
+
+PixelBox Union(const PixelBox& a, const PixelBox& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
 
 std::unique_ptr<RenderTarget> RenderTarget::Create(int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
@@ -45,20 +53,35 @@ void RenderTarget::Clear(std::uint32_t colorBgra, float depth) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void RenderTarget::ClearBox(const PixelBox& box, std::uint32_t colorBgra, float depth) {
+    if (box.Empty()) return;
+    // OpenGL counts rows from the bottom.
+    glScissor(box.left, height_ - box.bottom, box.Width(), box.Height());
+    glEnable(GL_SCISSOR_TEST);
+    Clear(colorBgra, depth);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void RenderTarget::ReadBack(std::vector<std::uint8_t>* pixels) {
+    pixels->resize(static_cast<std::size_t>(width_) * 4 * height_);
+    ReadBackBox({0, 0, width_, height_}, pixels);
+}
+
+void RenderTarget::ReadBackBox(const PixelBox& box, std::vector<std::uint8_t>* pixels) {
     const std::size_t stride = static_cast<std::size_t>(width_) * 4;
-    pixels->resize(stride * height_);
+    if (box.Empty() || pixels->size() < stride * height_) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, pixels->data());
-    // OpenGL's first row is the bottom one.
-    std::vector<std::uint8_t> row(stride);
-    for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
-        std::uint8_t* a = pixels->data() + top * stride;
-        std::uint8_t* b = pixels->data() + bottom * stride;
-        std::memcpy(row.data(), a, stride);
-        std::memcpy(a, b, stride);
-        std::memcpy(b, row.data(), stride);
+    glPixelStorei(GL_PACK_ROW_LENGTH, width_);
+    // The box's rows arrive bottom row first, in the picture rows the box covers.
+    std::uint8_t* first = pixels->data() + box.top * stride + box.left * 4;
+    glReadPixels(box.left, height_ - box.bottom, box.Width(), box.Height(), GL_BGRA,
+                 GL_UNSIGNED_BYTE, first);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    const std::size_t rowBytes = static_cast<std::size_t>(box.Width()) * 4;
+    for (int top = 0, bottom = box.Height() - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(first + top * stride, first + top * stride + rowBytes,
+                         first + bottom * stride);
     }
 }
 

@@ -16,14 +16,6 @@ using detail::WindowRecord;
 // Without a compositor a pixel is either shown or cut away.
 constexpr unsigned kShapeThreshold = 128;
 
-// One picture for the window: what the X server shows and which pixels exist and take input.
-struct Composed {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;   // in the window visual's 32-bit layout (BGRA in memory)
-    std::vector<std::uint8_t> visible;  // per pixel, 1: part of the window's shape and input
-    bool allVisible = true;
-};
-
 // Composes count pixels of one row into the window layout and the shape row.
 void ComposeRow(const WindowRecord& record, const std::uint8_t* in, std::uint8_t* out,
                 std::uint8_t* shown, int count) {
@@ -38,6 +30,18 @@ void ComposeRow(const WindowRecord& record, const std::uint8_t* in, std::uint8_t
         case LayeredKind::ColourKey: {
             const std::uint32_t key = record.colourKey;
             const bool keyed = record.hasKeyAttributes;
+            if (alpha == 255) {
+                // Fully shown (the usual case): whole pixels, no scaling.
+                for (int x = 0; x < count; ++x, in += 4, out += 4) {
+                    std::uint32_t pixel;
+                    std::memcpy(&pixel, in, 4);
+                    const bool visible = !(keyed && (pixel & 0xFFFFFF) == key);
+                    shown[x] = visible;
+                    pixel = visible || !record.argb ? pixel | 0xFF000000u : 0u;
+                    std::memcpy(out, &pixel, 4);
+                }
+                break;
+            }
             for (int x = 0; x < count; ++x, in += 4, out += 4) {
                 const std::uint32_t rgb = (in[2] << 16) | (in[1] << 8) | in[0];
                 const bool visible = !(keyed && rgb == key) && alpha > 0;
@@ -49,6 +53,8 @@ void ComposeRow(const WindowRecord& record, const std::uint8_t* in, std::uint8_t
                     out[1] = static_cast<std::uint8_t>(in[1] * alpha / 255);
                     out[2] = static_cast<std::uint8_t>(in[2] * alpha / 255);
                     out[3] = static_cast<std::uint8_t>(alpha);
+                } else {
+                    out[0] = out[1] = out[2] = out[3] = 0;
                 }
             }
             break;
@@ -78,38 +84,20 @@ void ComposeRow(const WindowRecord& record, const std::uint8_t* in, std::uint8_t
     }
 }
 
-Composed Compose(const WindowRecord& record, int width, int height) {
-    Composed out;
-    out.width = width;
-    out.height = height;
-    const bool layered = record.layered != LayeredKind::Opaque;
-    // Uncovered parts: transparent for layered windows, white for opaque ones.
-    out.pixels.assign(static_cast<size_t>(width) * height * 4, layered ? 0 : 0xFF);
-    out.visible.assign(static_cast<size_t>(width) * height, layered ? 0 : 1);
-    out.allVisible = !layered;
-    const int copyWidth = std::min(width, record.lastWidth);
-    const int copyHeight = std::min(height, record.lastHeight);
-    for (int y = 0; y < copyHeight; ++y) {
-        ComposeRow(record, record.lastPixels.data() + static_cast<size_t>(y) * record.lastWidth * 4,
-                   out.pixels.data() + static_cast<size_t>(y) * width * 4,
-                   out.visible.data() + static_cast<size_t>(y) * width, copyWidth);
-    }
-    return out;
-}
-
-// The visible pixels as rectangles, one per run within a row.
-std::vector<XRectangle> Runs(const Composed& composed) {
+// The visible pixels of a width x height mask as rectangles, one per run within a row.
+std::vector<XRectangle> Runs(const std::vector<std::uint8_t>& visible, int width, int height) {
     std::vector<XRectangle> rectangles;
-    for (int y = 0; y < composed.height; ++y) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = visible.data() + static_cast<size_t>(y) * width;
         int x = 0;
-        while (x < composed.width) {
-            while (x < composed.width &&
-                   !composed.visible[static_cast<size_t>(y) * composed.width + x])
-                ++x;
-            const int start = x;
-            while (x < composed.width &&
-                   composed.visible[static_cast<size_t>(y) * composed.width + x])
-                ++x;
+        while (x < width) {
+            // The mask holds 0 and 1: search for the other value a word at a time.
+            const void* shownAt = std::memchr(row + x, 1, static_cast<size_t>(width - x));
+            if (shownAt == nullptr) break;
+            const int start = static_cast<int>(static_cast<const std::uint8_t*>(shownAt) - row);
+            const void* hiddenAt = std::memchr(row + start, 0, static_cast<size_t>(width - start));
+            x = hiddenAt ? static_cast<int>(static_cast<const std::uint8_t*>(hiddenAt) - row)
+                         : width;
             if (x > start) {
                 rectangles.push_back({static_cast<short>(start), static_cast<short>(y),
                                       static_cast<unsigned short>(x - start), 1});
@@ -124,6 +112,10 @@ std::vector<XRectangle> Runs(const Composed& composed) {
 namespace detail {
 
 void ApplyWindowContent(WindowRecord& record) {
+    ApplyWindowContentPart(record, {0, 0, record.lastWidth, record.lastHeight}, true);
+}
+
+void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole) {
     if (record.xwindow == 0) return;
     Rect rect;
     {
@@ -131,29 +123,78 @@ void ApplyWindowContent(WindowRecord& record) {
         rect = record.rect;
     }
     const int width = std::max(rect.Width(), 1), height = std::max(rect.Height(), 1);
-    Composed composed = Compose(record, width, height);
-    if (rect.Width() == 0 || rect.Height() == 0) {
-        std::fill(composed.visible.begin(), composed.visible.end(), 0);
-        composed.allVisible = false;
-    }
+    const bool empty = rect.Width() == 0 || rect.Height() == 0;
+    const bool layered = record.layered != LayeredKind::Opaque;
     Display* display = record.display;
-    Pixmap pixmap = XCreatePixmap(display, record.xwindow, width, height, record.depth);
+    // A new size needs a new pixmap, composed whole; otherwise the pixmap stays the window's
+    // background and only the part is composed and sent again.
+    if (record.content == 0 || record.contentWidth != width || record.contentHeight != height) {
+        if (record.content != 0) XFreePixmap(display, record.content);
+        record.content = XCreatePixmap(display, record.xwindow, width, height, record.depth);
+        record.contentWidth = width;
+        record.contentHeight = height;
+        XSetWindowBackgroundPixmap(display, record.xwindow, record.content);
+        if (record.contentGc == nullptr) {
+            XGCValues values{};
+            values.graphics_exposures = False;
+            record.contentGc = XCreateGC(display, record.content, GCGraphicsExposures, &values);
+        }
+        record.composed.assign(static_cast<size_t>(width) * height * 4, 0);
+        record.shown.assign(static_cast<size_t>(width) * height, 0);
+        whole = true;
+    }
+    if (whole) part = {0, 0, width, height};
+    part.left = std::clamp(part.left, 0, width);
+    part.right = std::clamp(part.right, part.left, width);
+    part.top = std::clamp(part.top, 0, height);
+    part.bottom = std::clamp(part.bottom, part.top, height);
+    if (part.Width() == 0 || part.Height() == 0) return;
+
+    // Uncovered parts: transparent for layered windows, white for opaque ones.
+    const std::uint8_t fill = layered ? 0 : 0xFF;
+    bool shapeChanged = whole;
+    std::vector<std::uint8_t>& shownRow = record.shownRow;
+    shownRow.resize(static_cast<size_t>(part.Width()));
+    for (int y = part.top; y < part.bottom; ++y) {
+        std::uint8_t* out =
+            record.composed.data() + (static_cast<size_t>(y) * width + part.left) * 4;
+        std::uint8_t* shown = shownRow.data();
+        int x = part.left;
+        const int copyRight = y < record.lastHeight ? std::min(part.right, record.lastWidth) : x;
+        if (copyRight > x) {
+            ComposeRow(
+                record,
+                record.lastPixels.data() + (static_cast<size_t>(y) * record.lastWidth + x) * 4, out,
+                shown, copyRight - x);
+            out += (copyRight - x) * 4;
+            shown += copyRight - x;
+            x = copyRight;
+        }
+        std::memset(out, fill, static_cast<size_t>(part.right - x) * 4);
+        std::memset(shown, layered ? 0 : 1, static_cast<size_t>(part.right - x));
+        if (empty) std::memset(shownRow.data(), 0, shownRow.size());
+        std::uint8_t* kept = record.shown.data() + static_cast<size_t>(y) * width + part.left;
+        if (std::memcmp(kept, shownRow.data(), shownRow.size()) != 0) {
+            std::memcpy(kept, shownRow.data(), shownRow.size());
+            shapeChanged = true;
+        }
+    }
     XImage* image =
         XCreateImage(display, record.visual, record.depth, ZPixmap, 0,
-                     reinterpret_cast<char*>(composed.pixels.data()), width, height, 32, width * 4);
+                     reinterpret_cast<char*>(record.composed.data()), width, height, 32, width * 4);
     if (image != nullptr) {
-        GC gc = XCreateGC(display, pixmap, 0, nullptr);
-        XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, width, height);
-        XFreeGC(display, gc);
-        image->data = nullptr;  // owned by the vector
+        XPutImage(display, record.content, record.contentGc, image, part.left, part.top, part.left,
+                  part.top, part.Width(), part.Height());
+        image->data = nullptr;  // owned by the record
         XDestroyImage(image);
     }
-    // The pixmap becomes the window's background: the server repaints exposures by itself.
-    XSetWindowBackgroundPixmap(display, record.xwindow, pixmap);
-    XFreePixmap(display, pixmap);
-    XClearWindow(display, record.xwindow);
-    if (record.layered != LayeredKind::Opaque) {
-        std::vector<XRectangle> runs = Runs(composed);
+    // The pixmap is also the background, from which the server repaints exposures itself.
+    XCopyArea(display, record.content, record.xwindow, record.contentGc, part.left, part.top,
+              part.Width(), part.Height(), part.left, part.top);
+    if (!shapeChanged) return;
+    const bool allVisible = !layered && !empty;
+    if (layered) {
+        std::vector<XRectangle> runs = Runs(record.shown, width, height);
         XShapeCombineRectangles(display, record.xwindow, ShapeInput, 0, 0, runs.data(),
                                 static_cast<int>(runs.size()), ShapeSet, YXBanded);
         if (!record.argb) {
@@ -163,10 +204,20 @@ void ApplyWindowContent(WindowRecord& record) {
     }
     // WindowFromPoint reads the mask from any thread.
     std::lock_guard lock(GetRegistry().mutex);
-    record.maskWidth = composed.allVisible ? 0 : width;
-    record.maskHeight = composed.allVisible ? 0 : height;
-    record.inputMask =
-        composed.allVisible ? std::vector<std::uint8_t>() : std::move(composed.visible);
+    record.maskWidth = allVisible ? 0 : width;
+    record.maskHeight = allVisible ? 0 : height;
+    if (allVisible) {
+        record.inputMask.clear();
+    } else {
+        record.inputMask = record.shown;
+    }
+}
+
+void ReleaseWindowContent(WindowRecord& record) {
+    if (record.content != 0) XFreePixmap(record.display, record.content);
+    if (record.contentGc != nullptr) XFreeGC(record.display, record.contentGc);
+    record.content = 0;
+    record.contentGc = nullptr;
 }
 
 void RestackOwned(WindowRecord& record) {

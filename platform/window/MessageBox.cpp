@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/DebugLog.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Surface.h"
+#include "platform/system/LogSink.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/NativeX11.h"
 #include "platform/window/WindowInternals.h"
@@ -222,7 +222,7 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
                unsigned style) {
     Display* display = detail::OpenOwnDisplay();
     if (display == nullptr) {
-        LogText("Message box not shown (no display): " + caption + ": " + text);
+        platform::Log("Message box not shown (no display): " + caption + ": " + text);
         return 0;
     }
     const Icon icon = IconFromStyle(style);

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "engine/DebugLog.h"
+#include "platform/system/LogSink.h"
 #include "platform/window/WindowInternals.h"
 
 namespace platform {
@@ -35,9 +35,9 @@ int HandleXError(Display* display, XErrorEvent* error) {
     if (!ours && previousHandler != nullptr) return previousHandler(display, error);
     char text[160] = {};
     XGetErrorText(display, error->error_code, text, sizeof text - 1);
-    LogText(std::string("X error ignored: ") + text + " (request " +
-            std::to_string(error->request_code) + ", resource " +
-            std::to_string(error->resourceid) + ")");
+    platform::Log(std::string("X error ignored: ") + text + " (request " +
+                  std::to_string(error->request_code) + ", resource " +
+                  std::to_string(error->resourceid) + ")");
     return 0;
 }
 
@@ -120,7 +120,7 @@ Display* OpenOwnDisplay() {
     });
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
-        LogText("Cannot open the X display");
+        platform::Log("Cannot open the X display");
         return nullptr;
     }
     RegisterOwnDisplay(display);

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/DebugLog.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Surface.h"
+#include "platform/system/LogSink.h"
 #include "platform/window/Menu.h"
 #include "platform/window/MenuLayout.h"
 #include "platform/window/MessageLoop.h"
@@ -66,7 +66,7 @@ class Tracker {
         // seen, every key and click already goes to it.
         grabWindow_ = DefaultRootWindow(display);
         if (!Grab(display, grabWindow_)) {
-            LogText("Popup menu: pointer or keyboard grab refused");
+            platform::Log("Popup menu: pointer or keyboard grab refused");
             Close(display);
             return 0;
         }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/DebugLog.h"
+#include "platform/system/LogSink.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/WindowInternals.h"
@@ -128,7 +128,7 @@ WindowHandle CreateWindow(const WindowCreateParams& params) {
         std::lock_guard lock(registry.mutex);
         auto it = registry.classes.find(params.className);
         if (it == registry.classes.end()) {
-            LogText("CreateWindow: unknown window class " + params.className);
+            platform::Log("CreateWindow: unknown window class " + params.className);
             return nullptr;
         }
         record->procedure = it->second.procedure;
@@ -147,7 +147,7 @@ WindowHandle CreateWindow(const WindowCreateParams& params) {
     record->rect = {params.x, params.y, params.x + std::max(params.width, 0),
                     params.y + std::max(params.height, 0)};
     if (params.kind != WindowKind::MessageOnly && !CreateXWindow(*record, params)) {
-        LogText("CreateWindow: no X window for class " + params.className);
+        platform::Log("CreateWindow: no X window for class " + params.className);
         if (record->colormap) XFreeColormap(record->display, record->colormap);
         return nullptr;
     }
@@ -192,6 +192,7 @@ bool DestroyWindow(WindowHandle window) {
         if (record->xwindow) registry.byXWindow.erase(record->xwindow);
     }
     if (record->xwindow) {
+        detail::ReleaseWindowContent(*record);
         XDestroyWindow(record->display, record->xwindow);
         if (record->colormap) XFreeColormap(record->display, record->colormap);
         Commit(*record);
@@ -356,21 +357,38 @@ bool InvalidateWindow(WindowHandle window) {
 
 bool PresentPixels(WindowHandle window, const unsigned char* bgra, int width, int height,
                    int stride) {
+    return PresentPixelsPart(window, bgra, width, height, stride, {0, 0, width, height});
+}
+
+bool PresentPixelsPart(WindowHandle window, const unsigned char* bgra, int width, int height,
+                       int stride, const Rect& changed) {
     auto record = FindRecord(window);
     if (!record || record->destroying || bgra == nullptr || width < 0 || height < 0 ||
         stride < width * 4) {
         return false;
     }
     if (record->layered == LayeredKind::PerPixel) return false;
-    record->lastWidth = width;
-    record->lastHeight = height;
-    record->lastPixels.resize(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(record->lastPixels.data() + static_cast<size_t>(y) * width * 4,
-                    bgra + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 4);
+    const bool sameSize = record->lastWidth == width && record->lastHeight == height &&
+                          record->lastPixels.size() == static_cast<size_t>(width) * height * 4;
+    Rect part{0, 0, width, height};
+    if (sameSize) {
+        part.left = std::clamp(changed.left, 0, width);
+        part.right = std::clamp(changed.right, part.left, width);
+        part.top = std::clamp(changed.top, 0, height);
+        part.bottom = std::clamp(changed.bottom, part.top, height);
+    } else {
+        record->lastWidth = width;
+        record->lastHeight = height;
+        record->lastPixels.resize(static_cast<size_t>(width) * height * 4);
+    }
+    for (int y = part.top; y < part.bottom; ++y) {
+        const size_t offset = static_cast<size_t>(part.left) * 4;
+        std::memcpy(record->lastPixels.data() + static_cast<size_t>(y) * width * 4 + offset,
+                    bgra + static_cast<size_t>(y) * stride + offset,
+                    static_cast<size_t>(part.Width()) * 4);
     }
     if (record->xwindow) {
-        detail::ApplyWindowContent(*record);
+        detail::ApplyWindowContentPart(*record, part, !sameSize);
         XFlush(record->display);
     }
     return true;

@@ -96,5 +96,9 @@ bool InvalidateWindow(WindowHandle window);
 // ColourKey window the key colour and the window's alpha apply (see LayeredWindow.h).
 bool PresentPixels(WindowHandle window, const unsigned char* bgra, int width, int height,
                    int stride);
+// As PresentPixels when the picture has the size of the previous one and differs from it only
+// inside `changed` (picture pixels): only that part is composed and sent to the X server.
+bool PresentPixelsPart(WindowHandle window, const unsigned char* bgra, int width, int height,
+                       int stride, const Rect& changed);
 
 }  // namespace platform

@@ -1,17 +1,17 @@
-#include "engine/DebugLog.h"
+#include "platform/system/LogSink.h"
 #include "platform/window/WindowInternals.h"
 
 namespace platform {
 
 bool RegisterWindowClass(const WindowClass& windowClass) {
     if (windowClass.name.empty()) {
-        LogText("Window class without a name");
+        platform::Log("Window class without a name");
         return false;
     }
     detail::Registry& registry = detail::GetRegistry();
     std::lock_guard lock(registry.mutex);
     if (!registry.classes.emplace(windowClass.name, windowClass).second) {
-        LogText("Window class already registered: " + windowClass.name);
+        platform::Log("Window class already registered: " + windowClass.name);
         return false;
     }
     return true;

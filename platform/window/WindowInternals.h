@@ -103,9 +103,15 @@ struct WindowRecord {
     Rect rect;
     bool visible = false;
 
-    // Content: a pixmap kept as the window background so exposure needs no repaint.
+    // Content: a pixmap kept as the window background so exposure needs no repaint, and the
+    // picture composed into it in the visual's layout with its shown pixels (1 per pixel),
+    // kept so that a present can send only the part that changed.
     Pixmap content = 0;
+    GC contentGc = nullptr;
     int contentWidth = 0, contentHeight = 0;
+    std::vector<std::uint8_t> composed;
+    std::vector<std::uint8_t> shown;
+    std::vector<std::uint8_t> shownRow;
     // The last picture presented, for re-applying colour key and alpha.
     std::vector<std::uint8_t> lastPixels;
     int lastWidth = 0, lastHeight = 0;
@@ -145,6 +151,12 @@ void QueueOwn(ThreadContext& thread, const Message& message);
 
 // X window helpers shared by the window, layered and menu code.
 void ApplyWindowContent(WindowRecord& record);
+// As ApplyWindowContent when only `part` (window pixels) of lastPixels changed since the
+// previous call: composes and sends that part alone (everything when whole is set or the size
+// changed) and reshapes the window only when its shown pixels changed.
+void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole);
+// Frees the content pixmap, before the window goes.
+void ReleaseWindowContent(WindowRecord& record);
 void RestackOwned(WindowRecord& record);
 bool CompositorRunningOn(Display* display);
 

@@ -12,6 +12,7 @@
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/NotificationDaemon.h"
+#include "tests/support/RenderFixtures.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -100,6 +101,89 @@ TEST_F(GameTest, ExitFromTheTrayDuringCharacterSelectEndsWithCodeZero) {
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
     TrayMenu({"Up", "Return"});  // "Exit" is the last item
     EXPECT_EQ(game_->Wait(30000), 0);
+}
+
+TEST_F(GameTest, ACharacterWithoutASkeletonIsNotDrawn) {
+    // Bramble faces the viewer, so without the guard the plain quad would show.
+    GameFolder folder("no-skeleton", true);
+    WriteFileBytes(folder.path() + "Glimmerons/Bramble/Model/Bramble.x", FixtureModelWithoutSkin());
+    StartGameAndChoose(folder, 1);
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindMapped("ZelmoObjectWindow")) != 0; }));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(PaintedPixels(GeometryOf(window)), 0);
+    EXPECT_TRUE(game_->Running());
+    EXPECT_NE(folder.DebugLog().find("has no skeleton: no ragdoll"), std::string::npos);
+}
+
+// The number keys index the action list in file order: an action without length keeps its
+// place, so "3" still plays the third action.
+TEST_F(GameTest, NumberKeysKeepTheirActionsWhenOneHasNoLength) {
+    GameFolder folder("number-keys", true);
+    const std::string list = folder.path() + "Glimmerons/Pip/XML/Animation.xml";
+    std::string text = ReadFileText(list);
+    // "wave" (the first action) ends where it starts, "jump" (the second) before it starts.
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"<end_time>17.533333</end_time>",
+                                              "<end_time>14.933333</end_time>"},
+          {"<end_time>19.400000</end_time>", "<end_time>17.000000</end_time>"}}) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    WriteFileBytes(list, text);
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    Xdotool({"windowfocus", "--sync", std::to_string(window)});
+    const auto logged = [&](const std::string& line) {
+        return WaitUntil([&] { return folder.DebugLog().find(line) != std::string::npos; });
+    };
+    Xdotool({"key", "1"});
+    EXPECT_TRUE(logged("wave: Pip_Hello.wav")) << "key 1 did not play the first action";
+    Xdotool({"key", "3"});
+    EXPECT_TRUE(logged("dance: Pip_Dance.wav")) << "key 3 did not play the third action";
+    EXPECT_EQ(folder.DebugLog().find("stretch: "), std::string::npos);
+    EXPECT_TRUE(game_->Running());
+}
+
+// Every engine start rebuilds the emos. One that is playing then must leave nothing behind
+// that the next segment start reads (the sanitizer build of this test catches it).
+TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
+    GameFolder folder("emo-rebuild", true);
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    const std::string source = folder.path() + "emo-pack/";
+    fs::create_directories(source);
+    WriteFileBytes(source + "info", "Pip");
+    WriteFileBytes(source + "Animation.xml",
+                   R"(<animations><animation name="Twirl" model="Twirl.x" duration="60"
+                        sound="Twirl.wav"/></animations>)");
+    WriteFileBytes(source + "Twirl.x", ReadFileText(pip + "Model/Pip.x"));
+    WriteFileBytes(source + "Twirl.wav", ReadFileText(pip + "Sounds/Pip_Hello.wav"));
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pip + "Clusters/Party.zcp"),
+                                   {"info", "Animation.xml", "Twirl.x", "Twirl.wav"}, source,
+                                   BuildSettings::kArchivePassword));
+    WriteFileBytes(pip + "XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="Twirl.x" clusterName="Party.zcp" repeatTimes="25"/>
+                      </playlist></playlists>)");
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    // The desktop popup lists the playlists first.
+    Geometry g = GeometryOf(window);
+    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
+    Xdotool({"key", "--delay", "120", "Down", "Return"});
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Twirl.x: Twirl.wav") != std::string::npos;
+    })) << "the emo did not start\n"
+        << folder.DebugLog();
+
+    TrayMinMaxAll();
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
+    WaitForCharacter();
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_->Running());
 }
 
 TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {
@@ -205,6 +289,38 @@ TEST_F(GameTest, APackWithADeeplyNestedSkinFileDoesNotStopTheStart) {
     WaitForCharacter();
     EXPECT_NE(folder.DebugLog().find("Skin.xml: elements nested too deeply"), std::string::npos)
         << folder.DebugLog();
+}
+
+// Temporaries of ours left by a killed run go at the next start, in the data folder and the
+// cache; those of a running writer and files merely named alike stay.
+TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
+    GameFolder folder("stale", true);
+    ChildProcess ended({"true"}, {});
+    const std::string dead = std::to_string(ended.pid());
+    ASSERT_EQ(ended.Wait(10000), 0);
+    const std::string alive = std::to_string(getpid());
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    const std::vector<std::string> stale = {
+        pip + "Clusters/.Suits.zcp.tmp-" + dead + "-3", pip + "Clusters/Suits.zcp.part" + dead,
+        pip + "Categories.xml.new" + dead, pip + "Ragdoll.xml.new" + dead,
+        folder.path() + "cache/skin/Skins/.a.dds.tmp-" + dead + "-0"};
+    const std::vector<std::string> kept = {pip + "Clusters/.Suits.zcp.tmp-" + alive + "-1",
+                                           pip + "Settings.xml.new" + alive,
+                                           pip + "notes.new",
+                                           pip + "Clusters/mine.part",
+                                           pip + "Clusters/tmp-" + dead + "-1",
+                                           pip + "Clusters/.x.tmp-" + dead + "-y",
+                                           pip + "Ragdoll.xml.tmp" + dead};
+    fs::create_directories(folder.path() + "cache/skin/Skins");
+    for (const std::string& path : stale) WriteFileBytes(path, "half written");
+    for (const std::string& path : kept) WriteFileBytes(path, "keep");
+
+    game_ = Start({folder.path() + kGameProgram});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20017") != 0; })) << "no select";
+    for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const std::string& path : kept) EXPECT_EQ(ReadFileText(path), "keep") << path;
+    EXPECT_NE(folder.DebugLog().find("Stale temporary file removed: " + stale[0]),
+              std::string::npos);
 }
 
 // Without a sound card (here: an ALSA configuration that names none) the game starts silent:

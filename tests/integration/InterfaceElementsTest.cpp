@@ -15,6 +15,7 @@
 #include "interface/GdiSlider.h"
 #include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
+#include "interface/TickCursor.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/Messages.h"
@@ -50,10 +51,12 @@ class InterfaceElements : public ::testing::Test {
             }
             {
                 EngineLockGuard lock(EngineLock());
-                if (ticked != nullptr)
+                if (ticked != nullptr) {
+                    TickCursor::Read();  // as the start-up screens do
                     ticked->OnTick();
-                else
+                } else {
                     components->OnTick();
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

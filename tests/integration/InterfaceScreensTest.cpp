@@ -16,6 +16,7 @@
 #include "interface/GdiSlider.h"
 #include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
+#include "interface/TickCursor.h"
 #include "platform/graphics/Font.h"
 #include "platform/system/MonotonicClock.h"
 #include "platform/window/MessageLoop.h"
@@ -37,10 +38,12 @@ void RunFor(GdiComponents& components, int milliseconds, GdiWindow* ticked = nul
         }
         {
             EngineLockGuard lock(EngineLock());
-            if (ticked != nullptr)
+            if (ticked != nullptr) {
+                TickCursor::Read();  // as the start-up screens do
                 ticked->OnTick();
-            else
+            } else {
                 components.OnTick();
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -166,4 +166,57 @@ TEST_F(LayeredWindowTest, ColourKeyWindowShowsKeyAsHoleAndOneAlpha) {
     }
 }
 
+// A present that sends only the changed part leaves the screen and the click-through exactly
+// as a present of the whole picture would: the old block is gone and lets clicks through,
+// the new one is shown and takes them.
+TEST_F(LayeredWindowTest, ColourKeyPartialPresentShowsTheWholeNewPicture) {
+    // White 100 x 50 with one block of colour.
+    auto picture = [](int left, int top, int right, int bottom, uint32_t colour) {
+        std::vector<uint32_t> pixels(100 * 50, 0xFFFFFFFF);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) pixels[y * 100 + x] = colour;
+        return pixels;
+    };
+    const std::vector<uint32_t> before = picture(10, 10, 40, 40, 0xFF00FF00);
+    const std::vector<uint32_t> after = picture(50, 5, 80, 30, 0xFFFF0000);
+    for (bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with compositor" : "without compositor");
+        if (composited) StartCompositor();
+        TestWindowData below, keyed;  // outlives the thread
+        WindowThread thread;
+        MakeBackground(thread, &below);
+        WindowHandle window = MakeLayered(thread, &keyed, LayeredKind::ColourKey);
+        thread.Call([&] {
+            SetLayeredAttributes(window, 0xFFFFFF, 255);
+            return PresentPixels(window, reinterpret_cast<const unsigned char*>(before.data()), 100,
+                                 50, 400);
+        });
+        EXPECT_TRUE(driver_->WaitForPixel(175, 175, kGreen, 2));
+        thread.Call([&] {
+            return PresentPixelsPart(window, reinterpret_cast<const unsigned char*>(after.data()),
+                                     100, 50, 400, {10, 5, 80, 40});
+        });
+        EXPECT_TRUE(driver_->WaitForPixel(215, 165, kRed, 2));
+        // The window's area on the screen: the new block over the blue below, nothing else.
+        int wrong = 0;
+        XImage* image = XGetImage(driver_->display(), DefaultRootWindow(driver_->display()), 150,
+                                  150, 100, 50, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const bool block = x >= 50 && x < 80 && y >= 5 && y < 30;
+                const unsigned long expected = block ? kRed : kBlue;
+                wrong += !Driver::Near(XGetPixel(image, x, y) & 0xFFFFFF, expected, 2);
+            }
+        }
+        XDestroyImage(image);
+        EXPECT_EQ(wrong, 0);
+        driver_->Click(175, 175);  // where the old block was
+        EXPECT_TRUE(below.recorder.WaitForMessage(WM_LBUTTONUP));
+        driver_->Click(215, 165);
+        EXPECT_TRUE(keyed.recorder.WaitForMessage(WM_LBUTTONUP));
+        thread.Stop();
+    }
+}
+
 }  // namespace

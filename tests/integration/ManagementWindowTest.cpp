@@ -19,6 +19,7 @@
 #include "tests/support/InterfaceTestSupport.h"
 #include "tests/support/ManagerTestSupport.h"
 #include "tests/support/NotificationDaemon.h"
+#include "tests/support/SoundTestSupport.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ZipTestSupport.h"
 
@@ -99,10 +100,17 @@ class ManagementWindowTest : public GameSessionTest {
         ClickAt(g.x + g.width / 2, g.y + g.height / 2);
     }
     // Types into the dialog titled `title` once it shows, then presses `key`.
+    // A text starting with "/" is a path for a file dialog: its location field is opened
+    // first.
     void TypeInto(const std::string& title, const std::string& text, const std::string& key) {
         Window dialog = WaitForTitled(title);
         ASSERT_NE(dialog, 0u) << title;
         Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+        if (!text.empty() && text[0] == '/') {
+            std::this_thread::sleep_for(500ms);
+            Xdotool({"key", "ctrl+l"});
+            std::this_thread::sleep_for(1000ms);
+        }
         if (!text.empty()) Xdotool({"type", "--delay", "20", text});
         // The toolkit handles the typed keys in its own time.
         std::this_thread::sleep_for(1000ms);
@@ -132,14 +140,36 @@ class ManagementWindowTest : public GameSessionTest {
         Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", std::to_string(button)});
         std::this_thread::sleep_for(300ms);
     }
+    // Shown windows of the toolkit (the frame, its menus and dialogs).
+    std::size_t ToolkitWindows() {
+        std::size_t count = 0;
+        for (Window window : FindAll("Glimmerons")) count += Shown(window) ? 1 : 0;
+        return count;
+    }
     // Selects the row, opens its popup menu and picks the item by its underlined letter.
     void RowCommand(Window frame, int row, const std::string& letter) {
         ClickRow(frame, row);
+        const std::size_t before = ToolkitWindows();
         ClickRow(frame, row, 3);
-        std::this_thread::sleep_for(500ms);
-        Xdotool({"key", letter});
+        EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > before; })) << "no menu";
+        std::this_thread::sleep_for(300ms);
+        if (!letter.empty()) Xdotool({"key", letter});
         std::this_thread::sleep_for(300ms);
     }
+    // Picks the n-th item (from 1) of the open popup menu with the arrow keys.
+    void MenuItem(int n) {
+        std::vector<std::string> keys{"key", "--delay", "150"};
+        for (int i = 0; i < n; ++i) keys.push_back("Down");
+        keys.push_back("Return");
+        Xdotool(keys);
+        std::this_thread::sleep_for(300ms);
+    }
+    void ClickButton(Window frame, int y) {
+        auto at = At(frame, 104, y);
+        Xdotool({"mousemove", at[0], at[1], "click", "1"});
+        std::this_thread::sleep_for(500ms);
+    }
+    static constexpr int kCollidersButtonY = 141, kEmosButtonY = 180;
     void DoubleClickRow(Window frame, int row) {
         auto at = At(frame, kNameX, RowY(row));
         Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "--repeat", "2", "--delay",
@@ -224,6 +254,28 @@ TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitCloses
     EXPECT_NE(playlists.find("Dance"), std::string::npos) << playlists;
 }
 
+// The tray's "Install Gear Pack" dialog does not hold the game: the character goes on, and a
+// character switch chosen meanwhile closes the dialog and happens.
+TEST_F(ManagementWindowTest, ASwitchChosenWhileTheTrayInstallDialogIsOpenClosesIt) {
+    GameFolder folder("install-switch");
+    StartGameAndChoose(folder, 0);
+    Window character = WaitForCharacter();
+    TrayMenu({"Up", "Up", "Return"});  // "Install Gear Pack"
+    Window dialog = WaitForTitled("Open gear pack");
+    ASSERT_NE(dialog, 0u);
+    auto first = ReadBack(character);
+    EXPECT_TRUE(WaitUntil([&] { return ReadBack(character) != first; }, 10000))
+        << "the character froze while the dialog was open";
+    // "Select Glimmeron", then the second character.
+    TrayMenu({"Down", "Down", "Down", "Down", "Down", "Right", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(dialog); }));
+    // Bramble's render area is 560 pixels square.
+    EXPECT_TRUE(WaitUntil([&] {
+        Window window = FindMapped("ZelmoObjectWindow");
+        return window != 0 && GeometryOf(window).width == 560;
+    }));
+}
+
 // The interface's "Install" does what the tray's "Install Gear Pack" does: the pack chosen in
 // the open dialog is installed, announced, and in the catalogue at once.
 TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogueAtOnce) {
@@ -243,7 +295,9 @@ TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogue
     ClickElement(20016);                  // "Install"
     TypeInto("Open gear pack", pack, "Return");
     std::vector<ReceivedNotification> received;
-    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    // The dialog, the hand-over and the rebuild take a while on a slow (sanitizer) build.
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }, 60000))
+        << folder.DebugLog();
     EXPECT_EQ(received[0].body, "New Gear have been installed");
     EXPECT_TRUE(fs::exists(folder.path() + "Glimmerons/Pip/Clusters/Suits.zcp"));
 
@@ -325,10 +379,8 @@ TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
     auto magenta = [&] {
         return CountPixels(rock, [](unsigned long pixel) { return pixel == 0xFF00FF; });
     };
-    EXPECT_EQ(magenta(), 0);            // colliders start off
-    auto button = At(frame, 104, 141);  // "Colliders"
-    Xdotool({"mousemove", button[0], button[1], "click", "1"});
-    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(magenta(), 0);  // colliders start off
+    ClickButton(frame, kCollidersButtonY);
     // Rows: "Default", Rocks.
     DoubleClickRow(frame, 1);
     EXPECT_TRUE(WaitUntil([&] { return magenta() > 3000; })) << "the set did not fade in";
@@ -336,6 +388,131 @@ TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
     RowCommand(frame, 1, "d");
     EXPECT_TRUE(WaitUntil([&] { return !fs::exists(clusters + "Rocks.zcp"); }));
     ExitFromTray();
+}
+
+// The emo page lists the character's animations: one is renamed and dragged into a new
+// folder, another becomes the default and gets a sound file, a built-in one refuses to go.
+// A restart keeps names, folder, default and sound.
+TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
+    GameFolder folder("emos", true);
+    const std::string pip = FreshPip(folder);
+    FixtureFolder sounds;
+    WriteFileBytes(sounds.path() + "beep.wav", ConstantWave(0.5, 0.5, 4410));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    ClickButton(frame, kEmosButtonY);
+    // Rows: "Default", idle, run, getup, push, rollup, wave, jump, dance, ... (14 animations).
+    RowCommand(frame, 6, "r");
+    Answer("Rename animation", "Hello");
+    RowCommand(frame, 0, "f");
+    Answer("Create folder", "Moves");
+    DragRow(frame, 6, 15);  // "Hello" onto "Moves"
+    // Rows: "Default", idle, run, getup, push, rollup, jump, dance, ...
+    RowCommand(frame, 6, "");
+    MenuItem(2);  // "Set as Default"
+    RowCommand(frame, 6, "");
+    MenuItem(4);  // "Load Sound"
+    TypeInto("Open sound file...", sounds.path() + "beep.wav", "Return");
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/beep.wav"); }));
+
+    EXPECT_EQ(FindTitled("Zelmo"), 0u);
+    RowCommand(frame, 7, "d");  // "dance" is the character's own
+    Window refusal = WaitForTitled("Zelmo");
+    ASSERT_NE(refusal, 0u);
+    Xdotool({"windowfocus", "--sync", std::to_string(refusal)});
+    Xdotool({"key", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(refusal); }));
+    ExitFromTray();
+
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    std::this_thread::sleep_for(1000ms);
+    ExitFromTray();
+    const std::string settings = ReadFileText(pip + "Settings.xml");
+    EXPECT_NE(settings.find(R"(<defaultAnimation archive="" name="jump")"), std::string::npos)
+        << settings;
+    const std::string categories = ReadFileText(pip + "Categories.xml");
+    const auto moves = categories.find(R"(name="Moves" type="emo")");
+    ASSERT_NE(moves, std::string::npos) << categories;
+    const auto id = categories.rfind("id=\"", moves);
+    const std::string movesId = categories.substr(id + 4, categories.find('"', id + 4) - id - 4);
+    EXPECT_NE(categories.find(R"(name="Hello" cluster="" category=")" + movesId + "\""),
+              std::string::npos)
+        << categories;
+    EXPECT_NE(categories.find(R"(segmentName="jump")"), std::string::npos);
+    EXPECT_NE(categories.find(R"(sound="beep.wav")"), std::string::npos) << categories;
+    EXPECT_NE(categories.find(R"(segmentName="dance")"), std::string::npos);
+}
+
+// The playlists tab: a playlist is made with the toolbar, emos are added to it from the emo
+// page, its entries reordered by dragging and given a loop count, and it is exported to an
+// ".emo" file that a fresh data folder imports.
+TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewhere) {
+    GameFolder folder("playlists", true), fresh("playlists-fresh", true);
+    for (const GameFolder* game : {&folder, &fresh})
+        fs::remove(FreshPip(*game) + "XML/Playlists.xml");
+    FixtureFolder exported;
+    const std::string emoFile = exported.path() + "dance.emo";
+    auto tool = [&](Window frame, int x) {
+        auto at = At(frame, x, 20);
+        Xdotool({"mousemove", at[0], at[1], "click", "1"});
+    };
+    auto clickPlaylist = [&](Window frame, int button) {
+        auto at = At(frame, 50, 277);
+        Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", std::to_string(button)});
+        std::this_thread::sleep_for(500ms);
+    };
+
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    tool(frame, 25);  // "Create playlist"
+    Answer("Create playlist", "Dance");
+    ClickButton(frame, kEmosButtonY);
+    // Emo rows: "Default", idle, run, getup, push, rollup, wave, jump, dance, bow, ...
+    for (int row : {2, 7, 9}) {
+        RowCommand(frame, row, "");
+        // "Add to Playlist", then in its submenu the playlist after "New Playlist".
+        Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Right", "Down", "Return"});
+        std::this_thread::sleep_for(300ms);
+    }
+    clickPlaylist(frame, 1);
+    // Item rows (no folders): run, jump, bow.
+    DragRow(frame, 0, 2);  // run onto the last row
+    // Item rows: jump, bow, run.
+    RowCommand(frame, 0, "");
+    MenuItem(2);  // "Set Loop Count"
+    TypeInto("Select loops", "", "Down");
+    Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Return"});  // 5
+    std::this_thread::sleep_for(500ms);
+    clickPlaylist(frame, 1);
+    clickPlaylist(frame, 3);
+    Xdotool({"key", "e"});  // "Export Playlist"
+    TypeInto("Save emo pack", emoFile, "Return");
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(emoFile); }));
+    ExitFromTray();
+
+    for (const std::string& file : {folder.path() + "Glimmerons/Pip/XML/Playlists.xml", emoFile}) {
+        const std::string text = ReadFileText(file);
+        const auto jump = text.find(R"(name="jump")"), bow = text.find(R"(name="bow")"),
+                   run = text.find(R"(name="run")");
+        EXPECT_NE(text.find(R"(name="Dance")"), std::string::npos) << text;
+        EXPECT_TRUE(jump < bow && bow < run && run != std::string::npos) << text;
+        EXPECT_NE(text.find(R"(name="jump" clusterName="" repeatTimes="5")"), std::string::npos)
+            << text;
+    }
+
+    // The exported file is imported into a data folder that has no playlist.
+    game_.reset();
+    Window other = OpenManagementWindow(fresh);
+    ASSERT_NE(other, 0u);
+    tool(other, 68);  // "Open playlist"
+    TypeInto("Open emo pack", emoFile, "Return");
+    std::this_thread::sleep_for(1000ms);
+    ExitFromTray();
+    const std::string imported = ReadFileText(fresh.path() + "Glimmerons/Pip/XML/Playlists.xml");
+    EXPECT_NE(imported.find(R"(name="Dance")"), std::string::npos) << imported;
+    EXPECT_NE(imported.find(R"(name="jump" clusterName="" repeatTimes="5")"), std::string::npos)
+        << imported;
 }
 
 }  // namespace

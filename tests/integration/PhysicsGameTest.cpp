@@ -282,6 +282,46 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
     EXPECT_NEAR(stood.cx, resting.cx, standing.Height() / 2) << "it stood up somewhere else";
 }
 
+// The sound output is made afresh for every engine run. After a stop and a start, a throw
+// against the ceiling still finds the hit sounds it plays (a missing one is logged).
+TEST_P(PhysicsGameTest, ThrownAgainstTheCeilingAfterAStopAndStartItsHitsAreFound) {
+    if (std::string(GetParam().name) != "Pip" || std::string(GetParam().screen) != "1024x768")
+        GTEST_SKIP() << "one character on one screen size shows it";
+    GameFolder folder("hit-sounds");
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    TrayMinMaxAll();
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    // A flick straight up; how high it flies depends on the pointer's pace, so up to six.
+    int highest = DisplayHeight(display_, 0);
+    for (int attempt = 0; attempt < 6 && highest >= 40; ++attempt) {
+        const Drawn lying = WaitStill(window, 1.0, 20.0);
+        ASSERT_GT(lying.count, 500);
+        const int x = static_cast<int>(lying.cx), y = static_cast<int>(lying.cy);
+        MovePointer(x, y);
+        std::this_thread::sleep_for(100ms);
+        Button(true);
+        for (int i = 1; i <= 8; ++i) {
+            MovePointer(x, y - 50 * i);
+            std::this_thread::sleep_for(25ms);
+        }
+        Button(false);
+        const auto thrown = Clock::now();
+        while (Seconds(thrown) < 2.0) {
+            highest = std::min(highest, Look(window).top);
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    std::cout << "highest drawn pixel after the throws: " << highest << "\n";
+    EXPECT_LT(highest, 40) << "it never reached the ceiling";
+    WaitStill(window, 0.5, 20.0);
+    const std::string log = folder.DebugLog();
+    EXPECT_EQ(log.find("can't find sound"), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, PhysicsGameTest,
                          ::testing::Values(CharacterOnScreen{"Pip", 0, "1024x768"},
                                            CharacterOnScreen{"Pip", 0, "1280x1024"},

@@ -4,9 +4,11 @@
 // clang-format off
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 // clang-format on
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +81,26 @@ TEST(TrayGame, MarkerIsAnnouncedOnceAndTheIconSurvivesATrayRestart) {
             return attributes.map_state == IsViewable && parent != root;
         };
         ASSERT_TRUE(WaitUntil(iconDocked));
+        // It shows the game's sparkle logo drawn at the tray's size: a white sparkle at the
+        // centre inside a warm glow, nothing dark near the centre.
+        EXPECT_TRUE(WaitUntil([&] {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, icon, &attributes)) return false;
+            const int w = attributes.width, h = attributes.height, size = std::min(w, h);
+            XImage* image =
+                XGetImage(display, icon, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+            if (image == nullptr) return false;
+            auto at = [&](int x, int y) { return XGetPixel(image, x, y) & 0xFFFFFF; };
+            const int cx = w / 2, cy = h / 2;
+            const unsigned long centre = at(cx, cy), glow = at(cx - size / 5, cy - size / 5);
+            bool warm = (centre & 0xFF) > 200 && ((centre >> 8) & 0xFF) > 200 &&
+                        (glow >> 16) > (glow & 0xFF) + 60;
+            for (int y = cy - size / 4; y <= cy + size / 4; ++y)
+                for (int x = cx - size / 4; x <= cx + size / 4; ++x)
+                    warm = warm && (at(x, y) >> 16) >= 180;
+            XDestroyImage(image);
+            return warm;
+        }));
 
         std::vector<ReceivedNotification> received;
         ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/desktop/TrayIcon.h"
@@ -160,6 +161,45 @@ TEST_F(TrayIconTest, DrawsTheIconAndReportsClicks) {
     Xdotool({"click", "--repeat", "2", "--delay", "900", "1"});
     EXPECT_TRUE(WaitForEvents({TrayMouseEvent::LeftButtonDown, TrayMouseEvent::LeftButtonUp,
                                TrayMouseEvent::LeftButtonDown, TrayMouseEvent::LeftButtonUp}));
+}
+
+// With a painter the icon is drawn at the very size the tray gives it: a one-pixel
+// checkerboard comes through unscaled, and the painter is asked once for that size.
+TEST_F(TrayIconTest, APainterDrawsTheIconAtTheTraysSize) {
+    StartTray();
+    std::vector<int> asked;
+    std::mutex askedMutex;
+    icon_ = platform::TrayIcon::Create(
+        xvfb_.display(), RedIcon(), "Glimmerons", [](TrayMouseEvent, int, int) {},
+        [&](int size) {
+            std::lock_guard lock(askedMutex);
+            asked.push_back(size);
+            platform::TrayIconImage image{size, {}};
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    image.pixels.push_back((x + y) % 2 ? 0xFF0000FFu : 0xFFFFFF00u);
+            return image;
+        });
+    ASSERT_NE(icon_, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IconShown(); }));
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display_, icon_->NativeWindow(), &attributes));
+    const int size = std::min(attributes.width, attributes.height);
+    const int left = (attributes.width - size) / 2, top = (attributes.height - size) / 2;
+    EXPECT_TRUE(WaitUntil([&] {
+        XImage* image = XGetImage(display_, icon_->NativeWindow(), left, top, unsigned(size),
+                                  unsigned(size), AllPlanes, ZPixmap);
+        if (image == nullptr) return false;
+        bool exact = true;
+        for (int y = 0; y < size && exact; ++y)
+            for (int x = 0; x < size && exact; ++x)
+                exact =
+                    (XGetPixel(image, x, y) & 0xFFFFFF) == ((x + y) % 2 ? 0x0000FFu : 0xFFFF00u);
+        XDestroyImage(image);
+        return exact;
+    }));
+    std::lock_guard lock(askedMutex);
+    EXPECT_EQ(std::set<int>(asked.begin(), asked.end()), std::set<int>{size});
 }
 
 TEST_F(TrayIconTest, TooltipShowsTheTitleWhileThePointerRestsOnTheIcon) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/DebugLog.h"
+#include "platform/system/LogSink.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -17,6 +18,7 @@ std::string LogPath() {
 TEST(DebugLog, EntryFormats) {
     OpenDebugLogAt(LogPath());
     LogText("Error loading sound: ");
+    platform::Log("X error ignored: BadWindow");  // the platform layer's lines come here too
     LogVector("offset", 1, -2.5, 0);
     LogVector("offset", 0, 0, -30);
     LogNumber("mRotation", 0.25);
@@ -24,6 +26,7 @@ TEST(DebugLog, EntryFormats) {
     CloseDebugLog();
     EXPECT_EQ(ReadFileText(LogPath()),
               "Error loading sound: ,\n"
+              "X error ignored: BadWindow,\n"
               "offset = (1.000f, -2.500f, 0.000f)\n"
               "offset = (0.000f, 0.000f, -30.000f)\n"
               "mRotation = 0.250000\n"

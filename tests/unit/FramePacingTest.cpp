@@ -109,4 +109,25 @@ TEST(FramePacing, StepsStayInBoundsOverAJitteryRun) {
     EXPECT_GT(frames, 50);
 }
 
+// The engine thread sleeps until the due time: waking then lets the frame through, and not
+// a moment earlier.
+TEST(FramePacing, DueTimeIsWhenTheGateOpens) {
+    double now = 0.0;
+    FrameTimer timer([&now] { return now; });
+    PacingState state;
+    EXPECT_EQ(SecondsUntilFrameDue(state, timer), 0.0);  // nothing paced yet
+    ASSERT_FALSE(PaceFrame(state, timer).run);
+    for (int frame = 0; frame < 3; ++frame) {
+        const double due = SecondsUntilFrameDue(state, timer);
+        EXPECT_NEAR(due, kGate, 1e-9);
+        now += due * 0.5;
+        ASSERT_FALSE(PaceFrame(state, timer).run);
+        EXPECT_NEAR(SecondsUntilFrameDue(state, timer), due * 0.5, 1e-9);
+        now += SecondsUntilFrameDue(state, timer) - 1e-6;
+        ASSERT_FALSE(PaceFrame(state, timer).run);
+        now += SecondsUntilFrameDue(state, timer);
+        ASSERT_TRUE(PaceFrame(state, timer).run);
+    }
+}
+
 }  // namespace

@@ -554,6 +554,23 @@ TEST_F(RagdollTest, ContactSoundsOnceUntilItHasBeenGoneForATenthOfASecond) {
     EXPECT_TRUE(sound->IsPlaying(kSoundSideWallHit));
 }
 
+// Applying a collider set rebuilds the physics world while the game runs: every hit sound
+// must stay, each with its voices once.
+TEST_F(RagdollTest, ARebuiltWorldKeepsEveryHitSound) {
+    sound->LoadSound(kSoundGroundHit,
+                     NarrowToWide(CharacterFile("Pip", "Sounds/Pip_HitGround.wav")), true);
+    ASSERT_NE(character->ragdoll, nullptr);
+    const SoundId ids[] = {kSoundGroundHit, kSoundCeilingHit, kSoundSideWallHit,
+                           kSoundInterfaceHit};
+    std::vector<std::size_t> before;
+    for (SoundId id : ids) before.push_back(sound->VoiceCount(id));
+    EXPECT_EQ(before, (std::vector<std::size_t>{1, 32, 32, 4}));
+    character->ResetRagdoll();
+    character->ResetRagdoll();
+    for (std::size_t i = 0; i < std::size(ids); ++i)
+        EXPECT_EQ(sound->VoiceCount(ids[i]), before[i]) << ids[i];
+}
+
 TEST_F(RagdollTest, NoHitSoundWhileTheAnimationDrives) {
     sound->LoadSound(kSoundGroundHit,
                      NarrowToWide(CharacterFile("Pip", "Sounds/Pip_HitGround.wav")), true);

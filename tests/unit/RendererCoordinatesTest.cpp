@@ -17,7 +17,7 @@ class RecordingWindow : public RendererWindow {
     std::vector<std::pair<int, int>> moves;
     void ShowAtSize(int, int) override { ++shows; }
     void MoveTo(int x, int y) override { moves.emplace_back(x, y); }
-    void Present(const std::uint8_t*, int, int, int) override {}
+    void Present(const std::uint8_t*, int, int, int, const platform::PixelBox&) override {}
 };
 
 std::unique_ptr<Renderer> MakeRenderer(int width, int height, float scale = 16.0f) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include "engine/StringHelpers.h"
 #include "platform/render/DeviceProbe.h"
 #include "platform/render/Effect.h"
+#include "platform/render/GlApi.h"
 #include "tests/support/RenderFixtures.h"
 
 namespace {
@@ -188,6 +190,52 @@ TEST_F(RendererRender, AnAttachmentsTranslucentPartBlendsWithWhatLiesBehindIt) {
     EXPECT_LT(overLeaf.b, 30);
     // Over the character's red half the pane keeps it red; it tints, it does not hide.
     EXPECT_GT(overCharacter.r, 100);
+}
+
+// Each frame clears and reads back only what the character covers now and covered in the
+// previous frame. Moving the picture around must leave it equal to a read-back of the whole
+// target: nothing left behind where the character was, nothing missed where it is.
+TEST_F(RendererRender, PartialReadBackEqualsTheWholeTarget) {
+    Render();
+    const platform::Matrix4 centred = renderer->projection;
+    // Shifts in normalised device units: apart, overlapping, off the edge, back home.
+    const std::pair<float, float> shifts[] = {
+        {0.6f, 0.4f}, {0.5f, 0.3f}, {-0.95f, -0.2f}, {0.0f, 0.0f}};
+    for (auto [dx, dy] : shifts) {
+        SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+        renderer->projection = centred * platform::Matrix4::Translation(dx, dy, 0.0f);
+        renderer->DrawFrame();
+        renderer->ReadBack();
+        std::vector<std::uint8_t> whole(renderer->Picture().size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, 320, 320, GL_BGRA, GL_UNSIGNED_BYTE, whole.data());
+        int differing = 0, drawn = 0;
+        for (int y = 0; y < 320; ++y) {
+            const std::uint8_t* expected = whole.data() + (319 - y) * 320 * 4;
+            const std::uint8_t* got = renderer->Picture().data() + y * 320 * 4;
+            differing += std::memcmp(expected, got, 320 * 4) != 0;
+            for (int x = 0; x < 320; ++x) drawn += !IsWhite(At(x, y));
+        }
+        EXPECT_EQ(differing, 0) << "rows differing from the target";
+        EXPECT_GT(drawn, 1000) << "the quad is in the picture";
+    }
+}
+
+// Picking skips the mesh where the last frame drew nothing; everywhere else it must still try.
+TEST_F(RendererRender, KnowsWhereTheLastFrameMayHaveDrawn) {
+    EXPECT_TRUE(renderer->MayHaveDrawnAt(0, 0)) << "before any frame: anywhere";
+    Render();
+    auto screen = [&](float x, float y) {
+        return renderer->Project(character->position + platform::Vector3(x, y, 0));
+    };
+    for (auto [x, y] : {std::pair{-7.9f, 11.9f}, {7.9f, 0.1f}, {0.0f, 6.0f}}) {
+        const platform::Vector3 p = screen(x, y);
+        EXPECT_TRUE(renderer->MayHaveDrawnAt(int(p.x), int(p.y))) << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{-12.0f, 6.0f}, {12.0f, 6.0f}, {0.0f, 16.0f}, {0.0f, -4.0f}}) {
+        const platform::Vector3 p = screen(x, y);
+        EXPECT_FALSE(renderer->MayHaveDrawnAt(int(p.x), int(p.y))) << x << "," << y;
+    }
 }
 
 // A model without a skeleton gets no ragdoll; the frame then draws nothing, and the

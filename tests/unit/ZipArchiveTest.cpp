@@ -323,4 +323,21 @@ TEST_F(ZipArchiveTest, DamagedArchivesFailQuietly) {
     }
 }
 
+// Re-packing reads names taken from an archive: none of them may make it read a file outside
+// its folder, by climbing or through a link, however the file system is laid out.
+TEST_F(ZipArchiveTest, PackingReadsNothingOutsideItsFolder) {
+    WriteBytes(root.path() + "outside/secret.txt", "secret");
+    AddSource("Skins/ok.dds", "ok");
+    std::filesystem::create_symlink(root.path() + "outside", Src() + "linked");
+    std::filesystem::create_symlink(root.path() + "outside/secret.txt", Src() + "Skins/link.dds");
+    const Names names = {"../outside/secret.txt",
+                         "Skins/../../outside/secret.txt",
+                         root.path() + "outside/secret.txt",
+                         "linked/secret.txt",
+                         "Skins/link.dds",
+                         "Skins/ok.dds"};
+    ASSERT_TRUE(CreateZipFromFiles(W(Archive()), names, Src(), kPassword));
+    EXPECT_EQ(ListZipEntries(Archive(), ""), Names{"Skins/ok.dds"});
+}
+
 }  // namespace

@@ -72,7 +72,7 @@ std::vector<std::uint8_t> BalloonTexture() {
             cairo_move_to(cr, x + 16, y + 22);
             cairo_curve_to(cr, x - 6, y + 4, x + 4, y - 14, x + 16, y - 2);
             cairo_curve_to(cr, x + 28, y - 14, x + 38, y + 4, x + 16, y + 22);
-            SetRgb(cr, {1.0, 0.86, 0.90});
+            SetRgb(cr, {0.98, 0.72, 0.80});
             cairo_fill(cr);
         }
     });
@@ -192,7 +192,7 @@ Prop BuildBalloon(const Character& c) {
     double a = Radians(c.body.armDownDegrees);
     p.position = Vec3{-std::sin(a), -std::cos(a), 0} * 0.4;
     p.rotationDegrees = {-10, 0, 180 - c.body.armDownDegrees};
-    p.materials = {Textured(Plain("Balloon", 0.96, 0.30, 0.42, 50, 0.7), "Balloon.png"),
+    p.materials = {Textured(Plain("Balloon", 0.96, 0.30, 0.42, 40, 0.3), "Balloon.png"),
                    Plain("BalloonString", 0.95, 0.95, 0.95, 10, 0.1)};
     p.texture = {"Balloon.png", BalloonTexture()};
     MeshBuilder b(p.mesh);

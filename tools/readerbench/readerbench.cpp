@@ -230,6 +230,17 @@ int main() {
         {"pack extraction", "4 x 64 MiB entries (" + size(largestEntries) + ")",
          extract(largestEntries)},
         {"pack extraction", "5 x 64 MiB entries (" + size(tooMuch) + ")", extract(tooMuch)},
+        {"re-pack", "4 x 64 MiB entries (" + size(largestEntries) + ")",
+         [&largestEntries] {
+             const std::string work = Folder() + "repack/";
+             ExtractZipEntries(NarrowToWide(largestEntries), BuildSettings::kArchivePassword,
+                               NarrowToWide(work), {});
+             const bool written = CreateZipFromFiles(NarrowToWide(Folder() + "repacked.zcp"),
+                                                     ListZipEntries(largestEntries, ""), work,
+                                                     BuildSettings::kArchivePassword);
+             fs::remove_all(work);
+             return written;
+         }},
         {"pack listing", "70000 entries (" + size(many) + ")",
          [&many] { return ListZipEntries(many, "").size() == 70000; }},
         {"pack extraction", "70000 entries (" + size(many) + ")", extract(many)},

@@ -38,10 +38,13 @@ class MemoryWindow : public RendererWindow {
         pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
     }
     void MoveTo(int, int) override {}
-    void Present(const std::uint8_t* bgra, int width, int height, int stride) override {
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width * 4, bgra + y * stride,
-                        static_cast<std::size_t>(width) * 4);
+    void Present(const std::uint8_t* bgra, int width, int height, int stride,
+                 const platform::PixelBox& changed) override {
+        (void)height;
+        for (int y = changed.top; y < changed.bottom; ++y) {
+            std::memcpy(pixels.data() + (static_cast<std::size_t>(y) * width + changed.left) * 4,
+                        bgra + y * stride + changed.left * 4,
+                        static_cast<std::size_t>(changed.Width()) * 4);
         }
     }
     std::vector<std::uint8_t> pixels;
