@@ -282,11 +282,29 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
     EXPECT_NEAR(stood.cx, resting.cx, standing.Height() / 2) << "it stood up somewhere else";
 }
 
+INSTANTIATE_TEST_SUITE_P(Screens, PhysicsGameTest,
+                         ::testing::Values(CharacterOnScreen{"Pip", 0, "1024x768"},
+                                           CharacterOnScreen{"Pip", 0, "1280x1024"},
+                                           CharacterOnScreen{"Pip", 0, "1920x1080"},
+                                           CharacterOnScreen{"Bramble", 1, "1280x1024"},
+                                           CharacterOnScreen{"Nova", 2, "1280x1024"}),
+                         [](const auto& info) {
+                             return std::string(info.param.name) + "_" + info.param.screen;
+                         });
+
+}  // namespace
+
+namespace {
+
+// A low screen, so that a flick carries the character up to the ceiling.
+class HitSoundGameTest : public PhysicsSession {
+  protected:
+    HitSoundGameTest() : PhysicsSession("1024x768") {}
+};
+
 // The sound output is made afresh for every engine run. After a stop and a start, a throw
 // against the ceiling still finds the hit sounds it plays (a missing one is logged).
-TEST_P(PhysicsGameTest, ThrownAgainstTheCeilingAfterAStopAndStartItsHitsAreFound) {
-    if (std::string(GetParam().name) != "Pip" || std::string(GetParam().screen) != "1024x768")
-        GTEST_SKIP() << "one character on one screen size shows it";
+TEST_F(HitSoundGameTest, ThrownAgainstTheCeilingAfterAStopAndStartItsHitsAreFound) {
     GameFolder folder("hit-sounds");
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
@@ -321,16 +339,6 @@ TEST_P(PhysicsGameTest, ThrownAgainstTheCeilingAfterAStopAndStartItsHitsAreFound
     const std::string log = folder.DebugLog();
     EXPECT_EQ(log.find("can't find sound"), std::string::npos) << log;
 }
-
-INSTANTIATE_TEST_SUITE_P(Screens, PhysicsGameTest,
-                         ::testing::Values(CharacterOnScreen{"Pip", 0, "1024x768"},
-                                           CharacterOnScreen{"Pip", 0, "1280x1024"},
-                                           CharacterOnScreen{"Pip", 0, "1920x1080"},
-                                           CharacterOnScreen{"Bramble", 1, "1280x1024"},
-                                           CharacterOnScreen{"Nova", 2, "1280x1024"}),
-                         [](const auto& info) {
-                             return std::string(info.param.name) + "_" + info.param.screen;
-                         });
 
 }  // namespace
 
