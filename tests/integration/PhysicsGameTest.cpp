@@ -270,6 +270,45 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
     EXPECT_NEAR(stood.cx, resting.cx, standing.Height() / 2) << "it stood up somewhere else";
 }
 
+// The sound output is made afresh for every engine run. After a stop and a start, a throw
+// against the ceiling still finds the hit sounds it plays (a missing one is logged).
+TEST_P(PhysicsGameTest, ThrownAgainstTheCeilingAfterAStopAndStartItsHitsAreFound) {
+    if (std::string(GetParam()) != "1024x768") GTEST_SKIP() << "one screen size shows it";
+    GameFolder folder("hit-sounds");
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    TrayMinMaxAll();
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    // A flick straight up; how high it flies depends on the pointer's pace, so up to six.
+    int highest = DisplayHeight(display_, 0);
+    for (int attempt = 0; attempt < 6 && highest >= 40; ++attempt) {
+        const Drawn lying = WaitStill(window, 1.0, 20.0);
+        ASSERT_GT(lying.count, 500);
+        const int x = static_cast<int>(lying.cx), y = static_cast<int>(lying.cy);
+        MovePointer(x, y);
+        std::this_thread::sleep_for(100ms);
+        Button(true);
+        for (int i = 1; i <= 8; ++i) {
+            MovePointer(x, y - 50 * i);
+            std::this_thread::sleep_for(25ms);
+        }
+        Button(false);
+        const auto thrown = Clock::now();
+        while (Seconds(thrown) < 2.0) {
+            highest = std::min(highest, Look(window).top);
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    std::cout << "highest drawn pixel after the throws: " << highest << "\n";
+    EXPECT_LT(highest, 40) << "it never reached the ceiling";
+    WaitStill(window, 0.5, 20.0);
+    const std::string log = folder.DebugLog();
+    EXPECT_EQ(log.find("can't find sound"), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, PhysicsGameTest,
                          ::testing::Values(CharacterOnScreen{"Pip", 0, "1024x768"},
                                            CharacterOnScreen{"Pip", 0, "1280x1024"},
@@ -337,14 +376,12 @@ TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsIt
 
 namespace {
 
-TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanelMovesAway) {
+TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndGoesDownWithIt) {
     GameFolder folder("panel");
     StartGameAndChoose(folder, 0);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
     const Drawn standing = WaitStill(window, 1.0, 20.0);
-    const Geometry standingWindow = GeometryOf(window);
-    const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
 
     // The panel is dragged down by its title, its obstacle with it.
     const Window panelWindow = InterfacePanel();
@@ -386,17 +423,19 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanel
     EXPECT_GT(onPanel.cx, panel.x);
     EXPECT_LT(onPanel.cx, panel.x + panel.width);
 
-    // The panel slides away sideways; the character falls on to the floor.
-    Drag(panel.x + panel.width / 2, panel.y + 20, panel.x + panel.width / 2 + 500, panel.y + 20,
-         10);
-    Drawn fallen;
+    // The panel is dragged further down; the character goes down with its top edge.
+    Drag(panel.x + panel.width / 2, panel.y + 20, panel.x + panel.width / 2, panel.y + 220, 10);
+    ASSERT_TRUE(WaitUntil([&] { return GeometryOf(panelWindow).y > panel.y + 150; }))
+        << "the panel did not move again";
+    const int lowerTop = GeometryOf(panelWindow).y;
+    Drawn lowered;
     EXPECT_TRUE(WaitUntil(
         [&] {
-            fallen = Look(window);
-            return fallen.count > 500 && std::abs(fallen.bottom - floorTop) < 40;
+            lowered = Look(window);
+            return lowered.count > 500 && std::abs(lowered.bottom - lowerTop) < 25;
         },
         8000))
-        << "it stayed at " << fallen.bottom << " with the floor at " << floorTop;
+        << "it stayed at " << lowered.bottom << " with the panel's top at " << lowerTop;
 }
 
 }  // namespace
@@ -442,6 +481,8 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
     MovePointer(pressX, pressY);
     Button(true);
+    // The press is seen on the body before the pointer moves on.
+    std::this_thread::sleep_for(300ms);
     for (int i = 1; i <= 10; ++i) {
         MovePointer(pressX - 10 * i, pressY - 15 * i);
         std::this_thread::sleep_for(40ms);
