@@ -434,6 +434,7 @@ void Renderer::DrawMeshContainer(MeshFrame* frame, MeshContainer* container) {
 
 void Renderer::DrawShape(platform::MeshData* mesh, const platform::Matrix4& placement) {
     if (!fixedFunction || !mesh) return;
+    AddToDrawnBox(*mesh, placement);
     platform::Material grey;
     grey.diffuse = {0.6f, 0.6f, 0.6f, 1.0f};
     grey.ambient = {0.6f, 0.6f, 0.6f, 1.0f};

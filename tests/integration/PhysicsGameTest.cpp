@@ -273,7 +273,8 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
 // The sound output is made afresh for every engine run. After a stop and a start, a throw
 // against the ceiling still finds the hit sounds it plays (a missing one is logged).
 TEST_P(PhysicsGameTest, ThrownAgainstTheCeilingAfterAStopAndStartItsHitsAreFound) {
-    if (std::string(GetParam()) != "1024x768") GTEST_SKIP() << "one screen size shows it";
+    if (std::string(GetParam().name) != "Pip" || std::string(GetParam().screen) != "1024x768")
+        GTEST_SKIP() << "one character on one screen size shows it";
     GameFolder folder("hit-sounds");
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
