@@ -115,6 +115,11 @@ class ManagementWindowTest : public GameSessionTest {
         // The toolkit handles the typed keys in its own time.
         std::this_thread::sleep_for(1000ms);
         Xdotool({"key", key});
+        if (text.empty() || text[0] != '/') return;
+        // A file dialog's completion list may take the first Return.
+        for (int attempt = 0; attempt < 3 && !WaitUntil([&] { return !Shown(dialog); }, 5000);
+             ++attempt)
+            Xdotool({"key", key});
     }
     // Pip's folder in the game folder's own data, without packs and without the catalogue
     // files that other runs left: the lists hold only what the test installs.
