@@ -115,6 +115,11 @@ class ManagementWindowTest : public GameSessionTest {
         // The toolkit handles the typed keys in its own time.
         std::this_thread::sleep_for(1000ms);
         Xdotool({"key", key});
+        if (text.empty() || text[0] != '/') return;
+        // A file dialog's completion list may take the first Return.
+        for (int attempt = 0; attempt < 3 && !WaitUntil([&] { return !Shown(dialog); }, 5000);
+             ++attempt)
+            Xdotool({"key", key});
     }
     // Pip's folder in the game folder's own data, without packs and without the catalogue
     // files that other runs left: the lists hold only what the test installs.
@@ -472,8 +477,12 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     for (int row : {2, 7, 9}) {
         RowCommand(frame, row, "");
         // "Add to Playlist", then in its submenu the playlist after "New Playlist".
-        Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Right", "Down", "Return"});
+        const std::size_t menus = ToolkitWindows();
+        Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Right"});
+        EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > menus; })) << "no submenu";
         std::this_thread::sleep_for(300ms);
+        Xdotool({"key", "--delay", "150", "Down", "Return"});
+        EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() < menus; })) << "menu still open";
     }
     clickPlaylist(frame, 1);
     // Item rows (no folders): run, jump, bow.
@@ -485,7 +494,10 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Return"});  // 5
     std::this_thread::sleep_for(500ms);
     clickPlaylist(frame, 1);
+    const std::size_t windows = ToolkitWindows();
     clickPlaylist(frame, 3);
+    EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > windows; })) << "no menu";
+    std::this_thread::sleep_for(300ms);
     Xdotool({"key", "e"});  // "Export Playlist"
     TypeInto("Save emo pack", emoFile, "Return");
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(emoFile); }));
