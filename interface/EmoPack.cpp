@@ -15,6 +15,7 @@
 #include "interface/PackCache.h"
 #include "interface/ZipArchive.h"
 #include "interface/ZipArchiveEntryPath.h"
+#include "platform/model/ModelCheck.h"
 
 namespace {
 
@@ -58,6 +59,14 @@ bool NumbersAreFinite(const tinyxml2::XMLElement& element) {
     return true;
 }
 
+// A pack's model is loaded only once it loaded in the checking process.
+bool ModelIsSafe(const std::string& path, const char* what) {
+    std::string reason;
+    if (platform::ModelPassesCheck(path, &reason)) return true;
+    LogText(std::string(what) + " left out, its model was refused: " + path + " (" + reason + ")");
+    return false;
+}
+
 bool IsEmo(const AnimationSegment* segment) {
     return segment != nullptr && !segment->clusterName.empty();
 }
@@ -96,6 +105,7 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
             if (!PackFileName(mesh) || bone == nullptr) continue;
             const std::string attachmentName =
                 std::string(name) + packNameA + mesh + IntToString(attachmentCounter++);
+            if (!ModelIsSafe(folderA + mesh, "Attachment")) continue;
             segment->attachments.push_back({attachmentName,
                                             DoubleAttribute(*attachment, "showTime"),
                                             DoubleAttribute(*attachment, "hideTime")});
@@ -103,6 +113,7 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
                                           VectorChild(*attachment, "position"),
                                           VectorChild(*attachment, "rotation"), 1.0f, false);
         }
+        if (!ModelIsSafe(folderA + model, "Emo")) continue;
         const int set = character.mesh->ImportAnimationSets(folder + NarrowToWide(model));
         if (set < 0) {
             LogText("Emo left out, its model does not load: " + folderA + model);

@@ -4,7 +4,9 @@
 #include <assimp/scene.h>
 
 #include <assimp/Importer.hpp>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -186,6 +188,14 @@ bool LoadHierarchyFromX(const std::string& path, FrameAllocator& allocator, Fram
                         std::vector<AnimationSet>* animationSets, std::string* error) {
     *root = nullptr;
     if (animationSets) animationSets->clear();
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size > kMaxModelFileBytes) {
+        if (error)
+            *error = "the model file is larger than " + std::to_string(kMaxModelFileBytes >> 20) +
+                     " MiB";
+        return false;
+    }
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path, 0);
     // An animation-only file (frames and animation, no mesh) is complete as it is; the

@@ -20,7 +20,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class GameTest : public GameSessionTest {};
+class GameTest : public GameSessionTest {
+  protected:
+    // Chooses the first playlist in the character's popup menu (the menu lists the playlists
+    // first); true once the log shows `line`.
+    bool PlayFirstPlaylist(Window character, const GameFolder& folder, const std::string& line) {
+        Geometry g = GeometryOf(character);
+        ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+        if (!WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) return false;
+        Xdotool({"key", "--delay", "120", "Down", "Return"});
+        return WaitUntil([&] { return folder.DebugLog().find(line) != std::string::npos; });
+    }
+};
 
 TEST_F(GameTest, IntroSelectAndTheCharacterFadesInOnTheFloor) {
     GameFolder folder("start");
@@ -168,14 +179,8 @@ TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
                       </playlist></playlists>)");
     StartGameAndChoose(folder, 0);
     Window window = WaitForCharacter();
-    // The desktop popup lists the playlists first.
-    Geometry g = GeometryOf(window);
-    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
-    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
-    Xdotool({"key", "--delay", "120", "Down", "Return"});
-    ASSERT_TRUE(WaitUntil([&] {
-        return folder.DebugLog().find("Twirl.x: Twirl.wav") != std::string::npos;
-    })) << "the emo did not start\n"
+    ASSERT_TRUE(PlayFirstPlaylist(window, folder, "Twirl.x: Twirl.wav"))
+        << "the emo did not start\n"
         << folder.DebugLog();
 
     TrayMinMaxAll();
@@ -183,6 +188,54 @@ TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
     TrayMinMaxAll();
     WaitForCharacter();
     std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_->Running());
+}
+
+// A downloaded emo pack whose second emo and one attachment are a model that crashes the
+// model library (found by fuzzing): both are refused with a log line, the game goes on and
+// the pack's good emo plays.
+TEST_F(GameTest, AnEmoPackWithAModelThatCrashesTheLibraryKeepsItsGoodEmo) {
+    GameFolder folder("hostile-model", true);
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    const std::string source = folder.path() + "emo-pack/";
+    fs::create_directories(source);
+    WriteFileBytes(source + "info", "Pip");
+    WriteFileBytes(source + "Animation.xml",
+                   R"(<animations>
+                        <animation name="Twirl" model="Twirl.x" duration="60" sound="Twirl.wav">
+                          <attachment model="Crash.x" bone="Chest"/></animation>
+                        <animation name="Crash" model="Crash.x" duration="5"/>
+                      </animations>)");
+    WriteFileBytes(source + "Twirl.x", ReadFileText(pip + "Model/Pip.x"));
+    WriteFileBytes(source + "Twirl.wav", ReadFileText(pip + "Sounds/Pip_Hello.wav"));
+    WriteFileBytes(source + "Crash.x",
+                   ReadFileText((fs::path(__FILE__).parent_path().parent_path() / "support" /
+                                 "models" / "ImportCrash.x")
+                                    .string()));
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pip + "Clusters/Hostile.zcp"),
+                                   {"info", "Animation.xml", "Twirl.x", "Twirl.wav", "Crash.x"},
+                                   source, BuildSettings::kArchivePassword));
+    WriteFileBytes(pip + "XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="Twirl.x" clusterName="Hostile.zcp" repeatTimes="1"/>
+                      </playlist></playlists>)");
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    for (const char* what : {"Attachment", "Emo"}) {
+        const std::string line = std::string(what) + " left out, its model was refused: ";
+        EXPECT_TRUE(WaitUntil([&] {
+            const std::string log = folder.DebugLog();
+            const std::size_t at = log.find(line);
+            return at != std::string::npos &&
+                   log.find("Crash.x (loading it ended the checking process", at) !=
+                       std::string::npos;
+        })) << what
+            << "\n"
+            << folder.DebugLog();
+    }
+    EXPECT_TRUE(PlayFirstPlaylist(window, folder, "Twirl.x: Twirl.wav"))
+        << "the good emo did not play\n"
+        << folder.DebugLog();
     EXPECT_TRUE(game_->Running());
 }
 

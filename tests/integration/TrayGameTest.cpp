@@ -15,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/model/ModelCheck.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/XvfbSession.h"
 
@@ -43,7 +44,8 @@ TEST(TrayGame, MarkerIsAnnouncedOnceAndTheIconSurvivesATrayRestart) {
     fs::path folder = pattern;
     fs::path build = fs::read_symlink("/proc/self/exe").parent_path();
     fs::copy_file(build / "glimmerons", folder / "glimmerons");
-    for (const char* shared : {"libVnSDK.so", "Glimmerons", "Sound", "Resources"}) {
+    for (const char* shared :
+         {"libVnSDK.so", "Glimmerons", "Sound", "Resources", platform::kModelCheckProgram}) {
         if (fs::exists(build / shared)) fs::create_symlink(build / shared, folder / shared);
     }
     std::ofstream(folder / "settings").close();

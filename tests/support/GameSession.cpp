@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/StringHelpers.h"
+#include "platform/model/ModelCheck.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -33,8 +34,8 @@ GameFolder::GameFolder(const std::string& name, bool ownData) {
     fs::create_directories(path_);
     const std::string bin = GetExeDirectoryA();
     fs::copy_file(bin + kGameProgram, path_ + kGameProgram);
-    for (const char* entry :
-         {"libVnSDK.so", "Glimmerons", "Sound", "Resources", "GlimmeronsCrashNotice"}) {
+    for (const char* entry : {"libVnSDK.so", "Glimmerons", "Sound", "Resources",
+                              "GlimmeronsCrashNotice", platform::kModelCheckProgram}) {
         if (!fs::exists(bin + entry)) continue;
         if (ownData && std::string(entry) == "Glimmerons")
             fs::copy(bin + entry, path_ + entry, fs::copy_options::recursive);

@@ -83,7 +83,9 @@ TEST_F(EmoPacks, EachRebuildReadsTheEmosOfThePacksAgain) {
     MakePack("Dance.zcp", {{"info", "Pip"},
                            {"Animation.xml", animationXml},
                            {"Wave.x", FixtureModelText()},
-                           {"Bow.x", FixtureModelText()}});
+                           {"Bow.x", FixtureModelText()},
+                           {"hat.x", FixtureModelText()},
+                           {"cane.x", FixtureModelText()}});
     MakePack("Party.zcp", {{"info", "Pip"},
                            {"default.txt", "d"},
                            {"Animation.xml", R"(<animations><animation name="Hi" model="Wave.x"/>
