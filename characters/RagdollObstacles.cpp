@@ -21,6 +21,8 @@ using platform::Vector3;
 constexpr std::size_t kMaxAnimatedBodies = 256;
 constexpr float kBoxDepthAtStart = 40000.0f;
 constexpr float kObstacleDepth = 5000.0f;
+// Depth changes of the character (world units) that leave a still obstacle where it is.
+constexpr float kRestingDepthChange = 20.0f;
 constexpr float kHidden = -10000.0f;
 
 platform::Matrix4 TurnAboutZ(float r) {
@@ -40,6 +42,17 @@ platform::Matrix4 AxisAlongZ() {
     m.m[2][1] = -1.0f;
     m.m[2][2] = 0.0f;
     return m;
+}
+
+// Where the camera's line through the screen point (x, y) meets the plane z = depth.
+Vector3 ScreenPointAtDepth(float x, float y, float depth) {
+    const Vector3 onPlane(0.0f, 0.0f, depth);
+    Vector3 point = onPlane;
+    const Renderer* renderer = Renderer::instance;
+    if (!renderer) return point;
+    IntersectSegmentPlane(&point, {0.0f, 0.0f, 1.0f}, onPlane, renderer->cameraPosition,
+                          renderer->Unproject({x, y, 0.0f}));
+    return point;
 }
 
 }  // namespace
@@ -119,6 +132,12 @@ void Ragdoll::MoveObstacle(int key, const Vector3& centre, bool enabled, bool mo
         const float unitsPerPixel = glm::length(ScreenToCharacterPlane(x + 1.0f, y) - q);
         if (!enabled) q.x = kHidden;
         const Vector3 old = body->Position();
+        // A still picture keeps its body where it is while the character's depth changes
+        // little: re-placing it at every small depth change shifts it under the bodies
+        // resting on it (perspective) and they creep off.
+        if (enabled && !moving && std::fabs(q.z - old.z) < kRestingDepthChange &&
+            glm::length(ScreenPointAtDepth(x, y, old.z) - old) < 0.5f * unitsPerPixel)
+            continue;
 
         if (moving && step > 0.0f) {
             const Vector3 v = (q - old) / step;

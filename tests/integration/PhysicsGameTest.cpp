@@ -69,9 +69,10 @@ class PhysicsSession : public GameSessionTest {
         double sx = 0.0, sy = 0.0;
         for (int y = 0; y < y1 - y0; ++y) {
             for (int x = 0; x < x1 - x0; ++x) {
-                if ((XGetPixel(image, x, y) & 0xFFFFFF) == desktop || onPanel(x0 + x, y0 + y))
-                    continue;
                 const unsigned long pixel = XGetPixel(image, x, y);
+                if ((pixel & 0xFFFFFF) == desktop || onPanel(x0 + x, y0 + y) ||
+                    IsScenery(x0 + x, y0 + y, pixel))
+                    continue;
                 for (int shift : {0, 8, 16}) {
                     d.contrast += std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
                                            static_cast<int>((desktop >> shift) & 0xFF));
@@ -88,6 +89,31 @@ class PhysicsSession : public GameSessionTest {
         XDestroyImage(image);
         if (d.count > 0) d.cx = sx / d.count, d.cy = sy / d.count;
         return d;
+    }
+
+    // Pictures on the screen besides the character (collider windows), as read before it
+    // came near them: a pixel that still shows them is not the character's.
+    void TakeScenery(const Geometry& area) {
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                                  unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        std::vector<unsigned long> pixels;
+        for (int y = 0; y < area.height; ++y) {
+            for (int x = 0; x < area.width; ++x)
+                pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+        XDestroyImage(image);
+        scenery_.push_back({area, std::move(pixels)});
+    }
+    bool IsScenery(int x, int y, unsigned long pixel) const {
+        for (const auto& [area, pixels] : scenery_) {
+            if (x < area.x || y < area.y || x >= area.x + area.width || y >= area.y + area.height)
+                continue;
+            const std::size_t at =
+                std::size_t(y - area.y) * std::size_t(area.width) + std::size_t(x - area.x);
+            if (pixels[at] == (pixel & 0xFFFFFF)) return true;
+        }
+        return false;
     }
 
     void MovePointer(int x, int y) {
@@ -169,6 +195,45 @@ class PhysicsSession : public GameSessionTest {
         if (required) ADD_FAILURE() << "the character never came to rest";
         return last;
     }
+
+    // Carries the character from where it is drawn through the given points to hang with its
+    // middle over the last one (x, y), and lets it go there without a swing.
+    void CarryAndDrop(Window window, const std::vector<std::pair<int, int>>& path) {
+        const Drawn from = Look(window);
+        int atX = static_cast<int>(from.cx), atY = static_cast<int>(from.cy);
+        MovePointer(atX, atY);
+        std::this_thread::sleep_for(200ms);
+        Button(true);
+        // The press is seen on the body before the pointer moves on.
+        std::this_thread::sleep_for(300ms * kSlowness);
+        for (const auto& [toX, toY] : path) {
+            for (int i = 1; i <= 40; ++i) {
+                MovePointer(atX + (toX - atX) * i / 40, atY + (toY - atY) * i / 40);
+                std::this_thread::sleep_for(30ms);
+            }
+            atX = toX, atY = toY;
+        }
+        const int x = atX, y = atY;
+        Drawn held;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                held = Look(window);
+                return std::hypot(held.cx - x, held.cy - y) < 80.0;
+            },
+            static_cast<int>(3000 * kSlowness)))
+            << "carried to " << held.cx << "," << held.cy << " instead of " << x << "," << y;
+        // Hanging beside the pointer: moved so that its middle is over the target.
+        int pointerX = x;
+        for (int pass = 0; pass < 2; ++pass) {
+            held = WaitStill(window, 0.5, 6.0, false);
+            pointerX += x - static_cast<int>(held.cx);
+            MovePointer(pointerX, y);
+        }
+        WaitStill(window, 0.3, 5.0, false);
+        Button(false);
+    }
+
+    std::vector<std::pair<Geometry, std::vector<unsigned long>>> scenery_;
 };
 
 // A character (its row on the select screen) on a screen size.
@@ -529,6 +594,84 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     Button(false);
     const Drawn down = WaitStill(window, 0.5, 20.0);
     EXPECT_GT(down.cy, held.cy + 50) << "let go, it did not fall";
+}
+
+}  // namespace
+
+namespace {
+
+// Collision regions of the default collider pictures, in the picture's pixels.
+struct RegionSpan {
+    int left, right, top;
+};
+struct ColliderPicture {
+    const char* name;
+    int width, height;
+    int dropX;  // where the character is let go, in the picture
+    std::vector<RegionSpan> regions;
+};
+const ColliderPicture kShelf{
+    "shelf", 260, 120, 145, {{4, 256, 82}, {22, 110, 28}, {178, 222, 52}}};  // plank, books, pot
+
+// With the "Colliders" switch on, a character dropped above the shelf of the collider set
+// active from the start comes to rest on one of its regions, not on the floor below.
+TEST_F(PhysicsPlayTest, DroppedAboveAColliderPictureItRestsOnIt) {
+    GameFolder folder("collider-drop", true);
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    WaitStill(window, 1.0, 20.0);
+    Window toggle = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
+    const Geometry switchArea = GeometryOf(toggle);
+    ClickAt(switchArea.x + switchArea.width / 2, switchArea.y + switchArea.height / 2);
+
+    // The collider pictures: mapped interface windows with automatic ids besides the panel.
+    const auto pictures = [&] {
+        std::vector<Geometry> found;
+        const Window panel = InterfacePanel();
+        for (Window w : FindAllMatching(
+                 [](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
+            XWindowAttributes attributes;
+            if (w != panel && XGetWindowAttributes(display_, w, &attributes) &&
+                attributes.map_state == IsViewable)
+                found.push_back(GeometryOf(w));
+        }
+        return found;
+    };
+    const ColliderPicture& picture = kShelf;
+    Geometry g;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const Geometry& shown : pictures()) {
+                if (shown.width != picture.width || shown.height != picture.height) continue;
+                g = shown;
+                return PaintedPixels(g) > g.width * g.height / 8;  // faded in
+            }
+            return false;
+        },
+        10000))
+        << "the " << picture.name << " did not fade in";
+    std::this_thread::sleep_for(1500ms);  // the rest of the set fades in
+    for (const Geometry& shown : pictures()) TakeScenery(shown);
+
+    int highest = g.height;
+    for (const RegionSpan& r : picture.regions) highest = std::min(highest, r.top);
+    // Up beside the picture, not through it, then across above it.
+    const int aboveY = std::max(g.y + highest - 110, 80);
+    CarryAndDrop(window, {{g.x - 150, static_cast<int>(Look(window).cy)},
+                          {g.x - 150, aboveY},
+                          {g.x + picture.dropX, aboveY}});
+    const Drawn rest = WaitStill(window, 0.5, 15.0);
+    // Resting on a region under the drawn body: its lowest pixel near that region's top.
+    bool onRegion = false;
+    for (const RegionSpan& r : picture.regions) {
+        const bool under = g.x + r.left <= rest.right && rest.left <= g.x + r.right;
+        onRegion = onRegion || (under && std::abs(rest.bottom - (g.y + r.top)) <= 25);
+    }
+    std::cout << picture.name << " at " << g.x << "," << g.y << ", character's lowest pixel "
+              << rest.bottom << " from x " << rest.left << " to " << rest.right << "\n";
+    EXPECT_TRUE(onRegion) << "it did not come to rest on the " << picture.name;
 }
 
 }  // namespace

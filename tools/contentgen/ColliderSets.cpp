@@ -96,35 +96,55 @@ std::vector<std::uint8_t> CratesPicture() {
     });
 }
 
-// A fluffy cloud, 220 x 110, lilac-white with a soft glow.
-std::vector<std::uint8_t> CloudPicture(double width, double height) {
-    return Png(static_cast<int>(width), static_cast<int>(height), [width, height](cairo_t* cr) {
-        const double bottom = height * 0.78;
-        auto puffs = [&](double grow) {
-            cairo_new_path(cr);
-            const double r = height * 0.28 + grow;
-            cairo_arc(cr, width * 0.28, bottom - r * 0.7, r, 0, 2 * kPi);
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, width * 0.50, bottom - r * 1.3, r * 1.3, 0, 2 * kPi);
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, width * 0.72, bottom - r * 0.8, r * 1.05, 0, 2 * kPi);
-            cairo_new_sub_path(cr);
-            RoundedRect(cr, width * 0.12 - grow, bottom - r * 0.9 - grow, width * 0.76 + 2 * grow,
-                        r * 0.9 + 2 * grow, r * 0.45 + grow);
-        };
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        puffs(4);
-        SetRgb(cr, {0.55, 0.58, 0.95}, 0.8);
-        cairo_fill(cr);
-        puffs(0);
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, bottom);
-        cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 1.0, 1.0);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.84, 0.85, 0.98);
-        cairo_set_source(cr, g);
-        cairo_fill(cr);
-        cairo_pattern_destroy(g);
-        Sparkle(cr, width * 0.86, height * 0.2, 9, kAmber, 0.9);
-    });
+// A fluffy cloud bank: three puffs of nearly one height on a rounded base, so that what lands
+// on it can stay. The picture and its collision regions are made from the same outline.
+struct Cloud {
+    double width, height;
+    double Bottom() const { return height * 0.78; }
+    double Radius() const { return height * 0.28; }
+    struct Puff {
+        double x, y, r;
+    };
+    std::vector<Puff> Puffs(double grow) const {
+        const double r = Radius() + grow;
+        return {{width * 0.25, Bottom() - Radius() * 0.9, r},
+                {width * 0.50, Bottom() - Radius() * 0.99, Radius() * 1.1 + grow},
+                {width * 0.75, Bottom() - Radius() * 0.9, r}};
+    }
+    // The base under the puffs: left, top, width, height.
+    std::vector<double> Base(double grow) const {
+        const double r = Radius() + grow;
+        return {width * 0.12 - grow, Bottom() - r * 0.9 - grow, width * 0.76 + 2 * grow,
+                r * 0.9 + 2 * grow};
+    }
+};
+
+std::vector<std::uint8_t> CloudPicture(const Cloud& cloud) {
+    return Png(
+        static_cast<int>(cloud.width), static_cast<int>(cloud.height), [&cloud](cairo_t* cr) {
+            auto puffs = [&](double grow) {
+                cairo_new_path(cr);
+                for (const Cloud::Puff& puff : cloud.Puffs(grow)) {
+                    cairo_new_sub_path(cr);
+                    cairo_arc(cr, puff.x, puff.y, puff.r, 0, 2 * kPi);
+                }
+                cairo_new_sub_path(cr);
+                const std::vector<double> base = cloud.Base(grow);
+                RoundedRect(cr, base[0], base[1], base[2], base[3], (cloud.Radius() + grow) * 0.45);
+            };
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            puffs(4);
+            SetRgb(cr, {0.55, 0.58, 0.95}, 0.8);
+            cairo_fill(cr);
+            puffs(0);
+            cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, cloud.Bottom());
+            cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 1.0, 1.0);
+            cairo_pattern_add_color_stop_rgb(g, 1, 0.84, 0.85, 0.98);
+            cairo_set_source(cr, g);
+            cairo_fill(cr);
+            cairo_pattern_destroy(g);
+            Sparkle(cr, cloud.width * 0.86, cloud.height * 0.2, 9, kAmber, 0.9);
+        });
 }
 
 // A big amber star, 120 x 120.
@@ -154,6 +174,28 @@ ColliderRegion Cylinder(int x, int y, double diameter) {
     return {"cylinder", x, y, 0, 0, 0, diameter};
 }
 
+// One cylinder per puff, a box for the fluff between them and one for the base, as drawn
+// (without the glow).
+std::vector<ColliderRegion> CloudRegions(const Cloud& cloud) {
+    const double cx = cloud.width / 2, cy = cloud.height / 2;
+    std::vector<ColliderRegion> regions;
+    for (const Cloud::Puff& puff : cloud.Puffs(0)) {
+        regions.push_back(Cylinder(static_cast<int>(std::lround(puff.x - cx)),
+                                   static_cast<int>(std::lround(puff.y - cy)), 2 * puff.r));
+    }
+    // The fluff between the outer puffs' centres, level with their tops.
+    const std::vector<Cloud::Puff> puffs = cloud.Puffs(0);
+    const double top = puffs[0].y - puffs[0].r;
+    regions.push_back(Box(static_cast<int>(std::lround((puffs[0].x + puffs[2].x) / 2 - cx)),
+                          static_cast<int>(std::lround((top + cloud.Bottom()) / 2 - cy)),
+                          puffs[2].x - puffs[0].x, cloud.Bottom() - top));
+    const std::vector<double> base = cloud.Base(0);
+    regions.push_back(Box(static_cast<int>(std::lround(base[0] + base[2] / 2 - cx)),
+                          static_cast<int>(std::lround(base[1] + base[3] / 2 - cy)), base[2],
+                          base[3]));
+    return regions;
+}
+
 }  // namespace
 
 std::vector<ColliderSet> DefaultColliderSets() {
@@ -164,30 +206,31 @@ std::vector<ColliderSet> DefaultColliderSets() {
                               ShelfPicture(),
                               -170,
                               -200,
-                              {Box(0, 30, 252, 16), Box(-64, 1, 86, 42), Box(70, 7, 40, 30)},
+                              {Box(0, 30, 252, 16), Box(-64, -5, 88, 54), Box(70, 7, 44, 30)},
                               {"Sounds/Wood.wav"}});
     shelf.clusters.push_back({"Images/Crates.png",
                               CratesPicture(),
                               260,
                               130,
-                              {Box(-45, 39, 72, 72), Box(35, 39, 72, 72), Box(-5, -33, 72, 72)},
+                              {Box(-45, 37, 72, 72), Box(35, 37, 72, 72), Box(-5, -35, 72, 72)},
                               {"Sounds/Crate.wav"}});
     shelf.soundFiles = {{"Sounds/Wood.wav", WoodKnockSound(420)},
                         {"Sounds/Crate.wav", WoodKnockSound(180)}};
 
     ColliderSet sky;
     sky.packName = "Cloud Hop";
+    const Cloud cloud{220, 110}, smallCloud{160, 80};
     sky.clusters.push_back({"Images/Cloud.png",
-                            CloudPicture(220, 110),
+                            CloudPicture(cloud),
                             -160,
                             -300,
-                            {Box(0, 16, 170, 34), Cylinder(0, -10, 62)},
+                            CloudRegions(cloud),
                             {"Sounds/Puff.wav"}});
     sky.clusters.push_back({"Images/SmallCloud.png",
-                            CloudPicture(160, 80),
+                            CloudPicture(smallCloud),
                             60,
                             -120,
-                            {Box(0, 11, 122, 24), Cylinder(0, -7, 44)},
+                            CloudRegions(smallCloud),
                             {"Sounds/Puff.wav"}});
     sky.clusters.push_back(
         {"Images/Star.png", StarPicture(), 300, -40, {Cylinder(0, 4, 76)}, {"Sounds/Ping.wav"}});
