@@ -146,4 +146,5 @@ void Character::Draw() {
         if (Renderer* renderer = Renderer::instance) renderer->DrawFrames(mesh->RootFrame());
     }
     if (drawMesh) mesh->Draw();
+    if (drawRagdollDebug && ragdoll) ragdoll->DrawDebug();
 }

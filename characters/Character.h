@@ -116,6 +116,7 @@ class Character : public Singleton<Character> {
     bool physicsOn = false;
     bool drawMesh = true;
     bool drawFrames = false;
+    bool drawRagdollDebug = false;
     double speedDivisor = 1.0;
     bool walkStepReady = false;
     float heading = 0.0f;  // radians in [0, 2pi); 0 faces the viewer

@@ -85,6 +85,10 @@ void Ragdoll::InitBones() {
     for (NonPhysBone& bone : nonPhysBones) bone.Init();
 }
 
+void Ragdoll::DrawDebug() const {
+    for (const PhysBone& bone : physBones) bone.Render();
+}
+
 void Ragdoll::SetGravity(float x, float y, float z) {
     gravity = {x, y, z};
     if (simulator) simulator->SetGravity(gravity);
@@ -197,21 +201,15 @@ void Ragdoll::CreateEnvironment() {
         simulator->SetCollisionResponse(kCollisionRagdoll, id,
                                         platform::CollisionResponse::kImpulseAndCallback);
     }
-    LoadHitSounds();
-}
-
-void Ragdoll::LoadHitSounds() {
-    SoundManager* sound = SoundManager::instance;
-    if (!sound) return;
-    // Loading adds voices: start from none so that a reload does not double them.
-    for (SoundId id : {kSoundCeilingHit, kSoundSideWallHit, kSoundInterfaceHit}) sound->Remove(id);
-    const std::wstring folder = GetExeDirectoryW();
-    for (int i = 0; i < kHitVoices; ++i) {
-        sound->LoadSound(kSoundCeilingHit, folder + L"Sound/Hit_Floor_01.wav", true);
-        sound->LoadSound(kSoundSideWallHit, folder + L"Sound/Hit_Sides_01.wav", true);
+    if (SoundManager* sound = SoundManager::instance) {
+        const std::wstring folder = GetExeDirectoryW();
+        for (int i = 0; i < kHitVoices; ++i) {
+            sound->LoadSound(kSoundCeilingHit, folder + L"Sound/Hit_Floor_01.wav", true);
+            sound->LoadSound(kSoundSideWallHit, folder + L"Sound/Hit_Sides_01.wav", true);
+        }
+        for (int i = 0; i < kInterfaceHitVoices; ++i)
+            sound->LoadSound(kSoundInterfaceHit, folder + L"Sound/Hit_Gui_01.wav", false);
     }
-    for (int i = 0; i < kInterfaceHitVoices; ++i)
-        sound->LoadSound(kSoundInterfaceHit, folder + L"Sound/Hit_Gui_01.wav", false);
 }
 
 void Ragdoll::DestroyBodies(bool releaseBones) {

@@ -85,14 +85,13 @@ class Ragdoll {
     bool WriteRagdollXml(const std::string& path) const;
     void BuildBones();
     void InitBones();
+    // Every physical bone's shape where its body is.
+    void DrawDebug() const;
     void SetGravity(float x, float y, float z);
 
     // The world: defaults, contacts, bodies, joints, environment; and its tear-down.
     void Reset();
     void DestroyBodies(bool releaseBones);
-    // The ceiling, wall and interface hit sounds (the floor's come with the character's sound
-    // list). The sound manager drops them with its output, so every engine run loads them.
-    void LoadHitSounds();
     // The frame's advance while the physics is on: `step` seconds in 10 sub-steps.
     void StepWorld(float step);
 

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "characters/MeshFrame.h"
+#include "engine/Renderer.h"
 #include "platform/physics/PhysicsBody.h"
 
 namespace {
@@ -173,6 +174,10 @@ void PhysBone::Init() {
 }
 
 void PhysBone::Release() { debugMesh.reset(); }
+
+void PhysBone::Render() const {
+    if (Renderer* renderer = Renderer::instance) renderer->DrawShape(debugMesh.get(), shapeMatrix);
+}
 
 void PhysBone::Update(float w, const Vector3& a, const Vector3& b, const Vector3& c) {
     if (!body) return;

@@ -67,6 +67,8 @@ class PhysBone final : public Bone {
     void Update(float w, const platform::Vector3& a, const platform::Vector3& b,
                 const platform::Vector3& c) override;
     bool IsNonPhysical() const override { return false; }
+    // Draws the debug mesh where the body is.
+    void Render() const;
     bool Intersect(const platform::Vector3& origin, const platform::Vector3& direction,
                    float* distance) const override;
     void ApplyToFrame() override;

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "characters/Character.h"
-#include "characters/Ragdoll.h"
 #include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopWindow.h"
@@ -282,7 +281,6 @@ void DesktopEngine::ThreadStartup() {
     if (gdi) gdi->CreateUi();
     LoadSoundsXml();
     if (character && character->behavior) character->behavior->LoadAnimationSounds();
-    if (character && character->ragdoll) character->ragdoll->LoadHitSounds();
     std::this_thread::sleep_for(milliseconds(50));
     running = true;
     thread->MarkRunning();

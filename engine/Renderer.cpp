@@ -432,6 +432,18 @@ void Renderer::DrawMeshContainer(MeshFrame* frame, MeshContainer* container) {
     }
 }
 
+void Renderer::DrawShape(platform::MeshData* mesh, const platform::Matrix4& placement) {
+    if (!fixedFunction || !mesh) return;
+    AddToDrawnBox(*mesh, placement);
+    platform::Material grey;
+    grey.diffuse = {0.6f, 0.6f, 0.6f, 1.0f};
+    grey.ambient = {0.6f, 0.6f, 0.6f, 1.0f};
+    fixedFunction->SetTransforms(placement, view, projection);
+    fixedFunction->SetMaterial(grey);
+    fixedFunction->SetTexture(nullptr);
+    fixedFunction->Draw(mesh, 0);
+}
+
 platform::Vector3 Renderer::Project(const platform::Vector3& point) const {
     const platform::Viewport viewport{0, 0, screenWidth, screenWidth, 0.0f, 1.0f};
     const platform::Matrix4 fullScreen =

@@ -24,6 +24,7 @@ struct MeshData;
 class CubeTexture;
 class Texture;
 class FixedFunctionProgram;
+struct MeshData;
 }  // namespace platform
 struct MeshFrame;
 struct MeshContainer;
@@ -84,6 +85,8 @@ class Renderer : public Singleton<Renderer> {
     void DrawCharacterMesh(MeshContainer* container);
     void DrawFrames(MeshFrame* frame);
     void DrawMeshContainer(MeshFrame* frame, MeshContainer* container);
+    // An untextured grey shape at a world placement (the ragdoll's debug shapes).
+    void DrawShape(platform::MeshData* mesh, const platform::Matrix4& placement);
     // An attachment's frames: opaque materials first, then the translucent ones (diffuse
     // alpha below 1) blended over them. Without effects every material is drawn blended in
     // both passes.

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/DebugLog.h"
 #include "platform/audio/LoopbackAudioDevice.h"
+#include "platform/system/LogSink.h"
 #include "platform/system/MonotonicClock.h"
 
 namespace platform {
@@ -121,8 +121,8 @@ class SilentAudioDevice : public LoopbackAudioDevice {
 std::unique_ptr<AudioDevice> OpenSystemAudioDevice() {
     QuietSoundLibraries();
     if (std::unique_ptr<AudioDevice> device = DefaultAudioDevice::Open()) return device;
-    LogText("No sound device could be opened, the game plays silently" +
-            (FirstAlsaError().empty() ? std::string() : " (" + FirstAlsaError() + ")"));
+    platform::Log("No sound device could be opened, the game plays silently" +
+                  (FirstAlsaError().empty() ? std::string() : " (" + FirstAlsaError() + ")"));
     return SilentAudioDevice::Open();
 }
 

@@ -197,12 +197,17 @@ bool LoadHierarchyFromX(const std::string& path, FrameAllocator& allocator, Fram
         return false;
     }
     Assimp::Importer importer;
-    const aiScene* scene =
-        importer.ReadFile(path, aiProcess_ConvertToLeftHanded | aiProcess_Triangulate |
-                                    aiProcess_JoinIdenticalVertices);
+    const aiScene* scene = importer.ReadFile(path, 0);
     // An animation-only file (frames and animation, no mesh) is complete as it is; the
-    // library's check insists on a mesh, so it checks only files that have one.
+    // library's check insists on a mesh, so it checks only files that have one. The check
+    // comes first as well: the library's later steps trust indices and counts as read, and a
+    // broken file ends the process there.
     const bool animationOnly = scene && scene->mNumMeshes == 0 && scene->mNumAnimations > 0;
+    if (scene && !animationOnly)
+        scene = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
+    if (scene)
+        scene = importer.ApplyPostProcessing(aiProcess_ConvertToLeftHanded | aiProcess_Triangulate |
+                                             aiProcess_JoinIdenticalVertices);
     if (scene && !animationOnly)
         scene = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {

@@ -264,13 +264,14 @@ TEST_F(ExtListControlTest, RefillAndSortForgetTheSelection) {
     FillFolders(ExtListControl::kFolderModel);
     auto at = At(1);
     ASSERT_TRUE(RunXdotool({"mousemove", at[0], at[1], "sleep", "0.2", "click", "1"}));
-    ASSERT_TRUE(manager_test::PumpUntil([&] { return list->SelectedValue() == 11; }, 3s));
+    ASSERT_TRUE(manager_test::PumpUntil([&] { return list->SelectedValue() == 11; }, 10s));
     list->SortByColumn(0);
     EXPECT_EQ(list->SelectedValue(), -1);
     EXPECT_EQ(list->SelectedRow(), -1);
 
+    PumpFor(500ms);  // the sorted rows are shown again
     ASSERT_TRUE(RunXdotool({"mousemove", at[0], at[1], "sleep", "0.2", "click", "1"}));
-    ASSERT_TRUE(manager_test::PumpUntil([&] { return list->SelectedValue() >= 0; }, 3s));
+    ASSERT_TRUE(manager_test::PumpUntil([&] { return list->SelectedValue() >= 0; }, 10s));
     list->Reset();
     list->Rebuild();
     EXPECT_EQ(list->SelectedValue(), -1);

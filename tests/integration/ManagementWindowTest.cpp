@@ -100,14 +100,26 @@ class ManagementWindowTest : public GameSessionTest {
         ClickAt(g.x + g.width / 2, g.y + g.height / 2);
     }
     // Types into the dialog titled `title` once it shows, then presses `key`.
+    // A text starting with "/" is a path for a file dialog: its location field is opened
+    // first.
     void TypeInto(const std::string& title, const std::string& text, const std::string& key) {
         Window dialog = WaitForTitled(title);
         ASSERT_NE(dialog, 0u) << title;
         Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+        if (!text.empty() && text[0] == '/') {
+            std::this_thread::sleep_for(500ms);
+            Xdotool({"key", "ctrl+l"});
+            std::this_thread::sleep_for(1000ms);
+        }
         if (!text.empty()) Xdotool({"type", "--delay", "20", text});
         // The toolkit handles the typed keys in its own time.
         std::this_thread::sleep_for(1000ms);
         Xdotool({"key", key});
+        if (text.empty() || text[0] != '/') return;
+        // A file dialog's completion list may take the first Return.
+        for (int attempt = 0; attempt < 3 && !WaitUntil([&] { return !Shown(dialog); }, 5000);
+             ++attempt)
+            Xdotool({"key", key});
     }
     // Pip's folder in the game folder's own data, without packs and without the catalogue
     // files that other runs left: the lists hold only what the test installs.
@@ -133,11 +145,19 @@ class ManagementWindowTest : public GameSessionTest {
         Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", std::to_string(button)});
         std::this_thread::sleep_for(300ms);
     }
+    // Shown windows of the toolkit (the frame, its menus and dialogs).
+    std::size_t ToolkitWindows() {
+        std::size_t count = 0;
+        for (Window window : FindAll("Glimmerons")) count += Shown(window) ? 1 : 0;
+        return count;
+    }
     // Selects the row, opens its popup menu and picks the item by its underlined letter.
     void RowCommand(Window frame, int row, const std::string& letter) {
         ClickRow(frame, row);
+        const std::size_t before = ToolkitWindows();
         ClickRow(frame, row, 3);
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > before; })) << "no menu";
+        std::this_thread::sleep_for(300ms);
         if (!letter.empty()) Xdotool({"key", letter});
         std::this_thread::sleep_for(300ms);
     }
@@ -280,7 +300,9 @@ TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogue
     ClickElement(20016);                  // "Install"
     TypeInto("Open gear pack", pack, "Return");
     std::vector<ReceivedNotification> received;
-    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    // The dialog, the hand-over and the rebuild take a while on a slow (sanitizer) build.
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }, 60000))
+        << folder.DebugLog();
     EXPECT_EQ(received[0].body, "New Gear have been installed");
     EXPECT_TRUE(fs::exists(folder.path() + "Glimmerons/Pip/Clusters/Suits.zcp"));
 
@@ -455,8 +477,12 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     for (int row : {2, 7, 9}) {
         RowCommand(frame, row, "");
         // "Add to Playlist", then in its submenu the playlist after "New Playlist".
-        Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Right", "Down", "Return"});
+        const std::size_t menus = ToolkitWindows();
+        Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Right"});
+        EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > menus; })) << "no submenu";
         std::this_thread::sleep_for(300ms);
+        Xdotool({"key", "--delay", "150", "Down", "Return"});
+        EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() < menus; })) << "menu still open";
     }
     clickPlaylist(frame, 1);
     // Item rows (no folders): run, jump, bow.
@@ -468,7 +494,10 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Return"});  // 5
     std::this_thread::sleep_for(500ms);
     clickPlaylist(frame, 1);
+    const std::size_t windows = ToolkitWindows();
     clickPlaylist(frame, 3);
+    EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > windows; })) << "no menu";
+    std::this_thread::sleep_for(300ms);
     Xdotool({"key", "e"});  // "Export Playlist"
     TypeInto("Save emo pack", emoFile, "Return");
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(emoFile); }));

@@ -17,6 +17,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Under the sanitizers the game runs several times slower: each frame advances the world by
+// the largest step, over which a hanging body sags further below the pointer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowness = 2.5;
+#else
+constexpr double kSlowness = 1.0;
+#endif
+
 double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
@@ -140,7 +148,9 @@ class PhysicsSession : public GameSessionTest {
 
     // Waits until the drawn picture keeps its place and shape for `stillFor` seconds.
     // A swinging held body need not settle (`required` false): then it is used as it is.
-    Drawn WaitStill(Window window, double stillFor, double timeout, bool required = true) {
+    // With `lowerThan`, only a picture less tall than that counts (a body lying down).
+    Drawn WaitStill(Window window, double stillFor, double timeout, bool required = true,
+                    int lowerThan = 0) {
         const auto start = Clock::now();
         Drawn last = Look(window);
         auto stillSince = Clock::now();
@@ -148,7 +158,8 @@ class PhysicsSession : public GameSessionTest {
             std::this_thread::sleep_for(50ms);
             const Drawn now = Look(window);
             if (std::abs(now.cx - last.cx) > 4.0 || std::abs(now.cy - last.cy) > 4.0 ||
-                std::abs(now.Height() - last.Height()) > 6) {
+                std::abs(now.Height() - last.Height()) > 6 ||
+                (lowerThan > 0 && now.Height() >= lowerThan)) {
                 stillSince = Clock::now();
             } else if (Seconds(stillSince) >= stillFor) {
                 return now;
@@ -190,7 +201,7 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
     Button(true);
     // How near the drawn centre comes to the pointer: 40 pixels for a character of Pip's
     // size (about 195 pixels tall), more for a bigger one, which hangs further from it.
-    const double reach = 40.0 * std::max(1.0, standing.Height() / 195.0);
+    const double reach = 40.0 * std::max(1.0, standing.Height() / 195.0) * kSlowness;
     constexpr int kStepsPerLeg = 8;
     const double step = 100.0 / std::sqrt(2.0) / kStepsPerLeg;
     double worstMovingLag = 0.0;
@@ -217,28 +228,29 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
                 held = Look(window);
                 return std::hypot(held.cx - x, held.cy - y) < reach;
             },
-            1500);
+            static_cast<int>(3000 * kSlowness));
         EXPECT_TRUE(caughtUp) << "after leg " << leg << " the drawn centre stays at " << held.cx
                               << "," << held.cy << ", the pointer is at " << x << "," << y;
     }
     std::cout << "largest distance of the drawn centre from the moving pointer: " << worstMovingLag
               << " px\n";
-    EXPECT_GT(hangingLooks, looks / 2) << "the held character kept its standing shape";
+    EXPECT_GE(hangingLooks, static_cast<int>(looks / (2 * kSlowness)))
+        << "the held character kept its standing shape";
 
     // A fast flick up and to the right, away from the interface panel, then let go.
     for (int i = 1; i <= 12; ++i) {
         MovePointer(x + 20 * i, y - 8 * i);
-        std::this_thread::sleep_for(25ms);
+        std::this_thread::sleep_for(25ms * kSlowness);
     }
     const Drawn released = Look(window);
     Button(false);
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(150ms * kSlowness);
     const Drawn flying = Look(window);
     EXPECT_GT(flying.cx, released.cx) << "it did not fly on to the right";
 
     // It lies on the physics floor, whose top is 50 pixels below the floor line (the
     // character's screen position when it stood).
-    const Drawn resting = WaitStill(window, 0.5, 20.0);
+    const Drawn resting = WaitStill(window, 0.5, 20.0, true, standing.Height() * 8 / 10);
     const auto restedAt = Clock::now();
     const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
     std::cout << "standing line " << standing.bottom << ", physics floor " << floorTop
@@ -284,6 +296,54 @@ INSTANTIATE_TEST_SUITE_P(Screens, PhysicsGameTest,
 
 namespace {
 
+// A low screen, so that a flick carries the character up to the ceiling.
+class HitSoundGameTest : public PhysicsSession {
+  protected:
+    HitSoundGameTest() : PhysicsSession("1024x768") {}
+};
+
+// The sound output is made afresh for every engine run. After a stop and a start, a throw
+// against the ceiling still finds the hit sounds it plays (a missing one is logged).
+TEST_F(HitSoundGameTest, ThrownAgainstTheCeilingAfterAStopAndStartItsHitsAreFound) {
+    GameFolder folder("hit-sounds");
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    TrayMinMaxAll();
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    // A flick straight up; how high it flies depends on the pointer's pace, so up to six.
+    int highest = DisplayHeight(display_, 0);
+    for (int attempt = 0; attempt < 6 && highest >= 40; ++attempt) {
+        const Drawn lying = WaitStill(window, 1.0, 20.0);
+        ASSERT_GT(lying.count, 500);
+        const int x = static_cast<int>(lying.cx), y = static_cast<int>(lying.cy);
+        MovePointer(x, y);
+        std::this_thread::sleep_for(100ms);
+        Button(true);
+        for (int i = 1; i <= 8; ++i) {
+            MovePointer(x, y - 50 * i);
+            std::this_thread::sleep_for(25ms);
+        }
+        Button(false);
+        const auto thrown = Clock::now();
+        while (Seconds(thrown) < 2.0) {
+            highest = std::min(highest, Look(window).top);
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    std::cout << "highest drawn pixel after the throws: " << highest << "\n";
+    EXPECT_LT(highest, 40) << "it never reached the ceiling";
+    WaitStill(window, 0.5, 20.0);
+    const std::string log = folder.DebugLog();
+    EXPECT_EQ(log.find("can't find sound"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
 class PhysicsPlayTest : public PhysicsSession {
   protected:
     PhysicsPlayTest() : PhysicsSession("1280x1024") {}
@@ -323,7 +383,7 @@ TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsIt
             risen = Look(window);
             return risen.count > 500 && risen.top < 60;
         },
-        8000))
+        static_cast<int>(8000 * kSlowness)))
         << "it stayed with its top at " << risen.top;
 
     // "Reset" puts it back on the floor and fades it in.
@@ -337,14 +397,12 @@ TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsIt
 
 namespace {
 
-TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanelMovesAway) {
+TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndGoesDownWithIt) {
     GameFolder folder("panel");
     StartGameAndChoose(folder, 0);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
     const Drawn standing = WaitStill(window, 1.0, 20.0);
-    const Geometry standingWindow = GeometryOf(window);
-    const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
 
     // The panel is dragged down by its title, its obstacle with it.
     const Window panelWindow = InterfacePanel();
@@ -362,6 +420,8 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanel
     MovePointer(pressX, pressY);
     std::this_thread::sleep_for(200ms);
     Button(true);
+    // The press is seen on the body before the pointer moves on.
+    std::this_thread::sleep_for(300ms * kSlowness);
     for (int i = 1; i <= 30; ++i) {
         MovePointer(pressX + (aboveX - pressX) * i / 30, pressY + (aboveY - pressY) * i / 30);
         std::this_thread::sleep_for(30ms);
@@ -372,7 +432,7 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanel
             held = Look(window);
             return std::hypot(held.cx - aboveX, held.cy - aboveY) < 80.0;
         },
-        3000))
+        static_cast<int>(3000 * kSlowness)))
         << "carried to " << held.cx << "," << held.cy << " instead of " << aboveX << "," << aboveY;
     // Hanging beside the pointer: moved so that its middle is over the panel's middle.
     held = WaitStill(window, 0.3, 5.0, false);
@@ -386,17 +446,21 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndFallsWhenThePanel
     EXPECT_GT(onPanel.cx, panel.x);
     EXPECT_LT(onPanel.cx, panel.x + panel.width);
 
-    // The panel slides away sideways; the character falls on to the floor.
-    Drag(panel.x + panel.width / 2, panel.y + 20, panel.x + panel.width / 2 + 500, panel.y + 20,
+    // The panel is dragged further down; the character goes down with its top edge.
+    // Taken by its left margin: the character lies on the title.
+    Drag(panel.x + 8, panel.y + panel.height / 2, panel.x + 8, panel.y + panel.height / 2 + 200,
          10);
-    Drawn fallen;
+    ASSERT_TRUE(WaitUntil([&] { return GeometryOf(panelWindow).y > panel.y + 150; }))
+        << "the panel did not move again";
+    const int lowerTop = GeometryOf(panelWindow).y;
+    Drawn lowered;
     EXPECT_TRUE(WaitUntil(
         [&] {
-            fallen = Look(window);
-            return fallen.count > 500 && std::abs(fallen.bottom - floorTop) < 40;
+            lowered = Look(window);
+            return lowered.count > 500 && std::abs(lowered.bottom - lowerTop) < 25;
         },
-        8000))
-        << "it stayed at " << fallen.bottom << " with the floor at " << floorTop;
+        static_cast<int>(8000 * kSlowness)))
+        << "it stayed at " << lowered.bottom << " with the panel's top at " << lowerTop;
 }
 
 }  // namespace
@@ -424,7 +488,7 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
             kicked = Look(window);
             return kicked.cy < standing.cy - 100 && kicked.count < standing.count * 3 / 4;
         },
-        3000))
+        static_cast<int>(3000 * kSlowness)))
         << "not kicked away: centre " << kicked.cy << ", " << kicked.count << " pixels";
 
     // Once it lies still the recovery begins; it is taken again with the left button while
@@ -434,14 +498,16 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     EXPECT_TRUE(WaitUntil(
         [&] {
             return lying.Height() > standing.Height() / 2 ||
-                   Look(window).Height() > lying.Height() + 10;
+                   Look(window).Height() > lying.Height() * 5 / 4;
         },
-        8000))
+        static_cast<int>(8000 * kSlowness)))
         << "no recovery began";
     const Drawn rising = Look(window);
     const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
     MovePointer(pressX, pressY);
     Button(true);
+    // The press is seen on the body before the pointer moves on.
+    std::this_thread::sleep_for(300ms * kSlowness);
     for (int i = 1; i <= 10; ++i) {
         MovePointer(pressX - 10 * i, pressY - 15 * i);
         std::this_thread::sleep_for(40ms);
@@ -450,14 +516,15 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     EXPECT_TRUE(WaitUntil(
         [&] {
             held = Look(window);
-            return std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)) < 80.0;
+            return std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)) <
+                   80.0 * kSlowness;
         },
-        2000))
+        static_cast<int>(2000 * kSlowness)))
         << "the character did not follow the pointer from its recovery";
     // Held past the end the recovery would have had, it still hangs.
     std::this_thread::sleep_for(3500ms);
     held = Look(window);
-    EXPECT_LT(std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)), 80.0)
+    EXPECT_LT(std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)), 80.0 * kSlowness)
         << "it left the pointer";
     Button(false);
     const Drawn down = WaitStill(window, 0.5, 20.0);

@@ -1,5 +1,5 @@
-// Runs engine runs without a character, interface or sound, the way the tray starts and stops
-// them, and writes what it sees of the X display to a result file:
+// Runs engine runs the way the tray starts and stops them (without a character, interface or
+// sound unless the mode makes them), and writes what it sees to a result file:
 //   EngineRunProbe RESULT_FILE DEBUG_LOG cycles N
 //       N start/stop cycles: "running", then "stopped" lines with the X window counts
 //   EngineRunProbe RESULT_FILE DEBUG_LOG handover FILE...
@@ -7,7 +7,8 @@
 //   EngineRunProbe RESULT_FILE DEBUG_LOG modal
 //       shuts down while a toolkit modal dialog blocks the engine thread
 //   EngineRunProbe RESULT_FILE DEBUG_LOG hitsounds N
-//       N cycles with Pip made as the start-up makes it and the sound on a loopback output:
+//       N cycles with Pip and the interface made as the start-up makes them and the sound on
+//       a loopback output:
 //       in each run every hit sound is played once, "heard CYCLE ID PEAK" (per mille)
 #include <X11/Xlib.h>
 #include <glib.h>
@@ -29,6 +30,7 @@
 #include "engine/EngineThread.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
+#include "interface/GdiComponents.h"
 #include "platform/audio/LoopbackAudioDevice.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/window/NativeX11.h"
@@ -70,11 +72,12 @@ gboolean OpenModalDialog(gpointer opened) {
 // The output that the engine's sound manager opened last: each run opens its own.
 platform::LoopbackAudioDevice* soundOutput = nullptr;
 
-// As the engine's start-up does it: the sound runs on its first output while the character
-// is made, then it is released until the first run.
+// As the engine's start-up does it: the interface is made, the sound runs on its first
+// output while the character is made, then it is released until the first run.
 void MakeCharacterWithSound(DesktopEngine& engine) {
     engine.dataFolderPath = GetExeDirectoryW() + L"Glimmerons/";
     engine.selectedName = "Pip";
+    engine.gdi = new GdiComponents(WideToNarrow(engine.dataFolderPath) + "UI/Glimmeron/");
     engine.sound = new SoundManager(
         []() -> std::unique_ptr<platform::AudioDevice> {
             auto device = platform::LoopbackAudioDevice::Open();

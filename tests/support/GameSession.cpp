@@ -44,7 +44,16 @@ GameFolder::GameFolder(const std::string& name, bool ownData) {
     }
 }
 
-GameFolder::~GameFolder() { fs::remove_all(path_); }
+GameFolder::~GameFolder() {
+    // The game may still be writing here (it ends after the test body, in TearDown): a
+    // folder that fills while it is removed is tried again, and never ends the test run.
+    std::error_code error;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fs::remove_all(path_, error);
+        if (!error) return;
+        std::this_thread::sleep_for(200ms);
+    }
+}
 
 std::string GameFolder::DebugLog() const { return ReadFileText(path_ + "debugLog.txt"); }
 

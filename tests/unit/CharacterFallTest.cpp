@@ -1,13 +1,18 @@
 // The character's fall and recovery as the engine's frames drive it: the world advanced while
 // the physics is on, the character's update with physics skinning and the camera's screen
-// position, for each of the game's characters, from seeded random drops and throws.
+// position, for each of the game's characters, from seeded random drops and throws; the
+// attachments stay on the skin of their bones throughout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <limits>
 #include <random>
 
+#include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
+#include "characters/MeshFrame.h"
 #include "characters/MouseData.h"
 #include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
@@ -75,6 +80,22 @@ class CharacterFallTest : public ::testing::TestWithParam<const char*> {
         return true;
     }
 
+    // The largest distance, over the visible attachments, from an attachment's origin to the
+    // nearest point of the drawn skin: it stays small while the two follow the same pose.
+    float AttachmentGap() const {
+        const MeshContainer* skin = character->mesh->FirstContainer();
+        float worst = 0.0f;
+        for (const auto& attachment : character->mesh->attachments) {
+            if (!attachment->visible || !character->mesh->FindFrame(attachment->boneName)) continue;
+            const Vector3 at = attachment->worldMatrix.Translation();
+            float nearest = std::numeric_limits<float>::max();
+            for (const platform::Vertex& vertex : skin->skinnedMesh->vertices)
+                nearest = std::min(nearest, glm::length(vertex.position - at));
+            worst = std::max(worst, nearest);
+        }
+        return worst;
+    }
+
     TempFolder folder;
     Renderer renderer;
     DesktopEngine engine{nullptr};
@@ -104,19 +125,63 @@ TEST_P(CharacterFallTest, SeededDropsAndThrowsLandRestAndStandUpInsideTheScreen)
         }
         bool landed = false;
         int frames = 0;
+        float gap = 0.0f;
         std::string where;
         for (; frames < 30 * 20 && (character->physicsOn || character->busy); ++frames) {
             Frame();
             landed = landed || character->busy;
             ASSERT_TRUE(InsideEnclosure(&where)) << where << " after " << frames << " frames";
             ASSERT_FALSE(character->fadingIn) << "it left the screen and was put back";
+            gap = std::max(gap, AttachmentGap());
         }
+        // Hats and props stay on their bones: within about 15 pixels of the skin.
+        EXPECT_LT(gap, 1.5f) << "an attachment left the skin of its bone";
         EXPECT_TRUE(landed) << "no landing was seen";
         EXPECT_FALSE(character->physicsOn) << "still a ragdoll after " << frames << " frames";
         EXPECT_FALSE(character->busy);
         EXPECT_EQ(ragdoll.blend, 0.0f);
         for (int i = 0; i < 15; ++i) Frame();
     }
+}
+
+TEST_P(CharacterFallTest, OffTheScreenItIsPutBackOnTheFloorAndFadesIn) {
+    const Vector3 floor = character->position;
+    Ragdoll& ragdoll = *character->ragdoll;
+    ragdoll.Activate();
+    // Past the right edge, as a changed screen size would leave it.
+    for (platform::RigidBody* body : ragdoll.bodies)
+        body->SetPosition(body->Position() + Vector3(200.0f, 0.0f, 0.0f));
+    Frame();
+    Frame();
+    ASSERT_TRUE(character->fadingIn);
+    EXPECT_FALSE(character->physicsOn);
+    EXPECT_FALSE(ragdoll.thrown);
+    EXPECT_EQ(ragdoll.blend, 0.0f);
+    EXPECT_NEAR(character->position.x, floor.x, 0.5f);
+    EXPECT_NEAR(character->position.y, floor.y, 0.5f);
+    EXPECT_LT(engine.windowAlpha, 180.0f * 2 * kStep);
+
+    // 180 alpha a second: about 1.42 s from transparent to full.
+    int frames = 0;
+    while (character->fadingIn && frames < 100) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_NEAR(frames * kStep, 255.0 / 180.0, 2 * kStep);
+    EXPECT_EQ(engine.windowAlpha, 255.0f);
+}
+
+TEST_P(CharacterFallTest, ARebuiltWorldKeepsItsGravity) {
+    character->ToggleGravity();
+    ASSERT_EQ(character->ragdoll->gravityFactor, 0.0f);
+    character->needsFloorPlacement = false;
+    character->ResetRagdoll();
+    EXPECT_EQ(character->ragdoll->simulator->Gravity().y, 0.0f) << "weightless still";
+    EXPECT_EQ(character->ragdoll->gravityFactor, 9.0f);
+    EXPECT_TRUE(character->needsFloorPlacement);
+    // The next toggle reads the reset factor: the world stays weightless.
+    character->ToggleGravity();
+    EXPECT_EQ(character->ragdoll->simulator->Gravity().y, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, CharacterFallTest, ::testing::Values("Pip", "Bramble", "Nova"),

@@ -645,6 +645,14 @@ TEST_F(RagdollTest, MiddlePressKicksTheBodyUnderTheCursor) {
     Run(0.1f);
     character->busy = true;
     character->fallTimer = 3.0f;
+    // Mid-animation, with an attachment shown and another event pending.
+    AnimatedMesh& mesh = *character->mesh;
+    ASSERT_NE(mesh.controller, nullptr);
+    ASSERT_FALSE(mesh.attachments.empty());
+    mesh.Advance(0.4);
+    mesh.controller->SetTrackEnable(1, true);
+    mesh.attachments.front()->visible = true;
+    mesh.attachmentEvents.push_back({mesh.attachments.front().get(), false, mesh.meshTime + 1.0});
     mouse->middleDown = true;
     mouse->UpdateAt(nullptr, 10, 10);
     mouse->pickedBone = 3;
@@ -657,6 +665,13 @@ TEST_F(RagdollTest, MiddlePressKicksTheBodyUnderTheCursor) {
     EXPECT_EQ(ragdoll->blend, 1.0f);
     EXPECT_FALSE(character->busy);
     EXPECT_EQ(character->fallTimer, 0.0f);
+    // The physics takes the pose over from the animation's start: the events are dropped,
+    // the attachments hidden, set 0 plays from 0 on track 0 alone.
+    EXPECT_TRUE(mesh.attachmentEvents.empty());
+    EXPECT_FALSE(mesh.attachments.front()->visible);
+    EXPECT_TRUE(mesh.controller->GetTrackDescription(0).enabled);
+    EXPECT_EQ(mesh.controller->GetTrackDescription(0).position, 0.0);
+    EXPECT_FALSE(mesh.controller->GetTrackDescription(1).enabled);
 
     // A double click beside the character is used up and ends the pre-step.
     mouse->middleDown = false;
@@ -665,6 +680,30 @@ TEST_F(RagdollTest, MiddlePressKicksTheBodyUnderTheCursor) {
     mouse->pickedBone = -1;
     ragdoll->PreStep();
     EXPECT_FALSE(mouse->doubleClick);
+}
+
+TEST_F(RagdollTest, TheAnimationStandsStillWhileTheBodyIsHeldOrThrown) {
+    AnimatedMesh& mesh = *character->mesh;
+    ASSERT_NE(mesh.controller, nullptr);
+    ASSERT_FALSE(mesh.attachments.empty());
+    Attachment* shown = mesh.attachments.front().get();
+    shown->visible = false;
+    mesh.attachmentEvents.push_back({shown, true, mesh.meshTime + 0.1});
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "thrown");
+        character->ragdoll->dragging = held;
+        character->ragdoll->thrown = !held;
+        const double before = mesh.meshTime;
+        mesh.Advance(0.5);
+        EXPECT_EQ(mesh.meshTime, before);
+        EXPECT_FALSE(mesh.controller->GetTrackDescription(0).enabled);
+        EXPECT_FALSE(mesh.controller->GetTrackDescription(1).enabled);
+        EXPECT_FALSE(shown->visible) << "an event came due";
+    }
+    // Let go of and landed, it moves on again.
+    character->ragdoll->thrown = false;
+    mesh.Advance(0.5);
+    EXPECT_TRUE(shown->visible);
 }
 
 TEST(MouseData, EdgesGrabAndDragFromTheButtonsAndTheCursor) {

@@ -7,6 +7,7 @@
 #include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
 #include "engine/BuildSettings.h"
+#include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "interface/ZipArchive.h"
@@ -133,6 +134,43 @@ TEST(RendererCharacters, DefaultSkinsRepaintTheBodyAndKeepTheFace) {
         }
         renderer.LoadCharacterColorTexture(L"");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With its debug flag the character's ragdoll shapes are drawn where its bodies are; without
+// the flags nothing is drawn.
+TEST(RendererCharacters, RagdollShapesAreDrawnOnlyWithTheirFlag) {
+    Renderer renderer;
+    ASSERT_TRUE(renderer.InitDirect3D());
+    DesktopEngine engine(nullptr);
+    engine.physicsSkinning = true;
+    renderer.SetRenderScale(20.0f);
+    renderer.SetScreenSize(1280, 1024);
+    const std::string folder = GetExeDirectoryA() + "Glimmerons/Pip/";
+    Character character(NarrowToWide(folder + "Model/Pip.x"), L"",
+                        NarrowToWide(folder + "XML/Ragdoll.xml"), 0.0f, 40.0f, 50.0f);
+    character.taskbarHeight = 0.0f;
+    renderer.UpdateView();
+    auto covered = [&] {
+        character.Update(0.0, renderer.world);
+        renderer.UpdateCamera();
+        renderer.RenderFrame();
+        const std::vector<std::uint8_t>& picture = renderer.Picture();
+        int count = 0;
+        for (std::size_t i = 0; i + 3 < picture.size(); i += 4) {
+            if (picture[i] != 0xFF || picture[i + 1] != 0xFF || picture[i + 2] != 0xFF) ++count;
+        }
+        return count;
+    };
+    character.drawMesh = false;
+    EXPECT_EQ(covered(), 0);
+    character.drawRagdollDebug = true;
+    const int shapes = covered();
+    EXPECT_GT(shapes, renderer.renderWidth * renderer.renderHeight / 40)
+        << "the shapes are not where the character stands";
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tools/contentgen/InterfaceFiles.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
@@ -436,10 +435,6 @@ void WriteInterfaceFolder(OutputFolder& out, const std::string& folder,
     for (const Picture& p : pictures) {
         out.WriteBytes(folder + p.file, Png(p.width, p.height, p.draw));
     }
-    // Give back the font caches, so that a leak-checking build sees a clean exit.
-    pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
 
     // Screens.
     {
