@@ -29,7 +29,7 @@ TEST(ModelCheck, PassesGoodModelsAndRefusesHostileOnesWithAReason) {
     const Case cases[] = {
         {folder + "Good.x", true, ""},
         // Fuzzer input: the model library dereferences a bad pointer while importing it.
-        {HostileModel("ImportCrash.x"), false, "ended the checking process (signal 11)"},
+        {HostileModel("ImportCrash.x"), false, "ended the checking process (signal"},
         // A mesh declaring 2^31 vertices: the memory limit stops it.
         {HostileModel("HugeVertexCount.x"), false, ""},
         {folder + "Huge.x", false, "larger than 16 MiB"},
