@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 // clang-format on
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -198,6 +199,24 @@ class ManagementWindowTest : public GameSessionTest {
     void ExitFromTray() {
         TrayMenu({"Up", "Return"});
         ASSERT_EQ(game_->Wait(30000), 0);
+    }
+    // The segments whose start the debug log shows (a segment with a sound logs
+    // "name: sound" as it starts), in order, from the log's `from`-th character on.
+    static std::vector<std::string> Started(const std::string& log, std::size_t from) {
+        std::vector<std::string> names;
+        for (std::size_t line = from; line < log.size();) {
+            const std::size_t end = std::min(log.find('\n', line), log.size());
+            const std::string text = log.substr(line, end - line);
+            const auto colon = text.find(": Pip_");
+            if (colon != std::string::npos) names.push_back(text.substr(0, colon));
+            line = end + 1;
+        }
+        return names;
+    }
+    // How often the segment started from the log's `from`-th character on.
+    static long Starts(const std::string& log, std::size_t from, const std::string& name) {
+        const auto names = Started(log, from);
+        return std::count(names.begin(), names.end(), name);
     }
     // Clicks the first tool of the toolbar ("Create playlist") and waits for its dialog.
     Window OpenCreatePlaylistDialog(Window frame) {
@@ -525,6 +544,106 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     EXPECT_NE(imported.find(R"(name="Dance")"), std::string::npos) << imported;
     EXPECT_NE(imported.find(R"(name="jump" clusterName="" repeatTimes="5")"), std::string::npos)
         << imported;
+}
+
+// With the management window shown, the character still answers its keys once a click gave
+// its window the keyboard: a number key plays an action and an arrow key walks it.
+TEST_F(ManagementWindowTest, WhileItShowsTheCharactersKeysStillPlayAndWalk) {
+    GameFolder folder("manage-keys");
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    Window character = WaitForCharacter();
+    const Geometry before = GeometryOf(character);
+    ClickAt(before.x + before.width / 2, before.y + before.height / 2);
+    ASSERT_TRUE(WaitUntil([&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        return focus == character;
+    })) << "the click did not give the character the keyboard";
+    EXPECT_TRUE(Shown(frame));
+
+    Xdotool({"key", "1"});
+    EXPECT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("wave: Pip_Hello.wav") != std::string::npos;
+    })) << "key 1 did not play the first action";
+    Xdotool({"keydown", "Left"});
+    EXPECT_TRUE(WaitUntil([&] { return GeometryOf(character).x < before.x; }))
+        << "the character did not walk left";
+    Xdotool({"keyup", "Left"});
+    EXPECT_TRUE(Shown(frame));
+    ExitFromTray();
+}
+
+// "Play" on the playlists tab plays the playlist's entries one after another, in its order,
+// and round again; with "Shuffle play" pressed the next entry is drawn at random instead.
+TEST_F(ManagementWindowTest, PlayingAPlaylistPlaysItsEntriesInOrderOrShuffled) {
+    GameFolder folder("playlist-play", true);
+    WriteFileBytes(FreshPip(folder) + "XML/Playlists.xml",
+                   R"(<playlists><playlist name="Tour">
+                        <element name="wave" clusterName=""/>
+                        <element name="dance" clusterName=""/>
+                        <element name="jump" clusterName=""/>
+                      </playlist></playlists>)");
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    auto playlistMenu = [&](const std::string& letter) {
+        auto at = At(frame, 50, 277);
+        Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "1"});
+        std::this_thread::sleep_for(500ms);
+        const std::size_t windows = ToolkitWindows();
+        Xdotool({"click", "3"});
+        EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > windows; })) << "no menu";
+        std::this_thread::sleep_for(300ms);
+        Xdotool({"key", letter});
+    };
+    const std::vector<std::string> order{"wave", "dance", "jump"};
+    auto next = [&](const std::string& name) {
+        const auto at = std::find(order.begin(), order.end(), name);
+        return at == order.end() ? std::string() : order[(at - order.begin() + 1) % 3];
+    };
+
+    const std::size_t start = folder.DebugLog().size();
+    playlistMenu("p");  // "Play"
+    std::vector<std::string> played;
+    ASSERT_TRUE(
+        WaitUntil([&] { return (played = Started(folder.DebugLog(), start)).size() >= 5; }, 60000))
+        << folder.DebugLog().substr(start);
+    for (std::size_t i = 1; i < played.size(); ++i)
+        EXPECT_EQ(played[i], next(played[i - 1])) << "entry " << i;
+
+    // "Shuffle play", the fourth tool.
+    auto at = At(frame, 160, 20);
+    Xdotool({"mousemove", at[0], at[1], "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    const std::size_t shuffled = folder.DebugLog().size();
+    // Ten draws in playlist order by chance: one time in 3^9.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (played = Started(folder.DebugLog(), shuffled)).size() >= 11; }, 120000))
+        << folder.DebugLog().substr(shuffled);
+    bool outOfOrder = false;
+    for (std::size_t i = 2; i < played.size(); ++i) outOfOrder |= played[i] != next(played[i - 1]);
+    EXPECT_TRUE(outOfOrder) << "shuffle kept the playlist's order";
+    ExitFromTray();
+}
+
+// "Set as Default" on the emo page makes the character play that emo whenever nothing else
+// is asked of it.
+TEST_F(ManagementWindowTest, SetAsDefaultMakesTheCharacterPlayThatEmo) {
+    GameFolder folder("emo-default", true);
+    FreshPip(folder);
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    ClickButton(frame, kEmosButtonY);
+    const std::size_t start = folder.DebugLog().size();
+    EXPECT_EQ(Starts(folder.DebugLog(), 0, "jump"), 0);
+    // Rows: "Default", idle, run, getup, push, rollup, wave, jump, ...
+    RowCommand(frame, 7, "");
+    MenuItem(2);  // "Set as Default"
+    EXPECT_TRUE(WaitUntil([&] { return Starts(folder.DebugLog(), start, "jump") >= 2; }, 60000))
+        << "the default did not play again and again\n"
+        << folder.DebugLog().substr(start);
+    ExitFromTray();
 }
 
 }  // namespace
