@@ -56,6 +56,19 @@ void SetMaterialLighting(platform::Effect& effect, const platform::Material& mat
     effect.SetFloat("MaterialPower", material.power);
 }
 
+// Draws one subset with the effect's passes, lit by the material.
+void DrawLitSubset(platform::Effect& effect, const platform::Material& material,
+                   platform::MeshData* mesh, std::size_t subset) {
+    SetMaterialLighting(effect, material);
+    const int passes = effect.Begin();
+    for (int pass = 0; pass < passes; ++pass) {
+        effect.BeginPass(pass);
+        platform::DrawSubset(mesh, subset);
+        effect.EndPass();
+    }
+    effect.End();
+}
+
 }  // namespace
 
 Renderer::Renderer() {
@@ -327,14 +340,7 @@ void Renderer::DrawSubsets(MeshContainer* container, const platform::Matrix4& wo
                                                ? characterColorTexture
                                                : container->textures[i]);
             }
-            SetMaterialLighting(*materialEffect, material);
-            const int passes = materialEffect->Begin();
-            for (int pass = 0; pass < passes; ++pass) {
-                materialEffect->BeginPass(pass);
-                platform::DrawSubset(mesh, i);
-                materialEffect->EndPass();
-            }
-            materialEffect->End();
+            DrawLitSubset(*materialEffect, material, mesh, i);
         } else if (fixedFunction) {
             fixedFunction->SetTransforms(worldMatrix, view, projection);
             fixedFunction->SetMaterial(material);
@@ -400,14 +406,7 @@ void Renderer::DrawAttachmentContainer(MeshContainer* container, const platform:
             if (container->parameterBlocks[i]) {
                 materialEffect->ApplyParameterBlock(*container->parameterBlocks[i]);
             }
-            SetMaterialLighting(*materialEffect, material);
-            const int passes = materialEffect->Begin();
-            for (int p = 0; p < passes; ++p) {
-                materialEffect->BeginPass(p);
-                platform::DrawSubset(mesh, i);
-                materialEffect->EndPass();
-            }
-            materialEffect->End();
+            DrawLitSubset(*materialEffect, material, mesh, i);
         } else if (fixedFunction) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

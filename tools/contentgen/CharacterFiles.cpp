@@ -250,15 +250,6 @@ std::string PlaylistsXml(const Character& c) {
     return x.str();
 }
 
-Mesh Turned(Mesh mesh, bool half) {
-    if (!half) return mesh;
-    for (Vertex& v : mesh.vertices) {
-        v.position = {-v.position.x, v.position.y, -v.position.z};
-        v.normal = {-v.normal.x, v.normal.y, -v.normal.z};
-    }
-    return mesh;
-}
-
 }  // namespace
 
 void WriteCharacterFolder(OutputFolder& out, const Character& c, const Voice& voice) {

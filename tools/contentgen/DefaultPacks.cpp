@@ -66,15 +66,6 @@ void WriteColliderPack(OutputFolder& out, const std::string& clusters, const Cha
     WritePack(out, clusters + set.packName + ".zcp", entries);
 }
 
-Mesh Turned(Mesh mesh, bool half) {
-    if (!half) return mesh;
-    for (Vertex& v : mesh.vertices) {
-        v.position = {-v.position.x, v.position.y, -v.position.z};
-        v.normal = {-v.normal.x, v.normal.y, -v.normal.z};
-    }
-    return mesh;
-}
-
 std::string Seconds(const Timeline& line) {
     return Real(static_cast<double>(line.segments.front().loopFrames) / kFramesPerSecond);
 }

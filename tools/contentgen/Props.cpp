@@ -224,4 +224,13 @@ Prop BuildProp(const Character& character) {
     return StarWand(character);
 }
 
+Mesh Turned(Mesh mesh, bool half) {
+    if (!half) return mesh;
+    for (Vertex& v : mesh.vertices) {
+        v.position = {-v.position.x, v.position.y, -v.position.z};
+        v.normal = {-v.normal.x, v.normal.y, -v.normal.z};
+    }
+    return mesh;
+}
+
 }  // namespace contentgen

@@ -38,5 +38,8 @@ struct FilePlacement {
     Vec3 rotationDegrees;
 };
 FilePlacement PlacementInFile(const Character& character, const Prop& prop);
+// The mesh turned half round about the vertical axis when `half` (a model file that is
+// turned round stores its props so).
+Mesh Turned(Mesh mesh, bool half);
 
 }  // namespace contentgen
