@@ -94,7 +94,7 @@ TEST_F(DefaultPacksGame, SkinsAreListedChangeTheCharacterAndCannotBeRemoved) {
     EXPECT_TRUE(WaitUntil([&] { return CharacterColour(character).Distance(own) < 10; }, 10000));
 
     const std::vector<std::string> skinsBefore = PackEntries(folder, "Pip Skins.zcp");
-    RemovalIsRefused(1);
+    for (int row = 0; row <= 3; ++row) RemovalIsRefused(row);
     EXPECT_EQ(PackEntries(folder, "Pip Skins.zcp"), skinsBefore);
 
     ShowInGameTab(1);
@@ -105,6 +105,10 @@ TEST_F(DefaultPacksGame, SkinsAreListedChangeTheCharacterAndCannotBeRemoved) {
     EXPECT_EQ(PackEntries(folder, "Cozy Shelf.zcp"), shelfBefore);
     EXPECT_EQ(PackEntries(folder, "Cloud Hop.zcp"), cloudBefore);
     EXPECT_GE(shelfBefore.size(), 5u);
+    const std::string log = folder.DebugLog();
+    for (const char* refusal :
+         {"You can't remove default character skin.", "You can't remove default colliders."})
+        EXPECT_NE(log.find(refusal), std::string::npos) << refusal;
 }
 
 TEST_F(DefaultPacksGame, TheCollidersSwitchFadesTheActiveSetInAndOut) {
