@@ -771,6 +771,7 @@ TEST_F(DefaultPacksPagesTest, OnAFreshDataFolderThePagesListTheDefaultPacksAndKe
     ClickButton(frame, kCollidersButtonY);
     SortByName(frame);
     ExpectNamedRows(frame, 3);
+    EXPECT_FALSE(PictureShows(400, 120));  // colliders start off
     DoubleClickRow(frame, 1);
     EXPECT_TRUE(WaitUntil([&] { return PictureShows(400, 120); }, 10000)) << "no cloud";
     DoubleClickRow(frame, 2);
