@@ -771,9 +771,9 @@ TEST_F(DefaultPacksPagesTest, OnAFreshDataFolderThePagesListTheDefaultPacksAndKe
     ClickButton(frame, kCollidersButtonY);
     SortByName(frame);
     ExpectNamedRows(frame, 3);
-    EXPECT_FALSE(PictureShows(400, 120));  // colliders start off
+    EXPECT_FALSE(PictureShows(440, 120));  // colliders start off
     DoubleClickRow(frame, 1);
-    EXPECT_TRUE(WaitUntil([&] { return PictureShows(400, 120); }, 10000)) << "no cloud";
+    EXPECT_TRUE(WaitUntil([&] { return PictureShows(440, 120); }, 10000)) << "no cloud";
     DoubleClickRow(frame, 2);
     EXPECT_TRUE(WaitUntil([&] { return PictureShows(260, 120); }, 10000)) << "no shelf";
     for (int row = 1; row <= 2; ++row) RemovalIsRefused(frame, row);
