@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "engine/BuildSettings.h"
@@ -81,8 +83,9 @@ class ManagementWindowTest : public GameSessionTest {
         return pixels;
     }
     // Starts the game and opens the management window with the interface's "Manage" button.
-    Window OpenManagementWindow(const GameFolder& folder) {
-        StartGameAndChoose(folder, 0);
+    Window OpenManagementWindow(const GameFolder& folder,
+                                const std::vector<std::string>& env = {}) {
+        StartGameAndChoose(folder, 0, env);
         WaitForCharacter();
         Window manage = 0;
         EXPECT_TRUE(WaitUntil([&] { return (manage = FindMapped("GDI_20020")) != 0; }));
@@ -466,6 +469,54 @@ TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
     EXPECT_NE(categories.find(R"(segmentName="jump")"), std::string::npos);
     EXPECT_NE(categories.find(R"(sound="beep.wav")"), std::string::npos) << categories;
     EXPECT_NE(categories.find(R"(segmentName="dance")"), std::string::npos);
+}
+
+// "Load Sound" gives an emo that has none the chosen file, and the emo plays it the next time
+// it plays: the game's sound output, written to a file by OpenAL in place of a sound card,
+// holds the file's steady level once.
+TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays) {
+    GameFolder folder("emo-sound", true);
+    const std::string pip = FreshPip(folder);
+    FixtureFolder files;
+    // A level that no sound of the game holds: 0.4 of full scale on both channels for 0.3 s.
+    WriteFileBytes(files.path() + "hum.wav", ConstantWave(0.4, 0.4, 13230));
+    const std::string output = files.path() + "played.wav";
+    Window frame = OpenManagementWindow(folder, WaveWriterEnvironment(files.path(), output));
+    ASSERT_NE(frame, 0u);
+    ClickButton(frame, kEmosButtonY);
+    // Rows: "Default", idle, run, getup, pushup, rollup, wave, jump, dance, bow (no sound).
+    RowCommand(frame, 9, "");
+    MenuItem(4);  // "Load Sound"
+    TypeInto("Open sound file...", files.path() + "hum.wav", "Return");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/hum.wav"); }));
+    std::this_thread::sleep_for(1000ms);
+    const std::size_t start = folder.DebugLog().size();
+    DoubleClickRow(frame, 9);
+    // A segment with a sound logs "name: sound" as it starts.
+    EXPECT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("bow: hum.wav", start) != std::string::npos;
+    })) << folder.DebugLog().substr(start);
+    std::this_thread::sleep_for(1000ms);
+    ExitFromTray();
+
+    // Stretches of at least 0.2 s in which both channels hold one level above 0.1.
+    const std::vector<float> played = ReadFloatStereoWave(output);
+    ASSERT_GT(played.size(), 2u * 44100) << "no sound output was written";
+    int stretches = 0;
+    float level = 0;
+    std::size_t run = 0;
+    for (std::size_t i = 1; i < played.size() / 2; ++i) {
+        const float left = played[2 * i], right = played[2 * i + 1];
+        const bool steady = std::abs(left) > 0.1f && std::abs(left - played[2 * i - 2]) < 1e-4f &&
+                            std::abs(right - played[2 * i - 1]) < 1e-4f;
+        run = steady ? run + 1 : 0;
+        if (run == 8820) {
+            ++stretches;
+            level = left;
+        }
+    }
+    EXPECT_EQ(stretches, 1) << "the loaded sound was not heard exactly once";
+    std::cout << "loaded sound heard at level " << level << "\n";
 }
 
 // The playlists tab: a playlist is made with the toolbar, emos are added to it from the emo
