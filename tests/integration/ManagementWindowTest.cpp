@@ -237,6 +237,22 @@ class ManagementWindowTest : public GameSessionTest {
         XDestroyImage(image);
         return dark;
     }
+    // The in-game tabbed list lies below the "Colliders" switch: two tabs, then rows of 16
+    // pixels. A row's text, as dark pixels.
+    Geometry SwitchGeometry() {
+        Window toggle = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
+        return GeometryOf(toggle);
+    }
+    std::vector<bool> InGameRowText(int row) {
+        const Geometry at = SwitchGeometry();
+        return DarkPixels(at.x + 6, at.y + 74 + 16 * row, 150, 12);
+    }
+    void ClickInGameTab(int tab) {
+        const Geometry at = SwitchGeometry();
+        ClickAt(at.x + 120 * tab + 57, at.y + 55);
+        std::this_thread::sleep_for(300ms);
+    }
     // Rows of the shown content page that hold text in their name column.
     int TextRows(Window frame) {
         int rows = 0;
@@ -413,7 +429,7 @@ TEST_F(ManagementWindowTest, GearPageRenamesSortsIntoFoldersDeletesAndApplies) {
 }
 
 // The colliders page: a double click on a set while colliders are off activates it and its
-// pictures fade in; deleting it removes its pack.
+// pictures fade in; deleting it removes its pack and its row in the in-game colliders tab.
 TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
     GameFolder folder("colliders", true);
     const std::string clusters = FreshPip(folder) + "Clusters/";
@@ -440,6 +456,13 @@ TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
 
     RowCommand(frame, 1, "d");
     EXPECT_TRUE(WaitUntil([&] { return !fs::exists(clusters + "Rocks.zcp"); }));
+    // The in-game colliders tab lists no set any more.
+    CloseWindow(frame);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20020") != 0; }));
+    std::this_thread::sleep_for(1500ms);
+    ClickInGameTab(1);
+    const auto row = InGameRowText(0);
+    EXPECT_EQ(std::count(row.begin(), row.end(), true), 0) << "the deleted set is still listed";
     ExitFromTray();
 }
 
@@ -673,17 +696,10 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
                                    BuildSettings::kArchivePassword));
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
-    // The in-game tabbed list lies below the "Colliders" switch: rows of 16 pixels.
-    Window toggle = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
-    const Geometry switchAt = GeometryOf(toggle);
-    const int rowX = switchAt.x + 36;
-    auto rowY = [&](int row) { return switchAt.y + 80 + 16 * row; };
     std::this_thread::sleep_for(1500ms);  // the interface fades in
     // Rows: Red (applied at the start, so grey), Blue, Green, Gold, nothing.
     std::vector<std::vector<bool>> before;
-    for (int row = 0; row < 5; ++row)
-        before.push_back(DarkPixels(rowX - 30, rowY(row) - 6, 150, 12));
+    for (int row = 0; row < 5; ++row) before.push_back(InGameRowText(row));
     ASSERT_GT(std::count(before[2].begin(), before[2].end(), true), 20) << "no text on the row";
     ASSERT_EQ(std::count(before[4].begin(), before[4].end(), true), 0);
 
@@ -702,21 +718,22 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     CloseWindow(frame);
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20020") != 0; }));
     std::this_thread::sleep_for(1500ms);
-    EXPECT_NE(DarkPixels(rowX - 30, rowY(0) - 6, 150, 12), before[0]) << "Red kept its name";
+    EXPECT_NE(InGameRowText(0), before[0]) << "Red kept its name";
     // Green and Gold moved up a row; the row below them is empty.
-    EXPECT_EQ(DarkPixels(rowX - 30, rowY(1) - 6, 150, 12), before[2]) << "Blue is still listed";
-    EXPECT_EQ(DarkPixels(rowX - 30, rowY(2) - 6, 150, 12), before[3]);
-    EXPECT_EQ(DarkPixels(rowX - 30, rowY(3) - 6, 150, 12), before[4]);
+    EXPECT_EQ(InGameRowText(1), before[2]) << "Blue is still listed";
+    EXPECT_EQ(InGameRowText(2), before[3]);
+    EXPECT_EQ(InGameRowText(3), before[4]);
 
     // "Delete" from the in-game row's menu (its last item): Green goes.
-    Xdotool({"mousemove", std::to_string(rowX), std::to_string(rowY(1)), "click", "1", "sleep",
-             "0.3", "click", "3"});
+    const Geometry switchAt = SwitchGeometry();
+    Xdotool({"mousemove", std::to_string(switchAt.x + 36), std::to_string(switchAt.y + 96), "click",
+             "1", "sleep", "0.3", "click", "3"});
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
     Xdotool({"key", "--delay", "120", "Up", "Return"});
     EXPECT_TRUE(WaitUntil([&] { return ListZipEntries(clusters + "Suits.zcp", "").size() == 3; }));
     std::this_thread::sleep_for(500ms);
     // The row is selected now: its text lies on another colour, which shifts a few edge pixels.
-    const auto gold = DarkPixels(rowX - 30, rowY(1) - 6, 150, 12);
+    const auto gold = InGameRowText(1);
     std::size_t differing = 0;
     for (std::size_t i = 0; i < gold.size() && i < before[3].size(); ++i)
         differing += gold[i] != before[3][i] ? 1 : 0;
@@ -725,7 +742,7 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     ClickAt(button.x + button.width / 2, button.y + button.height / 2);
     EXPECT_TRUE(WaitUntil([&] { return Shown(frame); }));
     std::this_thread::sleep_for(500ms);
-    // Gear rows: "Default", Red, Gold.
+    // Gear rows: "Default", Ruby, Gold.
     EXPECT_EQ(TextRows(frame), 3) << "the gear page still lists the deleted skin";
     ExitFromTray();
 }
