@@ -416,16 +416,27 @@ void HelperWindow::OnNewPlaylistFromAnimation(wxCommandEvent&) {
     if (playlist != nullptr && emo != nullptr) playlist->AddElement(ElementFromEmo(*emo));
 }
 
-void HelperWindow::OnAddToPlaylist(wxCommandEvent& event) {
-    const int index = event.GetId() - kFirstAddToPlaylistItem;
+void HelperWindow::AddEmoToPlaylist(int value, int index) {
     EngineLockGuard lock(EngineLock());
     Character* character = CurrentCharacter();
-    const AnimationSegment* emo = EmoOfValue(pageLists[kEmosPage]->SelectedValue());
+    const AnimationSegment* emo = EmoOfValue(value);
     if (character == nullptr || emo == nullptr || index < 0 ||
         index >= int(character->playlists.size()))
         return;
     character->playlists[index]->AddElement(ElementFromEmo(*emo));
     if (index == shownPlaylist) RefreshPlaylistItems();
+}
+
+void HelperWindow::OnAddToPlaylist(wxCommandEvent& event) {
+    AddEmoToPlaylist(pageLists[kEmosPage]->SelectedValue(),
+                     event.GetId() - kFirstAddToPlaylistItem);
+}
+
+// An emo dropped on a row of the playlists list: {segment index, playlist index}.
+void HelperWindow::OnEmoDroppedOnPlaylist(void* drop) {
+    if (drop == nullptr) return;
+    const auto* pair = static_cast<const std::int32_t*>(drop);
+    AddEmoToPlaylist(pair[0], pair[1]);
 }
 
 void HelperWindow::OnToggleSound(wxCommandEvent&) {
