@@ -7,10 +7,12 @@
 // clang-format off
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 // clang-format on
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -820,6 +822,78 @@ TEST_F(PhysicsPlayTest, DroppedAboveAColliderPictureItRestsOnIt) {
     std::cout << picture.name << " at " << g.x << "," << g.y << ", character's lowest pixel "
               << rest.bottom << " from x " << rest.left << " to " << rest.right << "\n";
     EXPECT_TRUE(onRegion) << "it did not come to rest on the " << picture.name;
+}
+
+}  // namespace
+
+namespace {
+
+// A wide screen that the user then sets to a smaller resolution.
+class ScreenSizeGameTest : public PhysicsSession {
+  protected:
+    ScreenSizeGameTest() : PhysicsSession("1920x1080") {}
+
+    // Sets the screen to a smaller size the way display settings do: a mode of that size on
+    // the output, shown by its CRTC, and the screen cut to it. The server keeps the mode as
+    // long as the connection that made it stays open.
+    bool ShrinkScreen(int width, int height) {
+        const Window root = DefaultRootWindow(display_);
+        XRRScreenResources* resources = XRRGetScreenResources(display_, root);
+        if (!resources || resources->ncrtc < 1 || resources->noutput < 1) return false;
+        std::string name = std::to_string(width) + "x" + std::to_string(height);
+        XRRModeInfo mode;
+        std::memset(&mode, 0, sizeof mode);
+        mode.width = static_cast<unsigned>(width);
+        mode.height = static_cast<unsigned>(height);
+        mode.hTotal = mode.width;
+        mode.vTotal = mode.height;
+        mode.dotClock = 60ul * mode.width * mode.height;
+        mode.name = name.data();
+        mode.nameLength = static_cast<unsigned>(name.size());
+        const RRMode id = XRRCreateMode(display_, root, &mode);
+        XRRAddOutputMode(display_, resources->outputs[0], id);
+        const Status shown = XRRSetCrtcConfig(display_, resources, resources->crtcs[0], CurrentTime,
+                                              0, 0, id, RR_Rotate_0, resources->outputs, 1);
+        XRRFreeScreenResources(resources);
+        if (shown != RRSetConfigSuccess) return false;
+        int eventBase = 0, errorBase = 0;
+        XRRQueryExtension(display_, &eventBase, &errorBase);
+        XRRSelectInput(display_, root, RRScreenChangeNotifyMask);
+        XRRSetScreenSize(display_, root, width, height, width / 4, height / 4);
+        // Our own connection learns the new size from the change's event.
+        return WaitUntil(
+            [&] {
+                while (XPending(display_) > 0) {
+                    XEvent event;
+                    XNextEvent(display_, &event);
+                    if (event.type == eventBase + RRScreenChangeNotify)
+                        XRRUpdateConfiguration(&event);
+                }
+                return DisplayWidth(display_, 0) == width && DisplayHeight(display_, 0) == height;
+            },
+            5000);
+    }
+};
+
+// Standing near the right edge of the wide screen, the character is outside the screen once
+// it becomes smaller: it is put back on its floor place of the new screen and fades in.
+TEST_F(ScreenSizeGameTest, ASmallerScreenLeavingItOutsideBringsItBackOnTheFloorFadingIn) {
+    GameFolder folder("screen-size");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.left, 1280) << "it does not stand where the smaller screen ends";
+
+    ASSERT_TRUE(ShrinkScreen(1280, 1024));
+    ExpectFadeIn(window);
+    // Its floor place keeps its distance from the right edge and from the bottom.
+    const Drawn back = WaitStill(window, 0.5, 10.0);
+    std::cout << "standing at " << standing.cx << "," << standing.bottom << " on 1920x1080, at "
+              << back.cx << "," << back.bottom << " on 1280x1024\n";
+    EXPECT_NEAR(back.cx, standing.cx - (1920 - 1280), 15);
+    EXPECT_NEAR(back.bottom, standing.bottom - (1080 - 1024), 15);
+    EXPECT_LT(back.right, 1280);
 }
 
 }  // namespace
