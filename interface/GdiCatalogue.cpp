@@ -64,6 +64,9 @@ std::vector<std::string> ListPackFiles(const std::wstring& folder) {
         if (!entry.is_directory(error) && HasZcpExtension(entry.path()))
             packs.push_back(entry.path().string());
     }
+    // By name: the catalogue's order (and the collider set shown first) must not depend on
+    // the order in which the file system happens to list the folder.
+    std::sort(packs.begin(), packs.end());
     return packs;
 }
 

@@ -121,7 +121,7 @@ class GdiCatalogue {
 // The id the next category made without an id receives (process-wide, never reset).
 int& CategoryIdCounter();
 
-// Full paths of the "*.zcp" files of the folder, in the order the listing gives them.
+// Full paths of the "*.zcp" files of the folder, sorted by name.
 std::vector<std::string> ListPackFiles(const std::wstring& folder);
 // The pack's creation time where the file system keeps one (else its last change), as a
 // 64-bit file time; 0 when it cannot be read.

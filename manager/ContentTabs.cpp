@@ -13,6 +13,7 @@
 #include "characters/AnimationSegment.h"
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundManager.h"
@@ -207,6 +208,7 @@ void HelperWindow::DeleteItem(int page) {
             return;
         }
     }
+    LogText(kPageCommands[page].itemRefusal);
     ShowNotice(this, kPageCommands[page].itemRefusal);
 }
 
@@ -252,7 +254,9 @@ void HelperWindow::DeleteFolder(int page) {
         if (allRemoved && Catalogue() != nullptr) Catalogue()->RemoveCategory(category);
         RefreshLists(page);
     }
-    if (!allRemoved) ShowNotice(this, kPageCommands[page].folderRefusal);
+    if (allRemoved) return;
+    LogText(kPageCommands[page].folderRefusal);
+    ShowNotice(this, kPageCommands[page].folderRefusal);
 }
 
 void HelperWindow::OnRenameCollider(wxCommandEvent&) { RenameItem(kCollidersPage); }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <thread>
 
 #include "engine/BuildSettings.h"
@@ -845,6 +846,172 @@ TEST_F(ManagementWindowTest, SetAsDefaultMakesTheCharacterPlayThatEmo) {
         << "the default did not play again and again\n"
         << folder.DebugLog().substr(start);
     ExitFromTray();
+}
+
+}  // namespace
+
+namespace {
+
+// Management window tests on the default packs of a fresh data folder, read from the pages'
+// rows and from the windows' own pictures (the frame covers part of the screen).
+class DefaultPacksPagesTest : public ManagementWindowTest {
+  protected:
+    // Clicks the shown page's "Name" column header: its rows then go by name.
+    void SortByName(Window frame) {
+        auto at = At(frame, kNameX, 59);
+        Xdotool({"mousemove", at[0], at[1], "click", "1"});
+        std::this_thread::sleep_for(500ms);
+    }
+    // How many rows from the top show a name: text that stands out from the row's own colour
+    // (dark on white or blue, white on the focused row's blue).
+    int NamedRows(Window frame) {
+        const Geometry g = GeometryOf(frame);
+        int rows = 0;
+        for (;; ++rows) {
+            std::map<unsigned long, int> colours;
+            CountPixels({g.x + 205, g.y + RowY(rows) - 7, 190, 14}, [&](unsigned long pixel) {
+                ++colours[pixel];
+                return false;
+            });
+            if (colours.empty()) break;
+            const unsigned long background =
+                std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                    return a.second < b.second;
+                })->first;
+            int text = 0;
+            for (const auto& [pixel, count] : colours) {
+                int difference = 0;
+                for (int shift : {0, 8, 16})
+                    difference +=
+                        std::abs(int((pixel >> shift) & 0xFF) - int((background >> shift) & 0xFF));
+                if (difference > 250) text += count;
+            }
+            if (text <= 20) break;
+        }
+        return rows;
+    }
+    // The page repaints in its own time after a sort or a closed box.
+    void ExpectNamedRows(Window frame, int expected) {
+        int rows = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (rows = NamedRows(frame)) == expected; }, 5000))
+            << rows << " rows show a name";
+    }
+    // "Delete" from the row's menu: refused with a box, which Return closes.
+    void RemovalIsRefused(Window frame, int row) {
+        RowCommand(frame, row, "d");
+        Window refusal = WaitForTitled("Zelmo");
+        ASSERT_NE(refusal, 0u) << "row " << row << " was not refused";
+        Xdotool({"windowfocus", "--sync", std::to_string(refusal)});
+        Xdotool({"key", "Return"});
+        EXPECT_TRUE(WaitUntil([&] { return !Shown(refusal); }));
+    }
+    // The mean colour of the character as its window draws it: its opaque pixels (with a
+    // compositor the window has an alpha channel; without one, white is its colour key).
+    Colour OwnColour(Window character) {
+        Colour sum;
+        int count = 0;
+        for (unsigned long pixel : ReadBack(character)) {
+            if ((pixel >> 24) != 0xFF || (pixel & 0xFFFFFF) == 0xFFFFFF) continue;
+            sum.r += (pixel >> 16) & 0xFF;
+            sum.g += (pixel >> 8) & 0xFF;
+            sum.b += pixel & 0xFF;
+            ++count;
+        }
+        if (count > 0) sum = {sum.r / count, sum.g / count, sum.b / count};
+        return sum;
+    }
+    // Whether a collider picture of the size shows: its window's own pixels, faded in.
+    bool PictureShows(int width, int height) {
+        for (Window window : FindAllMatching(
+                 [](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
+            const Geometry g = GeometryOf(window);
+            if (!Shown(window) || g.width != width || g.height != height) continue;
+            const auto pixels = ReadBack(window);
+            const long painted = std::count_if(pixels.begin(), pixels.end(),
+                                               [](unsigned long pixel) { return pixel != 0; });
+            if (painted > long(width) * height / 8) return true;
+        }
+        return false;
+    }
+};
+
+// On a fresh data folder the gear, collider and emo pages list the character's default packs:
+// its four skins, the two collider sets and the emo pack's two animations beside its own, each
+// row doing what it names. Deleting any of them is refused and leaves its pack as it was.
+TEST_F(DefaultPacksPagesTest, OnAFreshDataFolderThePagesListTheDefaultPacksAndKeepThem) {
+    GameFolder folder("default-pages", true);
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    fs::remove(pip + "Categories.xml");
+    fs::remove(pip + "Settings.xml");
+    const std::vector<std::string> packNames{"Pip Skins.zcp", "Cozy Shelf.zcp", "Cloud Hop.zcp",
+                                             "Pip Emos.zcp"};
+    std::vector<std::vector<std::string>> packs;
+    for (const std::string& pack : packNames)
+        packs.push_back(ListZipEntries(pip + "Clusters/" + pack, ""));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    const Window character = WaitForCharacter();
+
+    // Gear, by name: "Default", then Bubblegum Spots, Pip Classic (the own look), Snow Fox,
+    // Tiger Stripes. Each skin repaints the character; the own look brings it back.
+    SortByName(frame);
+    ExpectNamedRows(frame, 5);
+    const Colour own = OwnColour(character);
+    for (int row : {1, 3, 4}) {
+        DoubleClickRow(frame, row);
+        EXPECT_TRUE(WaitUntil([&] { return OwnColour(character).Distance(own) > 40; }, 10000))
+            << "row " << row << " did not repaint the character";
+    }
+    DoubleClickRow(frame, 2);
+    EXPECT_TRUE(WaitUntil([&] { return OwnColour(character).Distance(own) < 10; }, 10000))
+        << "the own look did not come back";
+    for (int row = 1; row <= 4; ++row) RemovalIsRefused(frame, row);
+    ExpectNamedRows(frame, 5);
+
+    // Colliders, by name: "Default", Cloud Hop, Cozy Shelf; each shows its pictures.
+    ClickButton(frame, kCollidersButtonY);
+    SortByName(frame);
+    ExpectNamedRows(frame, 3);
+    EXPECT_FALSE(PictureShows(400, 120));  // colliders start off
+    DoubleClickRow(frame, 1);
+    EXPECT_TRUE(WaitUntil([&] { return PictureShows(400, 120); }, 10000)) << "no cloud";
+    DoubleClickRow(frame, 2);
+    EXPECT_TRUE(WaitUntil([&] { return PictureShows(260, 120); }, 10000)) << "no shelf";
+    for (int row = 1; row <= 2; ++row) RemovalIsRefused(frame, row);
+    ExpectNamedRows(frame, 3);
+
+    // Emos, by name: "Default", Balloon Float, Sparkle Show (capitals first), then the
+    // character's own fourteen. "Sparkle Show" plays with its sound, "Balloon Float" shows
+    // its balloon while it plays.
+    ClickButton(frame, kEmosButtonY);
+    SortByName(frame);
+    ExpectNamedRows(frame, 17);
+    const std::size_t logBefore = folder.DebugLog().size();
+    DoubleClickRow(frame, 2);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return folder.DebugLog().find(": SparkleShow.wav", logBefore) != std::string::npos; },
+        10000))
+        << "Sparkle Show did not play with its sound";
+    const auto balloon = [&] {
+        const auto pixels = ReadBack(character);
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [](unsigned long pixel) { return IsBalloonRed(pixel & 0xFFFFFF); });
+    };
+    const long before = balloon();
+    DoubleClickRow(frame, 1);
+    EXPECT_TRUE(WaitUntil([&] { return balloon() > before + 400; }, 10000))
+        << "the balloon did not appear";
+    for (int row = 1; row <= 2; ++row) RemovalIsRefused(frame, row);
+    ExpectNamedRows(frame, 17);
+    ExitFromTray();
+
+    for (std::size_t i = 0; i < packNames.size(); ++i)
+        EXPECT_EQ(ListZipEntries(pip + "Clusters/" + packNames[i], ""), packs[i]) << packNames[i];
+    const std::string log = folder.DebugLog();
+    for (const char* refusal :
+         {"You can't remove default gears.", "You can't remove default colliders.",
+          "You can't remove default animations."})
+        EXPECT_NE(log.find(refusal), std::string::npos) << refusal;
 }
 
 }  // namespace
