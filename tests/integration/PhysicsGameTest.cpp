@@ -750,27 +750,68 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
 
 namespace {
 
-// Collision regions of the default collider pictures, in the picture's pixels.
-struct RegionSpan {
-    int left, right, top;
-};
+// A default collider picture and where a character can rest on it, in the picture's pixels:
+// the columns of its regions and the highest and lowest of their tops.
 struct ColliderPicture {
     const char* name;
+    int setRow;  // its set's row in the "Colliders" tab (sets in name order)
     int width, height;
-    int dropX;  // where the character is let go, in the picture
-    std::vector<RegionSpan> regions;
+    int dropX;  // where the character is let go
+    int left, right, highestTop, lowestTop;
 };
-const ColliderPicture kShelf{
-    "shelf", 260, 120, 145, {{4, 256, 82}, {22, 110, 28}, {178, 222, 52}}};  // plank, books, pot
+// The plank, the books' tops and the pot: it may lie on any of them, or across.
+const ColliderPicture kShelf{"shelf", 1, 260, 120, 145, 4, 256, 20, 82};
+// The cloud's flat top between its end puffs.
+const ColliderPicture kCloud{"cloud", 0, 400, 120, 200, 37, 363, 10, 10};
 
-// With the "Colliders" switch on, a character dropped above the shelf of the collider set
-// active from the start comes to rest on one of its regions, not on the floor below.
-TEST_F(PhysicsPlayTest, DroppedAboveAColliderPictureItRestsOnIt) {
+struct DropOnto {
+    const ColliderPicture* picture;
+    const char* character;
+    int row;  // on the select screen
+};
+void PrintTo(const DropOnto& drop, std::ostream* out) {
+    *out << drop.character << " onto the " << drop.picture->name;
+}
+
+class ColliderDropTest : public PhysicsSession, public ::testing::WithParamInterface<DropOnto> {
+  protected:
+    ColliderDropTest() : PhysicsSession("1280x1024") {}
+
+    // The lowest of the character's pixels in the screen columns from x0 to x1, or -1.
+    int LowestIn(Window window, int x0, int x1) {
+        const Geometry g = GeometryOf(window);
+        x0 = std::max(x0, g.x), x1 = std::min(x1, g.x + g.width - 1);
+        const int y0 = std::max(g.y, 0);
+        const int y1 = std::min(g.y + g.height, DisplayHeight(display_, 0));
+        if (x1 < x0 || y1 <= y0) return -1;
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0,
+                                  unsigned(x1 - x0 + 1), unsigned(y1 - y0), AllPlanes, ZPixmap);
+        if (!image) return -1;
+        const unsigned long desktop = DesktopColour();
+        int lowest = -1;
+        for (int y = 0; y < y1 - y0; ++y) {
+            for (int x = 0; x <= x1 - x0; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                if ((pixel & 0xFFFFFF) != desktop && !IsScenery(x0 + x, y0 + y, pixel))
+                    lowest = y0 + y;
+            }
+        }
+        XDestroyImage(image);
+        return lowest;
+    }
+};
+
+// With the "Colliders" switch on, a character dropped above a picture of a collider set comes
+// to rest on the top of one of its regions, not on anything below.
+TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
+    const ColliderPicture& picture = *GetParam().picture;
     GameFolder folder("collider-drop", true);
-    StartGameAndChoose(folder, 0);
+    StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
     WaitStill(window, 1.0, 20.0);
+    ShowInGameTab(1);
+    DoubleClickInGameRow(picture.setRow);
     Window toggle = 0;
     ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
     const Geometry switchArea = GeometryOf(toggle);
@@ -789,7 +830,6 @@ TEST_F(PhysicsPlayTest, DroppedAboveAColliderPictureItRestsOnIt) {
         }
         return found;
     };
-    const ColliderPicture& picture = kShelf;
     Geometry g;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -805,24 +845,35 @@ TEST_F(PhysicsPlayTest, DroppedAboveAColliderPictureItRestsOnIt) {
     std::this_thread::sleep_for(1500ms);  // the rest of the set fades in
     for (const Geometry& shown : pictures()) TakeScenery(shown);
 
-    int highest = g.height;
-    for (const RegionSpan& r : picture.regions) highest = std::min(highest, r.top);
-    // Up beside the picture, not through it, then across above it.
-    const int aboveY = std::max(g.y + highest - 110, 80);
-    CarryAndDrop(window, {{g.x - 150, static_cast<int>(Look(window).cy)},
+    const Drawn standing = Look(window);
+    // Up beside the picture, not through it, then across above it, the feet well clear.
+    const int aboveY =
+        std::max(g.y + picture.highestTop - std::max(110, 30 + standing.Height() / 2), 80);
+    CarryAndDrop(window, {{g.x - 150, static_cast<int>(standing.cy)},
                           {g.x - 150, aboveY},
                           {g.x + picture.dropX, aboveY}});
     const Drawn rest = WaitStill(window, 0.5, 15.0);
-    // Resting on a region under the drawn body: its lowest pixel near that region's top.
-    bool onRegion = false;
-    for (const RegionSpan& r : picture.regions) {
-        const bool under = g.x + r.left <= rest.right && rest.left <= g.x + r.right;
-        onRegion = onRegion || (under && std::abs(rest.bottom - (g.y + r.top)) <= 25);
-    }
-    std::cout << picture.name << " at " << g.x << "," << g.y << ", character's lowest pixel "
-              << rest.bottom << " from x " << rest.left << " to " << rest.right << "\n";
-    EXPECT_TRUE(onRegion) << "it did not come to rest on the " << picture.name;
+    // It lies on the picture's regions: over their columns its lowest pixel is at a region's
+    // top (the drawn body lies in front of what holds it up, so over a few pixels more).
+    const int lowest = LowestIn(window, g.x + picture.left, g.x + picture.right);
+    std::cout << GetParam().character << " on the " << picture.name << " at " << g.x << "," << g.y
+              << ": lowest pixel over it " << lowest << ", its regions' tops from "
+              << g.y + picture.highestTop << " to " << g.y + picture.lowestTop << "; drawn from x "
+              << rest.left << " to " << rest.right << "\n";
+    EXPECT_GE(lowest, g.y + picture.highestTop - 6) << "it did not lie on the " << picture.name;
+    EXPECT_LE(lowest, g.y + picture.lowestTop + 6) << "it did not lie on the " << picture.name;
+    EXPECT_TRUE(rest.left < g.x + picture.right && g.x + picture.left < rest.right)
+        << "it is not above the " << picture.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ColliderDropTest,
+                         ::testing::Values(DropOnto{&kShelf, "Pip", 0}, DropOnto{&kCloud, "Pip", 0},
+                                           DropOnto{&kCloud, "Bramble", 1},
+                                           DropOnto{&kCloud, "Nova", 2}),
+                         [](const auto& info) {
+                             return std::string(info.param.picture->name) + "_" +
+                                    info.param.character;
+                         });
 
 }  // namespace
 
