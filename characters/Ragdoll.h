@@ -104,10 +104,13 @@ class Ragdoll {
     // End-of-throw tests.
     void TrackRest();
     bool HasLanded();
-    // Hands the body to the physics.
+    // Hands the body to the physics, ending a recovery under way.
     void Activate();
     // Moves the floor body under the character's floor line.
     void PlaceGroundBody();
+    // The ceiling and the side walls lean out from the eye along the view's edges; placed
+    // again when the camera moved (the screen changed its size).
+    void FitEnclosureToView();
 
     // Obstacles keyed by the id of the interface element that owns them.
     void AddObstacle(int key, const std::vector<ObstacleRegion>& regions, bool interfaceWindow,

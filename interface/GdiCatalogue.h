@@ -8,6 +8,7 @@
 // before calling). Indices of gearRecords and colliderSets are valid until the next rebuild
 // or erasing removal.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,8 +101,17 @@ class GdiCatalogue {
     std::wstring clustersFolder;  // character folder + "Clusters/"
     std::string colliderFolder;   // folder whose "Cluster.xml" was loaded last
     bool collidersLoaded = false;
+    // Told after a gear record (kCategoryGear) or a collider set (kCategoryCollider) was
+    // renamed or erased, with its index (the former one when erased), whoever asked for it:
+    // the in-game lists follow the catalogue through it.
+    std::function<void(CategoryType type, int index, bool erased)> recordChanged;
 
   private:
+    void EraseGear(int index);
+    void EraseColliderSet(int index);
+    void Tell(CategoryType type, int index, bool erased) const {
+        if (recordChanged) recordChanged(type, index, erased);
+    }
     bool RemoveEntries(const std::wstring& archive, bool wholeColliderSet,
                        const std::string& entryName);
 

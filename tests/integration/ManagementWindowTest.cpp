@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <thread>
 
@@ -82,8 +84,9 @@ class ManagementWindowTest : public GameSessionTest {
         return pixels;
     }
     // Starts the game and opens the management window with the interface's "Manage" button.
-    Window OpenManagementWindow(const GameFolder& folder) {
-        StartGameAndChoose(folder, 0);
+    Window OpenManagementWindow(const GameFolder& folder,
+                                const std::vector<std::string>& env = {}) {
+        StartGameAndChoose(folder, 0, env);
         WaitForCharacter();
         Window manage = 0;
         EXPECT_TRUE(WaitUntil([&] { return (manage = FindMapped("GDI_20020")) != 0; }));
@@ -218,6 +221,48 @@ class ManagementWindowTest : public GameSessionTest {
     static long Starts(const std::string& log, std::size_t from, const std::string& name) {
         const auto names = Started(log, from);
         return std::count(names.begin(), names.end(), name);
+    }
+    // Which pixels of the composited screen's rectangle are dark (text on the lists' light
+    // rows), row by row.
+    std::vector<bool> DarkPixels(int x, int y, int width, int height) {
+        std::vector<bool> dark;
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, unsigned(width),
+                                  unsigned(height), AllPlanes, ZPixmap);
+        if (!image) return dark;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                dark.push_back(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) <
+                               200);
+            }
+        XDestroyImage(image);
+        return dark;
+    }
+    // The in-game tabbed list lies below the "Colliders" switch: two tabs, then rows of 16
+    // pixels. A row's text, as dark pixels.
+    Geometry SwitchGeometry() {
+        Window toggle = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
+        return GeometryOf(toggle);
+    }
+    std::vector<bool> InGameRowText(int row) {
+        const Geometry at = SwitchGeometry();
+        return DarkPixels(at.x + 6, at.y + 74 + 16 * row, 150, 12);
+    }
+    void ClickInGameTab(int tab) {
+        const Geometry at = SwitchGeometry();
+        ClickAt(at.x + 120 * tab + 57, at.y + 55);
+        std::this_thread::sleep_for(300ms);
+    }
+    // Rows of the shown content page that hold text in their name column.
+    int TextRows(Window frame) {
+        int rows = 0;
+        for (int row = 0; row < 10; ++row) {
+            const auto at = At(frame, kNameX - 30, RowY(row) - 6);
+            const auto dark = DarkPixels(std::stoi(at[0]), std::stoi(at[1]), 100, 12);
+            rows += std::count(dark.begin(), dark.end(), true) > 10 ? 1 : 0;
+        }
+        return rows;
     }
     // Clicks the first tool of the toolbar ("Create playlist") and waits for its dialog.
     Window OpenCreatePlaylistDialog(Window frame) {
@@ -385,7 +430,7 @@ TEST_F(ManagementWindowTest, GearPageRenamesSortsIntoFoldersDeletesAndApplies) {
 }
 
 // The colliders page: a double click on a set while colliders are off activates it and its
-// pictures fade in; deleting it removes its pack.
+// pictures fade in; deleting it removes its pack and its row in the in-game colliders tab.
 TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
     GameFolder folder("colliders", true);
     const std::string clusters = FreshPip(folder) + "Clusters/";
@@ -412,6 +457,13 @@ TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
 
     RowCommand(frame, 1, "d");
     EXPECT_TRUE(WaitUntil([&] { return !fs::exists(clusters + "Rocks.zcp"); }));
+    // The in-game colliders tab lists no set any more.
+    CloseWindow(frame);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20020") != 0; }));
+    std::this_thread::sleep_for(1500ms);
+    ClickInGameTab(1);
+    const auto row = InGameRowText(0);
+    EXPECT_EQ(std::count(row.begin(), row.end(), true), 0) << "the deleted set is still listed";
     ExitFromTray();
 }
 
@@ -467,6 +519,54 @@ TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
     EXPECT_NE(categories.find(R"(segmentName="jump")"), std::string::npos);
     EXPECT_NE(categories.find(R"(sound="beep.wav")"), std::string::npos) << categories;
     EXPECT_NE(categories.find(R"(segmentName="dance")"), std::string::npos);
+}
+
+// "Load Sound" gives an emo that has none the chosen file, and the emo plays it the next time
+// it plays: the game's sound output, written to a file by OpenAL in place of a sound card,
+// holds the file's steady level once.
+TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays) {
+    GameFolder folder("emo-sound", true);
+    const std::string pip = FreshPip(folder);
+    FixtureFolder files;
+    // A level that no sound of the game holds: 0.4 of full scale on both channels for 0.3 s.
+    WriteFileBytes(files.path() + "hum.wav", ConstantWave(0.4, 0.4, 13230));
+    const std::string output = files.path() + "played.wav";
+    Window frame = OpenManagementWindow(folder, WaveWriterEnvironment(files.path(), output));
+    ASSERT_NE(frame, 0u);
+    ClickButton(frame, kEmosButtonY);
+    // Rows: "Default", idle, run, getup, pushup, rollup, wave, jump, dance, bow (no sound).
+    RowCommand(frame, 9, "");
+    MenuItem(4);  // "Load Sound"
+    TypeInto("Open sound file...", files.path() + "hum.wav", "Return");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/hum.wav"); }));
+    std::this_thread::sleep_for(1000ms);
+    const std::size_t start = folder.DebugLog().size();
+    DoubleClickRow(frame, 9);
+    // A segment with a sound logs "name: sound" as it starts.
+    EXPECT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("bow: hum.wav", start) != std::string::npos;
+    })) << folder.DebugLog().substr(start);
+    std::this_thread::sleep_for(1000ms);
+    ExitFromTray();
+
+    // Stretches of at least 0.2 s in which both channels hold one level above 0.1.
+    const std::vector<float> played = ReadFloatStereoWave(output);
+    ASSERT_GT(played.size(), 2u * 44100) << "no sound output was written";
+    int stretches = 0;
+    float level = 0;
+    std::size_t run = 0;
+    for (std::size_t i = 1; i < played.size() / 2; ++i) {
+        const float left = played[2 * i], right = played[2 * i + 1];
+        const bool steady = std::abs(left) > 0.1f && std::abs(left - played[2 * i - 2]) < 1e-4f &&
+                            std::abs(right - played[2 * i - 1]) < 1e-4f;
+        run = steady ? run + 1 : 0;
+        if (run == 8820) {
+            ++stretches;
+            level = left;
+        }
+    }
+    EXPECT_EQ(stretches, 1) << "the loaded sound was not heard exactly once";
+    std::cout << "loaded sound heard at level " << level << "\n";
 }
 
 // The playlists tab: a playlist is made with the toolbar, emos are added to it from the emo
@@ -545,6 +645,107 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     EXPECT_NE(imported.find(R"(name="Dance")"), std::string::npos) << imported;
     EXPECT_NE(imported.find(R"(name="jump" clusterName="" repeatTimes="5")"), std::string::npos)
         << imported;
+}
+
+// Emos dragged from the emo page onto a playlist in the left column join that playlist, in
+// the order they were dropped; the playlist's page lists them (a drag there reorders them).
+TEST_F(ManagementWindowTest, EmosDroppedOnAPlaylistJoinIt) {
+    GameFolder folder("playlist-drop", true);
+    const std::string playlists = FreshPip(folder) + "XML/Playlists.xml";
+    fs::remove(playlists);
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    auto at = At(frame, 25, 20);
+    Xdotool({"mousemove", at[0], at[1], "click", "1"});  // "Create playlist"
+    Answer("Create playlist", "Mix");
+    ClickButton(frame, kEmosButtonY);
+    // Emo rows: "Default", idle, run, getup, pushup, rollup, wave, jump, dance, bow, ...
+    const auto playlist = At(frame, 50, 277);
+    for (int row : {6, 9, 8}) {
+        auto from = At(frame, kNameX, RowY(row));
+        Xdotool(manager_test::ListDragScript(from[0], from[1], playlist[0], playlist[1]));
+        std::this_thread::sleep_for(300ms);
+    }
+    // The playlist's page: wave, bow, dance; dance dragged onto the first row.
+    Xdotool({"mousemove", playlist[0], playlist[1], "sleep", "0.3", "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    DragRow(frame, 2, 0);
+    ExitFromTray();
+
+    const std::string text = ReadFileText(playlists);
+    const auto mix = text.find(R"(name="Mix")"), dance = text.find(R"(name="dance")"),
+               wave = text.find(R"(name="wave")"), bow = text.find(R"(name="bow")");
+    EXPECT_NE(mix, std::string::npos) << text;
+    EXPECT_TRUE(mix < dance && dance < wave && wave < bow && bow != std::string::npos) << text;
+    EXPECT_EQ(text.find(R"(name="idle")"), std::string::npos) << text;
+}
+
+// A skin deleted or renamed on the management window's gear page leaves the in-game skins tab
+// or changes its name there at once, and one deleted from the in-game tab leaves the gear
+// page: both lists show what the catalogue holds, whichever of them was asked.
+TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
+    GameFolder folder("delete-both", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    std::vector<std::string> entries{"info"};
+    for (const char* skin : {"Red", "Blue", "Green", "Gold"}) {
+        ziptest::WriteBytes(source.path() + "Skins/" + skin + ".dds", skin);
+        entries.push_back(std::string("Skins/") + skin + ".dds");
+    }
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Suits.zcp"), entries, source.path(),
+                                   BuildSettings::kArchivePassword));
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    std::this_thread::sleep_for(1500ms);  // the interface fades in
+    // Rows: Red (applied at the start, so grey), Blue, Green, Gold, nothing.
+    std::vector<std::vector<bool>> before;
+    for (int row = 0; row < 5; ++row) before.push_back(InGameRowText(row));
+    ASSERT_GT(std::count(before[2].begin(), before[2].end(), true), 20) << "no text on the row";
+    ASSERT_EQ(std::count(before[4].begin(), before[4].end(), true), 0);
+
+    Window manage = FindMapped("GDI_20020");
+    ASSERT_NE(manage, 0u);
+    Geometry button = GeometryOf(manage);
+    ClickAt(button.x + button.width / 2, button.y + button.height / 2);
+    Window frame = WaitForTitled(kTitle);
+    ASSERT_NE(frame, 0u);
+    // Gear rows: "Default", Red, Blue, Green, Gold.
+    EXPECT_EQ(TextRows(frame), 5);
+    RowCommand(frame, 2, "d");
+    EXPECT_TRUE(WaitUntil([&] { return ListZipEntries(clusters + "Suits.zcp", "").size() == 4; }));
+    RowCommand(frame, 1, "r");
+    Answer("Rename gear", "Ruby");
+    CloseWindow(frame);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20020") != 0; }));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_NE(InGameRowText(0), before[0]) << "Red kept its name";
+    // Green and Gold moved up a row; the row below them is empty.
+    EXPECT_EQ(InGameRowText(1), before[2]) << "Blue is still listed";
+    EXPECT_EQ(InGameRowText(2), before[3]);
+    EXPECT_EQ(InGameRowText(3), before[4]);
+
+    // "Delete" from the in-game row's menu (its last item): Green goes.
+    const Geometry switchAt = SwitchGeometry();
+    Xdotool({"mousemove", std::to_string(switchAt.x + 36), std::to_string(switchAt.y + 96), "click",
+             "1", "sleep", "0.3", "click", "3"});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
+    Xdotool({"key", "--delay", "120", "Up", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return ListZipEntries(clusters + "Suits.zcp", "").size() == 3; }));
+    std::this_thread::sleep_for(500ms);
+    // The row is selected now: its text lies on another colour, which shifts a few edge pixels.
+    const auto gold = InGameRowText(1);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < gold.size() && i < before[3].size(); ++i)
+        differing += gold[i] != before[3][i] ? 1 : 0;
+    std::cout << differing << " of the text pixels differ\n";
+    EXPECT_LT(differing, 10u) << "Gold is not next";
+    ClickAt(button.x + button.width / 2, button.y + button.height / 2);
+    EXPECT_TRUE(WaitUntil([&] { return Shown(frame); }));
+    std::this_thread::sleep_for(500ms);
+    // Gear rows: "Default", Ruby, Gold.
+    EXPECT_EQ(TextRows(frame), 3) << "the gear page still lists the deleted skin";
+    ExitFromTray();
 }
 
 // With the management window shown, the character still answers its keys once a click gave

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <glm/geometric.hpp>
 #include <limits>
 #include <random>
@@ -42,6 +43,9 @@ class CharacterFallTest : public ::testing::TestWithParam<const char*> {
             NarrowToWide(characterFolder + "XML/Animation.xml"),
             NarrowToWide(characterFolder + "XML/Ragdoll.xml"), 0.0f, 0.0f, 0.0f);
         ASSERT_NE(character->ragdoll, nullptr);
+        // The behaviour seeds the random recovery choice from the clock: runs repeat only
+        // with a seed of their own.
+        std::srand(1234);
         character->taskbarHeight = 0.0f;
         renderer.UpdateView();
         for (int i = 0; i < 30; ++i) Frame();
@@ -169,6 +173,47 @@ TEST_P(CharacterFallTest, OffTheScreenItIsPutBackOnTheFloorAndFadesIn) {
     }
     EXPECT_NEAR(frames * kStep, 255.0 / 180.0, 2 * kStep);
     EXPECT_EQ(engine.windowAlpha, 255.0f);
+}
+
+// The screen becomes smaller: the walls move in to its new edges, and a throw to either side
+// stays on it.
+TEST_P(CharacterFallTest, OnASmallerScreenThrowsStayInsideItsNewEdges) {
+    renderer.SetScreenSize(1024, 768);
+    character->ragdoll->FitEnclosureToView();
+    renderer.UpdateView();
+    for (int i = 0; i < 60; ++i) Frame();
+    Ragdoll& ragdoll = *character->ragdoll;
+    for (float speed : {1000.0f, -1000.0f}) {
+        SCOPED_TRACE("thrown at " + std::to_string(speed));
+        ragdoll.Activate();
+        for (platform::RigidBody* body : ragdoll.bodies) body->SetVelocity({speed, 100.0f, 0.0f});
+        std::string where;
+        for (int frames = 0; frames < 30 * 3; ++frames) {
+            Frame();
+            ASSERT_TRUE(InsideEnclosure(&where)) << where << " after " << frames << " frames";
+            ASSERT_FALSE(character->fadingIn) << "it left the screen and was put back";
+        }
+        for (int frames = 0; frames < 30 * 20 && (character->physicsOn || character->busy);
+             ++frames)
+            Frame();
+    }
+}
+
+// Late in the recovery after a landing, the gravity turns upward (the antigravity slider): the
+// physics keeps the body and it rises to the top instead of stopping where the recovery ends.
+TEST_P(CharacterFallTest, AGravityChangeDuringTheRecoveryHandsTheBodyBackToThePhysics) {
+    Ragdoll& ragdoll = *character->ragdoll;
+    ragdoll.Activate();
+    for (int frames = 0; frames < 30 * 10 && !character->busy; ++frames) Frame();
+    ASSERT_TRUE(character->busy) << "it never landed";
+    for (int frames = 0; frames < 30 * 2.7; ++frames) Frame();
+    ASSERT_TRUE(character->busy);
+
+    ragdoll.SetGravity(0.0f, 9.0f * 9.8f, 0.0f);
+    ragdoll.Activate();
+    for (int frames = 0; frames < 45; ++frames) Frame();
+    EXPECT_TRUE(character->physicsOn) << "the recovery switched the physics off";
+    EXPECT_LT(character->screenPosition.y, 200.0f) << "it did not rise to the top";
 }
 
 TEST_P(CharacterFallTest, ARebuiltWorldKeepsItsGravity) {
