@@ -1,15 +1,22 @@
 // The default packs in the running game, started from the data folder as installed: the
 // in-game tabs list the skins and collider sets, none of them can be removed, each skin
 // changes the drawn character and the first brings its look back, the "Colliders" switch
-// fades a collider set in and out, and an emo chosen from the desktop menu shows its own
-// attachment while it plays.
+// fades a collider set in and out, an emo chosen from the desktop menu shows its own
+// attachment while it plays or is heard with its own sound, and the translucent part of an
+// attachment blends with what lies behind it.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <thread>
 
+#include "engine/BuildSettings.h"
+#include "engine/StringHelpers.h"
 #include "interface/ZipArchive.h"
+#include "platform/audio/WaveFile.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/MarkedModel.h"
+#include "tests/support/SoundTestSupport.h"
 
 namespace {
 
@@ -138,24 +145,95 @@ TEST_F(DefaultPacksGame, TheCollidersSwitchFadesTheActiveSetInAndOut) {
 }
 
 // The desktop menu lists the playlists by name; "Balloon Float" plays the emo of that name,
-// which shows its balloon while it plays and hides it again at its end.
-TEST_F(DefaultPacksGame, AnEmoFromTheDesktopMenuShowsItsAttachmentWhileItPlays) {
+// which shows its balloon while it plays and hides it again at its end, and "Sparkle Show"
+// plays the emo whose own sound comes with the pack. The game's sound output is written to a
+// file by OpenAL in place of a sound card, and holds that sound's samples.
+TEST_F(DefaultPacksGame, EmosFromTheDesktopMenuShowTheirAttachmentAndPlayTheirSound) {
     GameFolder folder("emo", true);
-    StartGameAndChoose(folder, 1);  // Bramble: green, so the red balloon stands out
+    TempFolder files;
+    const std::string output = files.path() + "played.wav";
+    StartGameAndChoose(folder, 1,  // Bramble: green, so the red balloon stands out
+                       WaveWriterEnvironment(files.path(), output));
     Window character = WaitForCharacter();
     std::this_thread::sleep_for(1500ms);
     auto balloonPixels = [&] { return CountPixels(GeometryOf(character), IsBalloonRed); };
+    // From the end of the menu: "Exit", "Minimize All", "Default", then the playlists in
+    // reverse order of their names: "Sparkle Show", "Show Time", "Balloon Float".
+    auto playFromMenu = [&](int ups) {
+        const Geometry g = GeometryOf(character);
+        ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+        ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
+        std::vector<std::string> keys = {"key", "--delay", "120"};
+        keys.insert(keys.end(), ups, "Up");
+        keys.push_back("Return");
+        Xdotool(keys);
+    };
     const int before = balloonPixels();
-    const Geometry g = GeometryOf(character);
-    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
-    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
-    // From the end: "Exit", "Minimize All", "Default", then the playlists in reverse order of
-    // their names: "Sparkle Show", "Show Time", "Balloon Float".
-    Xdotool({"key", "--delay", "120", "Up", "Up", "Up", "Up", "Up", "Up", "Return"});
+    playFromMenu(6);
     EXPECT_TRUE(WaitUntil([&] { return balloonPixels() > before + 400; }, 10000))
         << "the balloon did not appear";
     EXPECT_TRUE(WaitUntil([&] { return balloonPixels() < before + 50; }, 10000))
         << "the balloon stayed after the emo";
+
+    platform::WaveSound sound;
+    ASSERT_TRUE(ExtractZipEntry(
+        NarrowToWide(folder.path() + "Glimmerons/Bramble/Clusters/Bramble Emos.zcp"),
+        NarrowToWide(files.path()), L"SparkleShow.wav", BuildSettings::kArchivePassword));
+    ASSERT_TRUE(platform::ReadWaveFile(files.path() + "SparkleShow.wav", &sound));
+    std::vector<float> samples(sound.Frames());
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = sound.samples[2 * i] / 32768.0f;
+    const std::size_t logBefore = folder.DebugLog().size();
+    playFromMenu(4);
+    // A segment with a sound logs "name: sound" as it starts.
+    EXPECT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find(": SparkleShow.wav", logBefore) != std::string::npos;
+    })) << folder.DebugLog().substr(logBefore);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500 + 1000 * samples.size() / 44100));
+    ExitFromTray();
+
+    const std::vector<float> played = ReadFloatStereoWave(output);
+    ASSERT_GT(played.size(), 2u * 44100) << "no sound output was written";
+    const Heard heard = FindSound(played, samples);
+    std::cout << "Sparkle Show's sound (" << samples.size() << " frames) heard at "
+              << heard.frame / 44100.0 << " s of " << played.size() / 2 / 44100.0 << " s, likeness "
+              << heard.likeness << ", gain " << heard.gain << "\n";
+    EXPECT_GT(heard.likeness, 0.9) << "the emo's own sound was not heard";
+    EXPECT_GT(heard.gain, 0.1) << "the emo's sound was barely audible";
+}
+
+// The translucent part of an attachment lets the opaque part behind it show through: the
+// wand's glow round its star. With the wand's opaque materials in one flat colour and its
+// glow in another (keeping its alpha), the star seen through the glow is a colour strictly
+// between the two; drawn opaque, or before the star, the glow would hide the star.
+TEST_F(DefaultPacksGame, AnAttachmentsTranslucentPartBlendsWithTheOpaquePartBehindIt) {
+    GameFolder folder("glow", true);
+    constexpr FlatColour kOpaque = 0x0000FF, kGlow = 0xFF0000;
+    ASSERT_TRUE(
+        FlattenMaterials(folder.path() + "Glimmerons/Nova/Attachments/StarWand.x", kOpaque, kGlow));
+    StartGameAndChoose(folder, 2);  // Nova holds the wand
+    Window character = WaitForCharacter();
+    std::this_thread::sleep_for(1500ms);
+    // Pixels on the line from the glow's red to the star's blue, away from both ends: the
+    // glow's share of each (its red) is summed up.
+    double glowShare = 0;
+    auto blended = [&] {
+        glowShare = 0;
+        const int count = CountPixels(GeometryOf(character), [&](unsigned long pixel) {
+            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            if (g > 8 || r < 20 || b < 20 || std::abs(r + b - 255) > 12) return false;
+            glowShare += r / 255.0;
+            return true;
+        });
+        if (count > 0) glowShare /= count;
+        return count;
+    };
+    int count = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (count = blended()) >= 40; }, 10000))
+        << count << " pixels show the star through the glow";
+    std::cout << count << " pixels show the star through the glow, the glow's share " << glowShare
+              << "\n";
+    // The glow's alpha in the model.
+    EXPECT_NEAR(glowShare, 0.35, 0.1);
 }
 
 }  // namespace

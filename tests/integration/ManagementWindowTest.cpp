@@ -200,10 +200,6 @@ class ManagementWindowTest : public GameSessionTest {
         TypeInto(title, text, "Return");
         EXPECT_TRUE(WaitUntil([&] { return !Shown(dialog); })) << title;
     }
-    void ExitFromTray() {
-        TrayMenu({"Up", "Return"});
-        ASSERT_EQ(game_->Wait(30000), 0);
-    }
     // The segments whose start the debug log shows (a segment with a sound logs
     // "name: sound" as it starts), in order, from the log's `from`-th character on.
     static std::vector<std::string> Started(const std::string& log, std::size_t from) {

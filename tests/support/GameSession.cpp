@@ -275,6 +275,11 @@ void GameSessionTest::TrayMenu(const std::vector<std::string>& keys) {
     Xdotool(command);
 }
 
+void GameSessionTest::ExitFromTray() {
+    TrayMenu({"Up", "Return"});  // "Exit" is the last item
+    ASSERT_EQ(game_->Wait(30000), 0);
+}
+
 namespace {
 
 constexpr char kCollidersSwitch[] = "GDI_20006";

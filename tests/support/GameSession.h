@@ -87,6 +87,8 @@ class GameSessionTest : public ::testing::Test {
     void TrayMinMaxAll();
     // Opens the tray menu and chooses with the keyboard.
     void TrayMenu(const std::vector<std::string>& keys);
+    // "Exit" from the tray menu; the game ends with code 0 (and has closed its files).
+    void ExitFromTray();
     // The panel's tabbed list lies below the "Colliders" switch (see Main.xml): its tabs
     // ("Skins", "Colliders"), then rows of 16 pixels. Both wait for the switch to show.
     void ShowInGameTab(int tab);

@@ -34,12 +34,18 @@ std::size_t Find(const std::vector<std::string>& lines, const std::string& line,
 double Number(const std::string& line) { return std::strtod(line.c_str(), nullptr); }
 
 // A material that shows nothing but its emitted light: black, no highlight.
-std::vector<std::string> FlatMaterialBody(FlatColour colour) {
-    char emitted[64];
+std::vector<std::string> FlatMaterialBody(FlatColour colour, double alpha = 1.0) {
+    char diffuse[64], emitted[64];
+    std::snprintf(diffuse, sizeof diffuse, "   0.000000;0.000000;0.000000;%.6f;;", alpha);
     std::snprintf(emitted, sizeof emitted, "   %.6f;%.6f;%.6f;;", ((colour >> 16) & 0xFF) / 255.0,
                   ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0);
-    return {"   0.000000;0.000000;0.000000;1.000000;;", "   1.000000;",
-            "   0.000000;0.000000;0.000000;;", emitted};
+    return {diffuse, "   1.000000;", "   0.000000;0.000000;0.000000;;", emitted};
+}
+
+// The fourth number of a material's first line ("   r;g;b;a;;"): its diffuse alpha.
+double DiffuseAlpha(const std::string& line) {
+    double r = 0, g = 0, b = 0, a = 1;
+    return std::sscanf(line.c_str(), " %lf;%lf;%lf;%lf", &r, &g, &b, &a) == 4 ? a : 1.0;
 }
 
 }  // namespace
@@ -89,7 +95,10 @@ bool MarkBoneFaces(const std::string& path, const std::string& bone, FlatColour 
     return true;
 }
 
-bool FlattenMaterials(const std::string& path, FlatColour colour) {
+namespace {
+
+// Without `translucent` every material is drawn opaque in `opaque`.
+bool Flatten(const std::string& path, FlatColour opaque, const FlatColour* translucent) {
     const std::vector<std::string> lines = Lines(ReadFileText(path));
     std::vector<std::string> flat;
     int materials = 0;
@@ -99,11 +108,23 @@ bool FlattenMaterials(const std::string& path, FlatColour colour) {
         // The material's own lines, its texture's block included, up to its closing brace.
         const std::size_t end = Find(lines, "  }", i);
         if (end >= lines.size()) return false;
-        for (const std::string& line : FlatMaterialBody(colour)) flat.push_back(line);
+        const double alpha = translucent && i + 1 < end ? DiffuseAlpha(lines[i + 1]) : 1.0;
+        for (const std::string& line : FlatMaterialBody(alpha < 1.0 ? *translucent : opaque, alpha))
+            flat.push_back(line);
         i = end - 1;
         ++materials;
     }
     if (materials == 0) return false;
     WriteLines(path, flat);
     return true;
+}
+
+}  // namespace
+
+bool FlattenMaterials(const std::string& path, FlatColour colour) {
+    return Flatten(path, colour, nullptr);
+}
+
+bool FlattenMaterials(const std::string& path, FlatColour opaque, FlatColour translucent) {
+    return Flatten(path, opaque, &translucent);
 }

@@ -15,3 +15,6 @@ bool MarkBoneFaces(const std::string& path, const std::string& bone, FlatColour 
 
 // Every material of the model is drawn in `colour`, opaque.
 bool FlattenMaterials(const std::string& path, FlatColour colour);
+// Opaque materials are drawn in `opaque`; translucent ones (diffuse alpha below 1) keep their
+// alpha and are drawn in `translucent`.
+bool FlattenMaterials(const std::string& path, FlatColour opaque, FlatColour translucent);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -113,4 +114,68 @@ std::vector<float> ReadFloatStereoWave(const std::string& path) {
         at = body + size + (size & 1);
     }
     return samples;
+}
+
+namespace {
+
+// The loudness of each block of `block` samples.
+std::vector<double> Envelope(const std::vector<float>& samples, std::size_t block) {
+    std::vector<double> envelope(samples.size() / block);
+    for (std::size_t b = 0; b < envelope.size(); ++b) {
+        double sum = 0;
+        for (std::size_t i = b * block; i < (b + 1) * block; ++i)
+            sum += double(samples[i]) * samples[i];
+        envelope[b] = std::sqrt(sum / double(block));
+    }
+    return envelope;
+}
+
+// Normalised correlation of a[from, from + b.size()) with b, and the gain that scales b onto
+// that stretch.
+std::pair<double, double> Correlation(const std::vector<double>& a, std::size_t from,
+                                      const std::vector<double>& b) {
+    double dot = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        dot += a[from + i] * b[i];
+        aa += a[from + i] * a[from + i];
+        bb += b[i] * b[i];
+    }
+    if (aa <= 0 || bb <= 0) return {0.0, 0.0};
+    return {dot / std::sqrt(aa * bb), dot / bb};
+}
+
+}  // namespace
+
+Heard FindSound(const std::vector<float>& played, const std::vector<float>& sound) {
+    std::vector<float> mid(played.size() / 2);
+    for (std::size_t i = 0; i < mid.size(); ++i) mid[i] = (played[2 * i] + played[2 * i + 1]) / 2;
+    Heard best;
+    if (sound.empty() || mid.size() < sound.size()) return best;
+    // Comparing every frame with every other is too slow: the loudness envelopes find a few
+    // places where the sound may start, then each is searched frame by frame.
+    constexpr std::size_t kBlock = 64;
+    const std::vector<double> playedEnvelope = Envelope(mid, kBlock);
+    const std::vector<double> soundEnvelope = Envelope(sound, kBlock);
+    std::vector<std::pair<double, std::size_t>> places;
+    for (std::size_t b = 0; b + soundEnvelope.size() <= playedEnvelope.size(); ++b)
+        places.push_back({Correlation(playedEnvelope, b, soundEnvelope).first, b});
+    std::sort(places.rbegin(), places.rend());
+    const std::vector<double> wanted(sound.begin(), sound.end());
+    const std::vector<double> heard(mid.begin(), mid.end());
+    std::vector<std::size_t> searched;
+    for (const auto& [score, block] : places) {
+        if (searched.size() == 4) break;
+        if (std::any_of(searched.begin(), searched.end(), [block = block](std::size_t other) {
+                return block + 2 > other && other + 2 > block;
+            }))
+            continue;
+        searched.push_back(block);
+        const std::size_t first = block * kBlock > kBlock ? block * kBlock - kBlock : 0;
+        const std::size_t last = std::min(block * kBlock + kBlock, heard.size() - wanted.size());
+        for (std::size_t frame = first; frame <= last; ++frame) {
+            const auto [likeness, gain] = Correlation(heard, frame, wanted);
+            if (likeness > best.likeness) best = {frame, likeness, gain};
+        }
+    }
+    return best;
 }

@@ -47,3 +47,14 @@ std::vector<std::string> WaveWriterEnvironment(const std::string& configFolder,
                                                const std::string& wavePath);
 // The interleaved stereo samples of such a file; empty when it is not one.
 std::vector<float> ReadFloatStereoWave(const std::string& path);
+
+// Where a sound is heard in what a program played (interleaved stereo, as read above): the
+// frame from which the mean of the two channels follows the sound's samples most closely, how
+// closely (their normalised correlation: 1 for a copy at any gain, near 0 for silence or an
+// unrelated sound) and at what gain.
+struct Heard {
+    std::size_t frame = 0;
+    double likeness = 0;
+    double gain = 0;
+};
+Heard FindSound(const std::vector<float>& played, const std::vector<float>& sound);
