@@ -6,13 +6,13 @@
 #include <wx/toolbar.h>
 
 #include <cstdint>
-#include <filesystem>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/AnimationPlaylist.h"
 #include "characters/AnimationSegment.h"
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundManager.h"
@@ -21,6 +21,7 @@
 #include "manager/ExtListControl.h"
 #include "manager/HelperWindow.h"
 #include "manager/ManagerDialogs.h"
+#include "manager/SoundFileCopy.h"
 
 namespace {
 
@@ -96,18 +97,6 @@ void SetRecordCategory(int page, int value, int category) {
 // The copy of a chosen sound file in the character's sound folder: the plain name, else
 // "1" + name up to "99" + name, whichever does not exist yet. The last name tried when
 // every copy fails.
-std::wstring CopySoundIntoFolder(const std::wstring& source, const std::wstring& folder) {
-    namespace fs = std::filesystem;
-    const std::wstring plain = fs::path(source).filename().wstring();
-    std::wstring name;
-    for (int n = 0; n < 100; ++n) {
-        name = n > 0 ? NarrowToWide(IntToString(n)) + plain : plain;
-        std::error_code error;
-        if (fs::copy_file(source, folder + name, fs::copy_options::none, error)) break;
-    }
-    return name;
-}
-
 PlaylistElement ElementFromEmo(const AnimationSegment& emo) {
     return PlaylistElement(emo.segmentName, emo.clusterName, 1, emo.defaultPlaySound,
                            emo.defaultLoopSound, false);
@@ -207,6 +196,7 @@ void HelperWindow::DeleteItem(int page) {
             return;
         }
     }
+    LogText(kPageCommands[page].itemRefusal);
     ShowNotice(this, kPageCommands[page].itemRefusal);
 }
 
@@ -252,7 +242,9 @@ void HelperWindow::DeleteFolder(int page) {
         if (allRemoved && Catalogue() != nullptr) Catalogue()->RemoveCategory(category);
         RefreshLists(page);
     }
-    if (!allRemoved) ShowNotice(this, kPageCommands[page].folderRefusal);
+    if (allRemoved) return;
+    LogText(kPageCommands[page].folderRefusal);
+    ShowNotice(this, kPageCommands[page].folderRefusal);
 }
 
 void HelperWindow::OnRenameCollider(wxCommandEvent&) { RenameItem(kCollidersPage); }
@@ -337,6 +329,10 @@ void HelperWindow::OnLoadSound(wxCommandEvent&) {
     if (emo == nullptr || engine == nullptr) return;
     const std::wstring folder = engine->DataPathW() + L"Sounds/";
     const std::wstring name = CopySoundIntoFolder(source, folder);
+    if (name.empty()) {
+        LogText(L"Sound not copied into " + folder + L": " + source);
+        return;
+    }
     emo->sound = WideToNarrow(name);
     emo->savedSound = emo->sound;
     if (SoundManager* sound = SoundManager::instance; sound != nullptr) {
@@ -412,16 +408,27 @@ void HelperWindow::OnNewPlaylistFromAnimation(wxCommandEvent&) {
     if (playlist != nullptr && emo != nullptr) playlist->AddElement(ElementFromEmo(*emo));
 }
 
-void HelperWindow::OnAddToPlaylist(wxCommandEvent& event) {
-    const int index = event.GetId() - kFirstAddToPlaylistItem;
+void HelperWindow::AddEmoToPlaylist(int value, int index) {
     EngineLockGuard lock(EngineLock());
     Character* character = CurrentCharacter();
-    const AnimationSegment* emo = EmoOfValue(pageLists[kEmosPage]->SelectedValue());
+    const AnimationSegment* emo = EmoOfValue(value);
     if (character == nullptr || emo == nullptr || index < 0 ||
         index >= int(character->playlists.size()))
         return;
     character->playlists[index]->AddElement(ElementFromEmo(*emo));
     if (index == shownPlaylist) RefreshPlaylistItems();
+}
+
+void HelperWindow::OnAddToPlaylist(wxCommandEvent& event) {
+    AddEmoToPlaylist(pageLists[kEmosPage]->SelectedValue(),
+                     event.GetId() - kFirstAddToPlaylistItem);
+}
+
+// An emo dropped on a row of the playlists list: {segment index, playlist index}.
+void HelperWindow::OnEmoDroppedOnPlaylist(void* drop) {
+    if (drop == nullptr) return;
+    const auto* pair = static_cast<const std::int32_t*>(drop);
+    AddEmoToPlaylist(pair[0], pair[1]);
 }
 
 void HelperWindow::OnToggleSound(wxCommandEvent&) {
