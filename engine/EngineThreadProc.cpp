@@ -81,8 +81,9 @@ int PauseMs() {
 
 void EngineThreadStart() {
     platform::PrepareThreadForCrashReports();
-    ToolkitHost::Start();
-    platform::InstallXErrorHandler();
+    // The toolkit starts when its first window is needed; it installs its own X error
+    // handler, so ours goes back in after it.
+    ToolkitHost::SetHostThread(platform::InstallXErrorHandler);
     platform::AttachQueueToMainContext();
 }
 

@@ -40,14 +40,14 @@ class GdiComponents : public Singleton<GdiComponents> {
     explicit GdiComponents(const std::string& interfaceFolder);
     ~GdiComponents();
 
-    // Engine-thread run start: the management window (hidden, when the toolkit runs on this
-    // thread), the main window from "Main.xml" and its "MainCollision.xml" regions, then the
-    // catalogue is rebuilt (with no categories in memory, so the files win).
+    // Engine-thread run start: the main window from "Main.xml" and its "MainCollision.xml"
+    // regions, then the catalogue is rebuilt (with no categories in memory, so the files win).
     void CreateUi();
     // Engine-thread run end: management, main and collider windows go; intro and select stay.
     void Shutdown();
-    // The "showAmalgamizer" action: a hidden management window is shown in place of the main
-    // interface window; a shown one is hidden and the main window comes back.
+    // The "showAmalgamizer" action: the management window (made, with the toolkit, when first
+    // shown in a run) is shown in place of the main interface window; a shown one is hidden
+    // and the main window comes back.
     void ToggleManagementWindow();
     HelperWindow* ManagementWindow() const { return managementWindow_; }
     // folder ends in "/". intro = false reads the main window, true the intro and select ones.
@@ -139,6 +139,9 @@ class GdiComponents : public Singleton<GdiComponents> {
     platform::ImgDecoder* Decoder() const { return decoder_; }
 
   private:
+    // Engine thread: false when the toolkit cannot run here.
+    bool MakeManagementWindow();
+
     platform::ImgDecoder* decoder_ = nullptr;
     std::unique_ptr<GdiWindow> introWindow_;
     std::unique_ptr<GdiWindow> selectWindow_;
