@@ -9,6 +9,7 @@
 #include "engine/EngineLock.h"
 #include "engine/EngineThread.h"
 #include "engine/FramePacing.h"
+#include "engine/RunMemoryRelease.h"
 #include "engine/SoundManager.h"
 #include "engine/ToolkitHost.h"
 #include "platform/crash/CrashHandler.h"
@@ -96,8 +97,10 @@ unsigned EngineThreadProc(void*) {
         if (engine->sound) engine->sound->PlayIntro();
     }
     NestedFrameSource nestedFrames;
-    // The character, the interface and the sounds are loaded: what loading freed goes back.
+    // The character, the interface and the sounds are loaded: what loading freed goes back,
+    // and later what only loading used.
     platform::ReleaseFreeHeap();
+    RunMemoryRelease memoryRelease;
     for (;;) {
         platform::Message message;
         if (platform::PeekMessage(&message)) {
