@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -38,6 +39,36 @@ platform::Matrix4 Axes(const Vector3& x, const Vector3& y, const Vector3& z) {
         m.m[2][c] = z[c];
     }
     return m;
+}
+
+struct EnvironmentSlab {
+    Vector3 size;
+    Vector3 position;  // of the ceiling and the side walls: from the eye
+    platform::Matrix4 axes;
+    int id;
+};
+
+// The environment bodies in the order of their indices (kFloorBody ...).
+std::array<EnvironmentSlab, kEnvironmentBodyCount> EnvironmentSlabs() {
+    const float c = std::cos(kSlabAngle);
+    const float s = std::sin(kSlabAngle);
+    return {{
+        {{15000, 15, 15000}, {0, -20, 0}, {}, kCollisionFloor},
+        {{15000, 15, 40000},
+         {0, 7.5f, 0},
+         Axes({1, 0, 0}, {0, c, -s}, {0, s, c}),
+         kCollisionCeiling},
+        {{15, 15000, 40000},
+         {-7.5f, 0, 0},
+         Axes({c, 0, s}, {0, 1, 0}, {-s, 0, c}),
+         kCollisionSideWall},
+        {{15, 15000, 40000},
+         {7.5f, 0, 0},
+         Axes({c, 0, -s}, {0, 1, 0}, {s, 0, c}),
+         kCollisionSideWall},
+        {{10000, 10000, 15}, {0, 0, 100.5f}, {}, kCollisionBackWall},
+        {{1500, 1500, 30}, {0, 0, -10.5f}, {}, kCollisionBackWall},
+    }};
 }
 
 bool FileExists(const std::string& path) {
@@ -162,33 +193,7 @@ void Ragdoll::CreateEnvironment() {
     environment.clear();
     simulator->SetMaterial(0, 0.5f, 0.5f);
     simulator->SetMaterial(1, 0.5f, 0.5f);
-    const float eyeZ = Renderer::instance ? Renderer::instance->cameraPosition.z : -1000.0f;
-    const float c = std::cos(kSlabAngle);
-    const float s = std::sin(kSlabAngle);
-    struct Slab {
-        Vector3 size;
-        Vector3 position;
-        platform::Matrix4 axes;
-        int id;
-    };
-    const Slab slabs[kEnvironmentBodyCount] = {
-        {{15000, 15, 15000}, {0, -20, 0}, {}, kCollisionFloor},
-        {{15000, 15, 40000},
-         {0, 7.5f, eyeZ},
-         Axes({1, 0, 0}, {0, c, -s}, {0, s, c}),
-         kCollisionCeiling},
-        {{15, 15000, 40000},
-         {-7.5f, 0, eyeZ},
-         Axes({c, 0, s}, {0, 1, 0}, {-s, 0, c}),
-         kCollisionSideWall},
-        {{15, 15000, 40000},
-         {7.5f, 0, eyeZ},
-         Axes({c, 0, -s}, {0, 1, 0}, {s, 0, c}),
-         kCollisionSideWall},
-        {{10000, 10000, 15}, {0, 0, 100.5f}, {}, kCollisionBackWall},
-        {{1500, 1500, 30}, {0, 0, -10.5f}, {}, kCollisionBackWall},
-    };
-    for (const Slab& slab : slabs) {
+    for (const EnvironmentSlab& slab : EnvironmentSlabs()) {
         platform::AnimatedBody* body =
             simulator->CreateAnimatedBody({platform::ShapeKind::kBox, slab.size}, 1);
         body->SetRotation(slab.axes);
@@ -196,6 +201,7 @@ void Ragdoll::CreateEnvironment() {
         body->SetCollisionId(slab.id);
         environment.push_back(body);
     }
+    FitEnclosureToView();
     for (int id : {kCollisionFloor, kCollisionSideWall, kCollisionBackWall, kCollisionCeiling,
                    kCollisionInterface, kCollisionFirstCollider}) {
         simulator->SetCollisionResponse(kCollisionRagdoll, id,
@@ -210,6 +216,14 @@ void Ragdoll::CreateEnvironment() {
         for (int i = 0; i < kInterfaceHitVoices; ++i)
             sound->LoadSound(kSoundInterfaceHit, folder + L"Sound/Hit_Gui_01.wav", false);
     }
+}
+
+void Ragdoll::FitEnclosureToView() {
+    if (environment.size() < kEnvironmentBodyCount) return;
+    const float eyeZ = Renderer::instance ? Renderer::instance->cameraPosition.z : -1000.0f;
+    const auto slabs = EnvironmentSlabs();
+    for (int body : {kCeilingBody, kLeftWallBody, kRightWallBody})
+        environment[body]->SetPosition(slabs[body].position + Vector3(0.0f, 0.0f, eyeZ));
 }
 
 void Ragdoll::DestroyBodies(bool releaseBones) {

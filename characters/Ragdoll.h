@@ -108,6 +108,9 @@ class Ragdoll {
     void Activate();
     // Moves the floor body under the character's floor line.
     void PlaceGroundBody();
+    // The ceiling and the side walls lean out from the eye along the view's edges; placed
+    // again when the camera moved (the screen changed its size).
+    void FitEnclosureToView();
 
     // Obstacles keyed by the id of the interface element that owns them.
     void AddObstacle(int key, const std::vector<ObstacleRegion>& regions, bool interfaceWindow,

@@ -93,6 +93,8 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     bool PaceFrame();  // the gate, the time steps and the fade step
     void FadeStep();
     void ApplyWindowAlpha(platform::WindowHandle target);
+    // The screen changed its size: the view and the physics enclosure take the new one.
+    void FollowScreenSize();
     // The popup menu at screen point (x, y); false when the point is outside the window.
     bool ShowContextMenu(platform::WindowHandle target, int x, int y);
 

@@ -1,8 +1,9 @@
 // The desktop window's creation, the frame, its pacing and fades, the window alpha and the
-// desktop popup menu.
+// desktop popup menu; the view following a change of the screen's size.
 #include "characters/AnimationPlaylist.h"
 #include "characters/Character.h"
 #include "characters/Ragdoll.h"
+#include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/DesktopWindow.h"
 #include "engine/EngineLock.h"
@@ -58,6 +59,17 @@ void DesktopEngine::ApplyWindowAlpha(platform::WindowHandle target) {
     if (!target || windowAlpha == appliedAlpha) return;
     platform::SetLayeredAttributes(target, 0xFFFFFF, std::uint8_t(int(windowAlpha) & 0xFF));
     appliedAlpha = windowAlpha;
+}
+
+// A character that the new size leaves outside the screen is put back on the floor, faded in,
+// by its on-screen check at the next frame.
+void DesktopEngine::FollowScreenSize() {
+    if (!renderer) return;
+    renderer->SetScreenSizeFromSystem();
+    if (character && character->ragdoll) character->ragdoll->FitEnclosureToView();
+    renderer->UpdateView();
+    LogText("The screen is now " + std::to_string(renderer->screenWidth) + " x " +
+            std::to_string(renderer->screenHeight));
 }
 
 bool DesktopEngine::ShowContextMenu(platform::WindowHandle target, int x, int y) {

@@ -20,6 +20,7 @@
 #include "platform/window/LayeredWindow.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/NativeX11.h"
+#include "platform/window/Screen.h"
 
 namespace {
 
@@ -92,11 +93,13 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(int width, int height) {
     platform::SetLayeredAttributes(desktop->window_, kColourKeyWhite, 0);
     desktop->rendererWindow_ = std::make_unique<RendererDesktopWindow>(desktop->window_);
     desktop->ListenForInstallFileRequests();
+    desktop->screenWatchId_ = platform::WatchScreenSize(desktop->window_);
     return desktop;
 }
 
 DesktopWindow::~DesktopWindow() {
     if (filterId_ >= 0) platform::RemoveXEventFilter(filterId_);
+    platform::StopWatchingScreenSize(screenWatchId_);
     if (window_) platform::DestroyWindow(window_);
     platform::UnregisterWindowClass(kDesktopWindowClassName);
 }
@@ -150,6 +153,9 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
                 }
                 break;
             }
+            case WM_DISPLAYCHANGE:
+                engine->FollowScreenSize();
+                break;
             case WM_CONTEXTMENU:
                 engine->ShowContextMenu(window, XFromLParam(lParam), YFromLParam(lParam));
                 break;

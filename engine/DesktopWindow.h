@@ -3,7 +3,7 @@
 // on the engine thread that shows the character. White is its colour key and the whole
 // window shares one alpha; its input shape covers only the character's pixels, so the
 // desktop around the character stays clickable. It is the receiving end of the file
-// hand-over from a second start of the program.
+// hand-over from a second start of the program, and it hears of changes of the screen's size.
 #include <memory>
 
 #include "engine/RendererDesktopWindow.h"
@@ -38,6 +38,7 @@ class DesktopWindow {
     platform::WindowHandle window_ = nullptr;
     std::unique_ptr<RendererDesktopWindow> rendererWindow_;
     int filterId_ = -1;
+    int screenWatchId_ = -1;
 };
 
 // The desktop window's procedure (engine thread; every message is handled under EngineLock).

@@ -64,6 +64,9 @@ std::vector<std::string> ListPackFiles(const std::wstring& folder) {
         if (!entry.is_directory(error) && HasZcpExtension(entry.path()))
             packs.push_back(entry.path().string());
     }
+    // By name: the catalogue's order (and the collider set shown first) must not depend on
+    // the order in which the file system happens to list the folder.
+    std::sort(packs.begin(), packs.end());
     return packs;
 }
 
@@ -127,11 +130,15 @@ void GdiCatalogue::RenameCategory(int id, const std::wstring& name) {
 }
 
 void GdiCatalogue::RenameGear(int index, const std::wstring& name) {
-    if (ValidIndex(gearRecords, index)) gearRecords[index].name = name;
+    if (!ValidIndex(gearRecords, index)) return;
+    gearRecords[index].name = name;
+    Tell(kCategoryGear, index, false);
 }
 
 void GdiCatalogue::RenameColliderSet(int index, const std::wstring& name) {
-    if (ValidIndex(colliderSets, index)) colliderSets[index].name = name;
+    if (!ValidIndex(colliderSets, index)) return;
+    colliderSets[index].name = name;
+    Tell(kCategoryCollider, index, false);
 }
 
 void GdiCatalogue::SetGearCategory(int index, int category) {
@@ -254,15 +261,27 @@ bool GdiCatalogue::RemoveGear(int index, bool erase) {
     if (!ValidIndex(gearRecords, index) || gearRecords[index].fromDefaultPack) return false;
     const GdiGearRecord& record = gearRecords[index];
     if (!RemoveEntries(record.archive, false, WideToNarrow(record.nameInArchive))) return false;
-    if (erase) gearRecords.erase(gearRecords.begin() + index);
+    if (erase) EraseGear(index);
     return true;
 }
 
 bool GdiCatalogue::RemoveColliderSet(int index, bool erase) {
     if (!ValidIndex(colliderSets, index) || colliderSets[index].fromDefaultPack) return false;
     if (!RemoveEntries(colliderSets[index].archive, true, "")) return false;
-    if (erase) colliderSets.erase(colliderSets.begin() + index);
+    if (erase) EraseColliderSet(index);
     return true;
+}
+
+void GdiCatalogue::EraseGear(int index) {
+    if (!ValidIndex(gearRecords, index)) return;
+    gearRecords.erase(gearRecords.begin() + index);
+    Tell(kCategoryGear, index, true);
+}
+
+void GdiCatalogue::EraseColliderSet(int index) {
+    if (!ValidIndex(colliderSets, index)) return;
+    colliderSets.erase(colliderSets.begin() + index);
+    Tell(kCategoryCollider, index, true);
 }
 
 bool GdiCatalogue::RemoveAnimation(SegBehavior& behavior, int index, bool erase) {
@@ -289,23 +308,17 @@ bool RemoveMany(const std::vector<int>& indices, const std::function<bool(int)>&
     return removed.size() == indices.size();
 }
 
-template <typename Record>
-std::function<void(int)> EraseFrom(std::vector<Record>& records) {
-    return [&records](int index) {
-        if (ValidIndex(records, index)) records.erase(records.begin() + index);
-    };
-}
-
 }  // namespace
 
 bool GdiCatalogue::RemoveGears(const std::vector<int>& indices) {
     return RemoveMany(
-        indices, [this](int i) { return RemoveGear(i, false); }, EraseFrom(gearRecords));
+        indices, [this](int i) { return RemoveGear(i, false); }, [this](int i) { EraseGear(i); });
 }
 
 bool GdiCatalogue::RemoveColliders(const std::vector<int>& indices) {
     return RemoveMany(
-        indices, [this](int i) { return RemoveColliderSet(i, false); }, EraseFrom(colliderSets));
+        indices, [this](int i) { return RemoveColliderSet(i, false); },
+        [this](int i) { EraseColliderSet(i); });
 }
 
 bool GdiCatalogue::RemoveAnimations(SegBehavior& behavior, const std::vector<int>& indices) {

@@ -8,6 +8,7 @@
 // before calling). Indices of gearRecords and colliderSets are valid until the next rebuild
 // or erasing removal.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,8 +101,17 @@ class GdiCatalogue {
     std::wstring clustersFolder;  // character folder + "Clusters/"
     std::string colliderFolder;   // folder whose "Cluster.xml" was loaded last
     bool collidersLoaded = false;
+    // Told after a gear record (kCategoryGear) or a collider set (kCategoryCollider) was
+    // renamed or erased, with its index (the former one when erased), whoever asked for it:
+    // the in-game lists follow the catalogue through it.
+    std::function<void(CategoryType type, int index, bool erased)> recordChanged;
 
   private:
+    void EraseGear(int index);
+    void EraseColliderSet(int index);
+    void Tell(CategoryType type, int index, bool erased) const {
+        if (recordChanged) recordChanged(type, index, erased);
+    }
     bool RemoveEntries(const std::wstring& archive, bool wholeColliderSet,
                        const std::string& entryName);
 
@@ -111,7 +121,7 @@ class GdiCatalogue {
 // The id the next category made without an id receives (process-wide, never reset).
 int& CategoryIdCounter();
 
-// Full paths of the "*.zcp" files of the folder, in the order the listing gives them.
+// Full paths of the "*.zcp" files of the folder, sorted by name.
 std::vector<std::string> ListPackFiles(const std::wstring& folder);
 // The pack's creation time where the file system keeps one (else its last change), as a
 // 64-bit file time; 0 when it cannot be read.

@@ -144,13 +144,21 @@ bool GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
     if (tabKey == "clusters") {
         const bool isDefault = id >= 0 && id < static_cast<int>(catalogue.gearRecords.size()) &&
                                catalogue.gearRecords[id].fromDefaultPack;
-        if (!isDefault && catalogue.RemoveGear(id, true)) return true;
+        if (!isDefault && catalogue.RemoveGear(id, true)) {
+            if (managementWindow_ != nullptr)
+                managementWindow_->RefreshLists(HelperWindow::kGearPage);
+            return true;
+        }
         refusal = isDefault ? "You can't remove default character skin."
                             : "The skin could not be removed: its pack could not be rewritten.";
     } else if (tabKey == "colliders") {
         const bool isDefault = id >= 0 && id < static_cast<int>(catalogue.colliderSets.size()) &&
                                catalogue.colliderSets[id].fromDefaultPack;
-        if (!isDefault && catalogue.RemoveColliderSet(id, true)) return true;
+        if (!isDefault && catalogue.RemoveColliderSet(id, true)) {
+            if (managementWindow_ != nullptr)
+                managementWindow_->RefreshLists(HelperWindow::kCollidersPage);
+            return true;
+        }
         refusal = isDefault ? "You can't remove default colliders."
                             : "The colliders could not be removed: their pack could not be "
                               "rewritten.";
@@ -160,6 +168,21 @@ bool GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
     LogText(refusal);
     platform::MessageBox(owner, refusal, "Zelmo", platform::MB_OK);
     return false;
+}
+
+void GdiComponents::FollowCatalogueRecord(CategoryType type, int index, bool erased) {
+    GdiTabbedList* list = mainWindow_ ? mainWindow_->TabbedList() : nullptr;
+    GdiTab* tab = list ? list->FindTab(type == kCategoryGear ? "clusters" : "colliders") : nullptr;
+    if (tab == nullptr) return;
+    if (erased) {
+        tab->view.EraseRecord(index);
+    } else {
+        const std::wstring& name = type == kCategoryGear ? catalogue.gearRecords[index].name
+                                                         : catalogue.colliderSets[index].name;
+        for (GdiListItem& row : tab->view.rows)
+            if (row.id == index) row.text = WideToNarrow(name);
+    }
+    list->SetDirty();
 }
 
 void GdiComponents::ActivateColliderSet(int index) {

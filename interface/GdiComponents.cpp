@@ -41,6 +41,10 @@ GdiComponents::~GdiComponents() {
 
 void GdiComponents::CreateUi() {
     mainWindow_ = std::make_unique<GdiWindow>();
+    // The main window's tabs list the catalogue: they follow its renames and erasures.
+    catalogue.recordChanged = [this](CategoryType type, int index, bool erased) {
+        FollowCatalogueRecord(type, index, erased);
+    };
     LoadScreens(interfaceFolder_, false);
     catalogue.categories.clear();
     if (!catalogue.colliderFolder.empty()) LoadClusterXml(catalogue.colliderFolder, "Cluster.xml");

@@ -107,9 +107,10 @@ class GdiComponents : public Singleton<GdiComponents> {
     void SelectGear(int index);
     // A double click on a row of the "clusters" (gear) or "colliders" tab.
     void UseCatalogueRow(const std::string& tabKey, int id);
-    // The delete command of those tabs: removes the item from its pack; a refusal (a default
-    // item, or a pack that could not be rewritten, each with its own text) is logged, shown
-    // in a message box owned by owner and gives false.
+    // The delete command of those tabs: removes the item from its pack (the management
+    // window's page follows); a refusal (a default item, or a pack that could not be
+    // rewritten, each with its own text) is logged, shown in a message box owned by owner
+    // and gives false.
     bool RemoveCatalogueRow(const std::string& tabKey, int id, platform::WindowHandle owner);
     // Makes collider set index the active one: its pack is extracted into the cache folder's
     // fresh "colliders/" folder and its clusters replace the collider windows. Colliders that were
@@ -141,6 +142,8 @@ class GdiComponents : public Singleton<GdiComponents> {
   private:
     // Engine thread: false when the toolkit cannot run here.
     bool MakeManagementWindow();
+    // The "clusters" or "colliders" tab row of a record that the catalogue renamed or erased.
+    void FollowCatalogueRecord(CategoryType type, int index, bool erased);
 
     platform::ImgDecoder* decoder_ = nullptr;
     std::unique_ptr<GdiWindow> introWindow_;

@@ -112,8 +112,8 @@ void GdiTabbedList::DeleteSelectedRow() {
     if (components == nullptr ||
         !components->RemoveCatalogueRow(current_->key, current_->view.rows[row].id, window_))
         return;
-    // The catalogue erased the record: later rows go on naming theirs.
-    current_->view.EraseRowAndRenumber(row);
+    // The catalogue erased the record and told the tab, which dropped the row and renumbered
+    // the later ones: the row now at the same place becomes the selection.
     SelectRow(row);
     dirty_ = true;
 }

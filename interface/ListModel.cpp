@@ -68,14 +68,19 @@ void ListView::SortByDate() {
     });
 }
 
-void ListView::EraseRowAndRenumber(int row) {
-    if (row < 0 || row >= Count()) return;
-    const int erasedId = rows[row].id;
-    rows.erase(rows.begin() + row);
-    for (GdiListItem& item : rows) {
-        if (item.id > erasedId) --item.id;
+void ListView::EraseRecord(int id) {
+    const auto erased = std::find_if(rows.begin(), rows.end(),
+                                     [id](const GdiListItem& item) { return item.id == id; });
+    if (erased != rows.end()) {
+        const int row = static_cast<int>(erased - rows.begin());
+        rows.erase(erased);
+        if (selected == row) selected = -1;
+        if (selected > row) --selected;
+        firstVisible = std::max(0, std::min(firstVisible, Count() - 1));
     }
-    selected = -1;  // the caller selects again at the same index
+    for (GdiListItem& item : rows) {
+        if (item.id > id) --item.id;
+    }
 }
 
 int RowAtOffset(int firstVisible, int y, int rowHeight) {

@@ -36,9 +36,9 @@ struct ListView {
     void Clear();
     void SortByName();
     void SortByDate();  // newest first
-    // Erases the row; every row whose id was above the erased one's drops by one, so ids keep
-    // naming catalogue positions after that record was erased. Leaves no selection.
-    void EraseRowAndRenumber(int row);
+    // Catalogue record id was erased: its row goes and every id above it drops by one, so ids
+    // keep naming catalogue positions. The selection stays on its row, none when that went.
+    void EraseRecord(int id);
 };
 
 // Row under a point at pixel offset y from the top of the row area.

@@ -13,6 +13,7 @@
 #include "characters/AnimationSegment.h"
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundManager.h"
@@ -207,6 +208,7 @@ void HelperWindow::DeleteItem(int page) {
             return;
         }
     }
+    LogText(kPageCommands[page].itemRefusal);
     ShowNotice(this, kPageCommands[page].itemRefusal);
 }
 
@@ -252,7 +254,9 @@ void HelperWindow::DeleteFolder(int page) {
         if (allRemoved && Catalogue() != nullptr) Catalogue()->RemoveCategory(category);
         RefreshLists(page);
     }
-    if (!allRemoved) ShowNotice(this, kPageCommands[page].folderRefusal);
+    if (allRemoved) return;
+    LogText(kPageCommands[page].folderRefusal);
+    ShowNotice(this, kPageCommands[page].folderRefusal);
 }
 
 void HelperWindow::OnRenameCollider(wxCommandEvent&) { RenameItem(kCollidersPage); }
@@ -412,16 +416,27 @@ void HelperWindow::OnNewPlaylistFromAnimation(wxCommandEvent&) {
     if (playlist != nullptr && emo != nullptr) playlist->AddElement(ElementFromEmo(*emo));
 }
 
-void HelperWindow::OnAddToPlaylist(wxCommandEvent& event) {
-    const int index = event.GetId() - kFirstAddToPlaylistItem;
+void HelperWindow::AddEmoToPlaylist(int value, int index) {
     EngineLockGuard lock(EngineLock());
     Character* character = CurrentCharacter();
-    const AnimationSegment* emo = EmoOfValue(pageLists[kEmosPage]->SelectedValue());
+    const AnimationSegment* emo = EmoOfValue(value);
     if (character == nullptr || emo == nullptr || index < 0 ||
         index >= int(character->playlists.size()))
         return;
     character->playlists[index]->AddElement(ElementFromEmo(*emo));
     if (index == shownPlaylist) RefreshPlaylistItems();
+}
+
+void HelperWindow::OnAddToPlaylist(wxCommandEvent& event) {
+    AddEmoToPlaylist(pageLists[kEmosPage]->SelectedValue(),
+                     event.GetId() - kFirstAddToPlaylistItem);
+}
+
+// An emo dropped on a row of the playlists list: {segment index, playlist index}.
+void HelperWindow::OnEmoDroppedOnPlaylist(void* drop) {
+    if (drop == nullptr) return;
+    const auto* pair = static_cast<const std::int32_t*>(drop);
+    AddEmoToPlaylist(pair[0], pair[1]);
 }
 
 void HelperWindow::OnToggleSound(wxCommandEvent&) {

@@ -52,6 +52,10 @@ void ExtListControl::SetRowsReorderedHandler(FunctionBase* handler) {
 void ExtListControl::SetMovedToFolderHandler(FunctionBase* handler) {
     movedToFolderHandler_.reset(handler);
 }
+void ExtListControl::SetDropOntoList(ExtListControl* list, FunctionBase* handler) {
+    dropList_ = list;
+    droppedOntoListHandler_.reset(handler);
+}
 
 const std::vector<ExtListEntry>& ExtListControl::FolderItems(int folderId) const {
     auto found = items_.find(folderId);

@@ -2,7 +2,8 @@
 // The management window's report list: a two-level model of folders and items, folder rows
 // that open and close on double click, column sorting with a header indicator, row
 // reordering or moving items into folders by drag and drop, striped and hover rows, a grey
-// highlight for one item, a marker picture for one item, and callbacks into its owner.
+// highlight for one item, a marker picture for one item, and callbacks into its owner. Items
+// may also be dragged onto the rows of another list of the same window.
 #include <wx/listctrl.h>
 
 #include <cstdint>
@@ -49,6 +50,9 @@ class ExtListControl : public wxListCtrl {
     void SetLeftDownHandler(FunctionBase* handler);
     void SetRowsReorderedHandler(FunctionBase* handler);
     void SetMovedToFolderHandler(FunctionBase* handler);
+    // An item row of this list dragged onto a row of `list` invokes `handler` with the pair
+    // {item value, that row's value}; folder rows are not taken there.
+    void SetDropOntoList(ExtListControl* list, FunctionBase* handler);
     void SetDragMode(int mode) { dragMode_ = mode; }
     void SetModelKind(int kind) { modelKind_ = kind; }
     void SetSortingEnabled(bool enabled) { sortingEnabled_ = enabled; }
@@ -110,15 +114,19 @@ class ExtListControl : public wxListCtrl {
     int RowAt(const wxPoint& point) const;
     bool IsGrey(int row) const;
     void UpdateHover(int row);
-    void UpdateDragCursor(int row);
+    void UpdateDragCursor(int row, bool overDropList);
     void FinishReorderDrop(int target);
     void FinishFolderDrop(int target);
+    // The row of the drop list under a point of this list's rows window, or -1.
+    int DropListRowAt(const wxPoint& point);
+    void FinishDropOntoList(int row);
     void EndDrag();
     void SortModel(int column);
     int CompareKindOf(int column) const;
 
     std::unique_ptr<FunctionBase> activateHandler_, leftDownHandler_, rowsReorderedHandler_,
-        movedToFolderHandler_;
+        movedToFolderHandler_, droppedOntoListHandler_;
+    ExtListControl* dropList_ = nullptr;
     bool sortingEnabled_ = true;
     int dragMode_ = kNoDrag;
     int modelKind_ = kNoModel;

@@ -100,8 +100,12 @@ void ExtListControl::OnLeftUp(wxMouseEvent& event) {
     // The toolkit's own list handling needs the release as well.
     event.Skip();
     if (dragRow_ < 0) return;
+    // The press keeps the pointer: a release over another list still comes here.
+    const int otherRow = DropListRowAt(event.GetPosition());
     const int target = RowAt(event.GetPosition());
-    if (dragMode_ == kReorderRows)
+    if (otherRow >= 0)
+        FinishDropOntoList(otherRow);
+    else if (dragMode_ == kReorderRows)
         FinishReorderDrop(target);
     else if (dragMode_ == kMoveToFolder)
         FinishFolderDrop(target);
@@ -138,6 +142,21 @@ void ExtListControl::FinishFolderDrop(int target) {
     Rebuild();
 }
 
+int ExtListControl::DropListRowAt(const wxPoint& point) {
+    if (dropList_ == nullptr || !dropList_->IsShownOnScreen()) return -1;
+    wxWindow* rows = dropList_->RowsWindow();
+    const wxPoint there = rows->ScreenToClient(RowsWindow()->ClientToScreen(point));
+    if (!wxRect(rows->GetClientSize()).Contains(there)) return -1;
+    return dropList_->RowAt(there);
+}
+
+void ExtListControl::FinishDropOntoList(int row) {
+    const int value = int(GetItemData(dragRow_));
+    if (value >= kFolderValueBase - 1) return;
+    std::int32_t pair[2] = {value, int(dropList_->GetItemData(row))};
+    if (droppedOntoListHandler_) droppedOntoListHandler_->InvokeWithArg(pair);
+}
+
 void ExtListControl::EndDrag() {
     dragRow_ = -1;
     SetCursor(wxCursor(wxCURSOR_ARROW));
@@ -154,11 +173,12 @@ void ExtListControl::UpdateHover(int row) {
     hoverRow_ = row;
 }
 
-void ExtListControl::UpdateDragCursor(int row) {
+void ExtListControl::UpdateDragCursor(int row, bool overDropList) {
     if (dragRow_ < 0) return;
     bool allowed = row >= 0;
     if (dragMode_ == kMoveToFolder)
         allowed = allowed && int(GetItemData(row)) >= kFolderValueBase - 1;
+    if (overDropList) allowed = int(GetItemData(dragRow_)) < kFolderValueBase - 1;
     SetCursor(wxCursor(allowed ? wxCURSOR_HAND : wxCURSOR_NO_ENTRY));
 }
 
@@ -167,7 +187,7 @@ void ExtListControl::OnMotion(wxMouseEvent& event) {
     event.Skip();
     const int row = RowAt(event.GetPosition());
     UpdateHover(row);
-    UpdateDragCursor(row);
+    UpdateDragCursor(row, dragRow_ >= 0 && DropListRowAt(event.GetPosition()) >= 0);
 }
 
 void ExtListControl::OnLeaveWindow(wxMouseEvent& event) {
@@ -175,5 +195,5 @@ void ExtListControl::OnLeaveWindow(wxMouseEvent& event) {
     if (hoverRow_ >= 0 && hoverRow_ < GetItemCount() && !IsGrey(hoverRow_))
         ColourRow(hoverRow_, false);
     hoverRow_ = -1;
-    UpdateDragCursor(-1);
+    UpdateDragCursor(-1, false);
 }

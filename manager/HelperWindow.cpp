@@ -170,6 +170,9 @@ void HelperWindow::BuildLists(wxPanel* leftPanel, wxSizer* leftSizer) {
             list->SetModelKind(page == kEmosPage ? ExtListControl::kFolderModelWithSound
                                                  : ExtListControl::kFolderModel);
         }
+        if (page == kEmosPage)
+            list->SetDropOntoList(playlistsList, new MemberFunction<HelperWindow>(
+                                                     &HelperWindow::OnEmoDroppedOnPlaylist, this));
         if (page != currentPage) list->Hide();
         contentSizer->Add(list, 1, wxEXPAND | wxRIGHT | wxTOP | wxBOTTOM, 5);
         pageLists[page] = list;

@@ -130,7 +130,9 @@ class HelperWindow : public wxFrame {
     void OnPlayAnimation(wxCommandEvent& event);
     void OnSetDefault(wxCommandEvent& event);
     void OnNewPlaylistFromAnimation(wxCommandEvent& event);
+    void AddEmoToPlaylist(int value, int index);
     void OnAddToPlaylist(wxCommandEvent& event);
+    void OnEmoDroppedOnPlaylist(void* drop);
     void OnToggleSound(wxCommandEvent& event);
     void OnToggleLoopSound(wxCommandEvent& event);
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/window/MessageLoop.h"
 #include "platform/window/NativeX11.h"
 
 namespace platform {
@@ -71,6 +72,25 @@ Rect WorkArea() {
     const long x = workArea[index], y = workArea[index + 1];
     return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + workArea[index + 2]),
             static_cast<int>(y + workArea[index + 3])};
+}
+
+int WatchScreenSize(WindowHandle window) {
+    Display* display = ThreadDisplay();
+    int eventBase = 0, errorBase = 0;
+    if (display == nullptr || !XRRQueryExtension(display, &eventBase, &errorBase)) return -1;
+    XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask);
+    return AddXEventFilter([window, eventBase](XEvent& event) {
+        if (event.type != eventBase + RRScreenChangeNotify) return false;
+        // Xlib's own idea of the screen's size follows only through this call.
+        XRRUpdateConfiguration(&event);
+        const auto& change = reinterpret_cast<const XRRScreenChangeNotifyEvent&>(event);
+        PostMessage(window, WM_DISPLAYCHANGE, 0, MakeLParam(change.width, change.height));
+        return true;
+    });
+}
+
+void StopWatchingScreenSize(int id) {
+    if (id >= 0) RemoveXEventFilter(id);
 }
 
 }  // namespace platform

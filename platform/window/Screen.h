@@ -13,4 +13,10 @@ ScreenSize PrimaryScreenSize();
 // rectangle when the property is absent.
 Rect WorkArea();
 
+// From now on every change of the screen's size (a new resolution) reaches `window` as
+// WM_DISPLAYCHANGE, posted to it on the calling thread, which must own the window. Returns an
+// id for StopWatchingScreenSize; -1 when the display has no size changes to report.
+int WatchScreenSize(WindowHandle window);
+void StopWatchingScreenSize(int id);
+
 }  // namespace platform

@@ -15,53 +15,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Colour {
-    double r = 0, g = 0, b = 0;
-    double Distance(const Colour& o) const {
-        return std::abs(r - o.r) + std::abs(g - o.g) + std::abs(b - o.b);
-    }
-};
-
 class DefaultPacksGame : public GameSessionTest {
   protected:
-    // The mean colour of the character's painted pixels (everything but the desktop).
-    Colour CharacterColour(Window character) {
-        Colour sum;
-        int count = 0;
-        const unsigned long desktop = DesktopColour();
-        CountPixels(GeometryOf(character), [&](unsigned long pixel) {
-            if (pixel == desktop) return false;
-            sum.r += (pixel >> 16) & 0xFF;
-            sum.g += (pixel >> 8) & 0xFF;
-            sum.b += pixel & 0xFF;
-            ++count;
-            return true;
-        });
-        if (count > 0) sum = {sum.r / count, sum.g / count, sum.b / count};
-        return sum;
-    }
-    // The in-game tabbed list lies below the "Colliders" switch (see Main.xml): its two tabs,
-    // then rows of 16 pixels.
     void FindTabs() {
         Window toggle = 0;
         ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
         toggle_ = GeometryOf(toggle);
     }
-    int RowX() const { return toggle_.x - 2 + 8 + 30; }
-    int RowY(int row) const { return toggle_.y + 40 + 32 + 8 + 16 * row; }
-    void DoubleClickRow(int row) {
-        Xdotool({"mousemove", std::to_string(RowX()), std::to_string(RowY(row)), "click",
-                 "--repeat", "2", "--delay", "80", "1"});
-    }
-    void ShowTab(int tab) {
-        ClickAt(toggle_.x - 2 + 2 + 120 * tab + 57, toggle_.y + 40 + 15);
-        std::this_thread::sleep_for(300ms);
-    }
     // "Delete" from the menu of the selected row: refused with a message box, which Return
     // closes.
     void RemovalIsRefused(int row) {
-        Xdotool({"mousemove", std::to_string(RowX()), std::to_string(RowY(row)), "click", "1",
-                 "sleep", "0.3", "click", "3"});
+        const std::vector<std::string> at = InGameRowPoint(row);
+        Xdotool({"mousemove", at[0], at[1], "click", "1", "sleep", "0.3", "click", "3"});
         ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
         Xdotool({"key", "--delay", "120", "Up", "Return"});  // "Delete" is the last item
         Window box = 0;
@@ -120,19 +85,19 @@ TEST_F(DefaultPacksGame, SkinsAreListedChangeTheCharacterAndCannotBeRemoved) {
     // Rows 1 to 3 are the further skins: each repaints the character.
     for (int row = 1; row <= 3; ++row) {
         SCOPED_TRACE(row);
-        DoubleClickRow(row);
+        DoubleClickInGameRow(row);
         EXPECT_TRUE(
             WaitUntil([&] { return CharacterColour(character).Distance(own) > 40; }, 10000));
     }
     // Row 0, the own look, brings the start-up colours back (the idle pose still moves).
-    DoubleClickRow(0);
+    DoubleClickInGameRow(0);
     EXPECT_TRUE(WaitUntil([&] { return CharacterColour(character).Distance(own) < 10; }, 10000));
 
     const std::vector<std::string> skinsBefore = PackEntries(folder, "Pip Skins.zcp");
-    RemovalIsRefused(1);
+    for (int row = 0; row <= 3; ++row) RemovalIsRefused(row);
     EXPECT_EQ(PackEntries(folder, "Pip Skins.zcp"), skinsBefore);
 
-    ShowTab(1);
+    ShowInGameTab(1);
     const std::vector<std::string> shelfBefore = PackEntries(folder, "Cozy Shelf.zcp");
     const std::vector<std::string> cloudBefore = PackEntries(folder, "Cloud Hop.zcp");
     RemovalIsRefused(0);
@@ -140,6 +105,10 @@ TEST_F(DefaultPacksGame, SkinsAreListedChangeTheCharacterAndCannotBeRemoved) {
     EXPECT_EQ(PackEntries(folder, "Cozy Shelf.zcp"), shelfBefore);
     EXPECT_EQ(PackEntries(folder, "Cloud Hop.zcp"), cloudBefore);
     EXPECT_GE(shelfBefore.size(), 5u);
+    const std::string log = folder.DebugLog();
+    for (const char* refusal :
+         {"You can't remove default character skin.", "You can't remove default colliders."})
+        EXPECT_NE(log.find(refusal), std::string::npos) << refusal;
 }
 
 TEST_F(DefaultPacksGame, TheCollidersSwitchFadesTheActiveSetInAndOut) {
@@ -175,12 +144,7 @@ TEST_F(DefaultPacksGame, AnEmoFromTheDesktopMenuShowsItsAttachmentWhileItPlays) 
     StartGameAndChoose(folder, 1);  // Bramble: green, so the red balloon stands out
     Window character = WaitForCharacter();
     std::this_thread::sleep_for(1500ms);
-    auto balloonPixels = [&] {
-        return CountPixels(GeometryOf(character), [](unsigned long pixel) {
-            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-            return r > 120 && g * 100 < r * 42 && b * 100 > r * 38 && b * 100 < r * 60;
-        });
-    };
+    auto balloonPixels = [&] { return CountPixels(GeometryOf(character), IsBalloonRed); };
     const int before = balloonPixels();
     const Geometry g = GeometryOf(character);
     ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <thread>
 
 #include "engine/BuildSettings.h"
@@ -81,8 +84,9 @@ class ManagementWindowTest : public GameSessionTest {
         return pixels;
     }
     // Starts the game and opens the management window with the interface's "Manage" button.
-    Window OpenManagementWindow(const GameFolder& folder) {
-        StartGameAndChoose(folder, 0);
+    Window OpenManagementWindow(const GameFolder& folder,
+                                const std::vector<std::string>& env = {}) {
+        StartGameAndChoose(folder, 0, env);
         WaitForCharacter();
         Window manage = 0;
         EXPECT_TRUE(WaitUntil([&] { return (manage = FindMapped("GDI_20020")) != 0; }));
@@ -217,6 +221,32 @@ class ManagementWindowTest : public GameSessionTest {
     static long Starts(const std::string& log, std::size_t from, const std::string& name) {
         const auto names = Started(log, from);
         return std::count(names.begin(), names.end(), name);
+    }
+    // Which pixels of the composited screen's rectangle are dark (text on the lists' light
+    // rows), row by row.
+    std::vector<bool> DarkPixels(int x, int y, int width, int height) {
+        std::vector<bool> dark;
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, unsigned(width),
+                                  unsigned(height), AllPlanes, ZPixmap);
+        if (!image) return dark;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                dark.push_back(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) <
+                               200);
+            }
+        XDestroyImage(image);
+        return dark;
+    }
+    // Rows of the shown content page that hold text in their name column.
+    int TextRows(Window frame) {
+        int rows = 0;
+        for (int row = 0; row < 10; ++row) {
+            const auto at = At(frame, kNameX - 30, RowY(row) - 6);
+            const auto dark = DarkPixels(std::stoi(at[0]), std::stoi(at[1]), 100, 12);
+            rows += std::count(dark.begin(), dark.end(), true) > 10 ? 1 : 0;
+        }
+        return rows;
     }
     // Clicks the first tool of the toolbar ("Create playlist") and waits for its dialog.
     Window OpenCreatePlaylistDialog(Window frame) {
@@ -468,6 +498,54 @@ TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
     EXPECT_NE(categories.find(R"(segmentName="dance")"), std::string::npos);
 }
 
+// "Load Sound" gives an emo that has none the chosen file, and the emo plays it the next time
+// it plays: the game's sound output, written to a file by OpenAL in place of a sound card,
+// holds the file's steady level once.
+TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays) {
+    GameFolder folder("emo-sound", true);
+    const std::string pip = FreshPip(folder);
+    FixtureFolder files;
+    // A level that no sound of the game holds: 0.4 of full scale on both channels for 0.3 s.
+    WriteFileBytes(files.path() + "hum.wav", ConstantWave(0.4, 0.4, 13230));
+    const std::string output = files.path() + "played.wav";
+    Window frame = OpenManagementWindow(folder, WaveWriterEnvironment(files.path(), output));
+    ASSERT_NE(frame, 0u);
+    ClickButton(frame, kEmosButtonY);
+    // Rows: "Default", idle, run, getup, pushup, rollup, wave, jump, dance, bow (no sound).
+    RowCommand(frame, 9, "");
+    MenuItem(4);  // "Load Sound"
+    TypeInto("Open sound file...", files.path() + "hum.wav", "Return");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/hum.wav"); }));
+    std::this_thread::sleep_for(1000ms);
+    const std::size_t start = folder.DebugLog().size();
+    DoubleClickRow(frame, 9);
+    // A segment with a sound logs "name: sound" as it starts.
+    EXPECT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("bow: hum.wav", start) != std::string::npos;
+    })) << folder.DebugLog().substr(start);
+    std::this_thread::sleep_for(1000ms);
+    ExitFromTray();
+
+    // Stretches of at least 0.2 s in which both channels hold one level above 0.1.
+    const std::vector<float> played = ReadFloatStereoWave(output);
+    ASSERT_GT(played.size(), 2u * 44100) << "no sound output was written";
+    int stretches = 0;
+    float level = 0;
+    std::size_t run = 0;
+    for (std::size_t i = 1; i < played.size() / 2; ++i) {
+        const float left = played[2 * i], right = played[2 * i + 1];
+        const bool steady = std::abs(left) > 0.1f && std::abs(left - played[2 * i - 2]) < 1e-4f &&
+                            std::abs(right - played[2 * i - 1]) < 1e-4f;
+        run = steady ? run + 1 : 0;
+        if (run == 8820) {
+            ++stretches;
+            level = left;
+        }
+    }
+    EXPECT_EQ(stretches, 1) << "the loaded sound was not heard exactly once";
+    std::cout << "loaded sound heard at level " << level << "\n";
+}
+
 // The playlists tab: a playlist is made with the toolbar, emos are added to it from the emo
 // page, its entries reordered by dragging and given a loop count, and it is exported to an
 // ".emo" file that a fresh data folder imports.
@@ -544,6 +622,113 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     EXPECT_NE(imported.find(R"(name="Dance")"), std::string::npos) << imported;
     EXPECT_NE(imported.find(R"(name="jump" clusterName="" repeatTimes="5")"), std::string::npos)
         << imported;
+}
+
+// Emos dragged from the emo page onto a playlist in the left column join that playlist, in
+// the order they were dropped; the playlist's page lists them (a drag there reorders them).
+TEST_F(ManagementWindowTest, EmosDroppedOnAPlaylistJoinIt) {
+    GameFolder folder("playlist-drop", true);
+    const std::string playlists = FreshPip(folder) + "XML/Playlists.xml";
+    fs::remove(playlists);
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    auto at = At(frame, 25, 20);
+    Xdotool({"mousemove", at[0], at[1], "click", "1"});  // "Create playlist"
+    Answer("Create playlist", "Mix");
+    ClickButton(frame, kEmosButtonY);
+    // Emo rows: "Default", idle, run, getup, pushup, rollup, wave, jump, dance, bow, ...
+    const auto playlist = At(frame, 50, 277);
+    for (int row : {6, 9, 8}) {
+        auto from = At(frame, kNameX, RowY(row));
+        Xdotool(manager_test::ListDragScript(from[0], from[1], playlist[0], playlist[1]));
+        std::this_thread::sleep_for(300ms);
+    }
+    // The playlist's page: wave, bow, dance; dance dragged onto the first row.
+    Xdotool({"mousemove", playlist[0], playlist[1], "sleep", "0.3", "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    DragRow(frame, 2, 0);
+    ExitFromTray();
+
+    const std::string text = ReadFileText(playlists);
+    const auto mix = text.find(R"(name="Mix")"), dance = text.find(R"(name="dance")"),
+               wave = text.find(R"(name="wave")"), bow = text.find(R"(name="bow")");
+    EXPECT_NE(mix, std::string::npos) << text;
+    EXPECT_TRUE(mix < dance && dance < wave && wave < bow && bow != std::string::npos) << text;
+    EXPECT_EQ(text.find(R"(name="idle")"), std::string::npos) << text;
+}
+
+// A skin deleted or renamed on the management window's gear page leaves the in-game skins tab
+// or changes its name there at once, and one deleted from the in-game tab leaves the gear
+// page: both lists show what the catalogue holds, whichever of them was asked.
+TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
+    GameFolder folder("delete-both", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    std::vector<std::string> entries{"info"};
+    for (const char* skin : {"Red", "Blue", "Green", "Gold"}) {
+        ziptest::WriteBytes(source.path() + "Skins/" + skin + ".dds", skin);
+        entries.push_back(std::string("Skins/") + skin + ".dds");
+    }
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Suits.zcp"), entries, source.path(),
+                                   BuildSettings::kArchivePassword));
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    // The in-game tabbed list lies below the "Colliders" switch: rows of 16 pixels.
+    Window toggle = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
+    const Geometry switchAt = GeometryOf(toggle);
+    const int rowX = switchAt.x + 36;
+    auto rowY = [&](int row) { return switchAt.y + 80 + 16 * row; };
+    std::this_thread::sleep_for(1500ms);  // the interface fades in
+    // Rows: Red (applied at the start, so grey), Blue, Green, Gold, nothing.
+    std::vector<std::vector<bool>> before;
+    for (int row = 0; row < 5; ++row)
+        before.push_back(DarkPixels(rowX - 30, rowY(row) - 6, 150, 12));
+    ASSERT_GT(std::count(before[2].begin(), before[2].end(), true), 20) << "no text on the row";
+    ASSERT_EQ(std::count(before[4].begin(), before[4].end(), true), 0);
+
+    Window manage = FindMapped("GDI_20020");
+    ASSERT_NE(manage, 0u);
+    Geometry button = GeometryOf(manage);
+    ClickAt(button.x + button.width / 2, button.y + button.height / 2);
+    Window frame = WaitForTitled(kTitle);
+    ASSERT_NE(frame, 0u);
+    // Gear rows: "Default", Red, Blue, Green, Gold.
+    EXPECT_EQ(TextRows(frame), 5);
+    RowCommand(frame, 2, "d");
+    EXPECT_TRUE(WaitUntil([&] { return ListZipEntries(clusters + "Suits.zcp", "").size() == 4; }));
+    RowCommand(frame, 1, "r");
+    Answer("Rename gear", "Ruby");
+    CloseWindow(frame);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20020") != 0; }));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_NE(DarkPixels(rowX - 30, rowY(0) - 6, 150, 12), before[0]) << "Red kept its name";
+    // Green and Gold moved up a row; the row below them is empty.
+    EXPECT_EQ(DarkPixels(rowX - 30, rowY(1) - 6, 150, 12), before[2]) << "Blue is still listed";
+    EXPECT_EQ(DarkPixels(rowX - 30, rowY(2) - 6, 150, 12), before[3]);
+    EXPECT_EQ(DarkPixels(rowX - 30, rowY(3) - 6, 150, 12), before[4]);
+
+    // "Delete" from the in-game row's menu (its last item): Green goes.
+    Xdotool({"mousemove", std::to_string(rowX), std::to_string(rowY(1)), "click", "1", "sleep",
+             "0.3", "click", "3"});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
+    Xdotool({"key", "--delay", "120", "Up", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return ListZipEntries(clusters + "Suits.zcp", "").size() == 3; }));
+    std::this_thread::sleep_for(500ms);
+    // The row is selected now: its text lies on another colour, which shifts a few edge pixels.
+    const auto gold = DarkPixels(rowX - 30, rowY(1) - 6, 150, 12);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < gold.size() && i < before[3].size(); ++i)
+        differing += gold[i] != before[3][i] ? 1 : 0;
+    std::cout << differing << " of the text pixels differ\n";
+    EXPECT_LT(differing, 10u) << "Gold is not next";
+    ClickAt(button.x + button.width / 2, button.y + button.height / 2);
+    EXPECT_TRUE(WaitUntil([&] { return Shown(frame); }));
+    std::this_thread::sleep_for(500ms);
+    // Gear rows: "Default", Red, Gold.
+    EXPECT_EQ(TextRows(frame), 3) << "the gear page still lists the deleted skin";
+    ExitFromTray();
 }
 
 // With the management window shown, the character still answers its keys once a click gave
@@ -644,6 +829,172 @@ TEST_F(ManagementWindowTest, SetAsDefaultMakesTheCharacterPlayThatEmo) {
         << "the default did not play again and again\n"
         << folder.DebugLog().substr(start);
     ExitFromTray();
+}
+
+}  // namespace
+
+namespace {
+
+// Management window tests on the default packs of a fresh data folder, read from the pages'
+// rows and from the windows' own pictures (the frame covers part of the screen).
+class DefaultPacksPagesTest : public ManagementWindowTest {
+  protected:
+    // Clicks the shown page's "Name" column header: its rows then go by name.
+    void SortByName(Window frame) {
+        auto at = At(frame, kNameX, 59);
+        Xdotool({"mousemove", at[0], at[1], "click", "1"});
+        std::this_thread::sleep_for(500ms);
+    }
+    // How many rows from the top show a name: text that stands out from the row's own colour
+    // (dark on white or blue, white on the focused row's blue).
+    int NamedRows(Window frame) {
+        const Geometry g = GeometryOf(frame);
+        int rows = 0;
+        for (;; ++rows) {
+            std::map<unsigned long, int> colours;
+            CountPixels({g.x + 205, g.y + RowY(rows) - 7, 190, 14}, [&](unsigned long pixel) {
+                ++colours[pixel];
+                return false;
+            });
+            if (colours.empty()) break;
+            const unsigned long background =
+                std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                    return a.second < b.second;
+                })->first;
+            int text = 0;
+            for (const auto& [pixel, count] : colours) {
+                int difference = 0;
+                for (int shift : {0, 8, 16})
+                    difference +=
+                        std::abs(int((pixel >> shift) & 0xFF) - int((background >> shift) & 0xFF));
+                if (difference > 250) text += count;
+            }
+            if (text <= 20) break;
+        }
+        return rows;
+    }
+    // The page repaints in its own time after a sort or a closed box.
+    void ExpectNamedRows(Window frame, int expected) {
+        int rows = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (rows = NamedRows(frame)) == expected; }, 5000))
+            << rows << " rows show a name";
+    }
+    // "Delete" from the row's menu: refused with a box, which Return closes.
+    void RemovalIsRefused(Window frame, int row) {
+        RowCommand(frame, row, "d");
+        Window refusal = WaitForTitled("Zelmo");
+        ASSERT_NE(refusal, 0u) << "row " << row << " was not refused";
+        Xdotool({"windowfocus", "--sync", std::to_string(refusal)});
+        Xdotool({"key", "Return"});
+        EXPECT_TRUE(WaitUntil([&] { return !Shown(refusal); }));
+    }
+    // The mean colour of the character as its window draws it: its opaque pixels (with a
+    // compositor the window has an alpha channel; without one, white is its colour key).
+    Colour OwnColour(Window character) {
+        Colour sum;
+        int count = 0;
+        for (unsigned long pixel : ReadBack(character)) {
+            if ((pixel >> 24) != 0xFF || (pixel & 0xFFFFFF) == 0xFFFFFF) continue;
+            sum.r += (pixel >> 16) & 0xFF;
+            sum.g += (pixel >> 8) & 0xFF;
+            sum.b += pixel & 0xFF;
+            ++count;
+        }
+        if (count > 0) sum = {sum.r / count, sum.g / count, sum.b / count};
+        return sum;
+    }
+    // Whether a collider picture of the size shows: its window's own pixels, faded in.
+    bool PictureShows(int width, int height) {
+        for (Window window : FindAllMatching(
+                 [](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
+            const Geometry g = GeometryOf(window);
+            if (!Shown(window) || g.width != width || g.height != height) continue;
+            const auto pixels = ReadBack(window);
+            const long painted = std::count_if(pixels.begin(), pixels.end(),
+                                               [](unsigned long pixel) { return pixel != 0; });
+            if (painted > long(width) * height / 8) return true;
+        }
+        return false;
+    }
+};
+
+// On a fresh data folder the gear, collider and emo pages list the character's default packs:
+// its four skins, the two collider sets and the emo pack's two animations beside its own, each
+// row doing what it names. Deleting any of them is refused and leaves its pack as it was.
+TEST_F(DefaultPacksPagesTest, OnAFreshDataFolderThePagesListTheDefaultPacksAndKeepThem) {
+    GameFolder folder("default-pages", true);
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    fs::remove(pip + "Categories.xml");
+    fs::remove(pip + "Settings.xml");
+    const std::vector<std::string> packNames{"Pip Skins.zcp", "Cozy Shelf.zcp", "Cloud Hop.zcp",
+                                             "Pip Emos.zcp"};
+    std::vector<std::vector<std::string>> packs;
+    for (const std::string& pack : packNames)
+        packs.push_back(ListZipEntries(pip + "Clusters/" + pack, ""));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    const Window character = WaitForCharacter();
+
+    // Gear, by name: "Default", then Bubblegum Spots, Pip Classic (the own look), Snow Fox,
+    // Tiger Stripes. Each skin repaints the character; the own look brings it back.
+    SortByName(frame);
+    ExpectNamedRows(frame, 5);
+    const Colour own = OwnColour(character);
+    for (int row : {1, 3, 4}) {
+        DoubleClickRow(frame, row);
+        EXPECT_TRUE(WaitUntil([&] { return OwnColour(character).Distance(own) > 40; }, 10000))
+            << "row " << row << " did not repaint the character";
+    }
+    DoubleClickRow(frame, 2);
+    EXPECT_TRUE(WaitUntil([&] { return OwnColour(character).Distance(own) < 10; }, 10000))
+        << "the own look did not come back";
+    for (int row = 1; row <= 4; ++row) RemovalIsRefused(frame, row);
+    ExpectNamedRows(frame, 5);
+
+    // Colliders, by name: "Default", Cloud Hop, Cozy Shelf; each shows its pictures.
+    ClickButton(frame, kCollidersButtonY);
+    SortByName(frame);
+    ExpectNamedRows(frame, 3);
+    EXPECT_FALSE(PictureShows(400, 120));  // colliders start off
+    DoubleClickRow(frame, 1);
+    EXPECT_TRUE(WaitUntil([&] { return PictureShows(400, 120); }, 10000)) << "no cloud";
+    DoubleClickRow(frame, 2);
+    EXPECT_TRUE(WaitUntil([&] { return PictureShows(260, 120); }, 10000)) << "no shelf";
+    for (int row = 1; row <= 2; ++row) RemovalIsRefused(frame, row);
+    ExpectNamedRows(frame, 3);
+
+    // Emos, by name: "Default", Balloon Float, Sparkle Show (capitals first), then the
+    // character's own fourteen. "Sparkle Show" plays with its sound, "Balloon Float" shows
+    // its balloon while it plays.
+    ClickButton(frame, kEmosButtonY);
+    SortByName(frame);
+    ExpectNamedRows(frame, 17);
+    const std::size_t logBefore = folder.DebugLog().size();
+    DoubleClickRow(frame, 2);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return folder.DebugLog().find(": SparkleShow.wav", logBefore) != std::string::npos; },
+        10000))
+        << "Sparkle Show did not play with its sound";
+    const auto balloon = [&] {
+        const auto pixels = ReadBack(character);
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [](unsigned long pixel) { return IsBalloonRed(pixel & 0xFFFFFF); });
+    };
+    const long before = balloon();
+    DoubleClickRow(frame, 1);
+    EXPECT_TRUE(WaitUntil([&] { return balloon() > before + 400; }, 10000))
+        << "the balloon did not appear";
+    for (int row = 1; row <= 2; ++row) RemovalIsRefused(frame, row);
+    ExpectNamedRows(frame, 17);
+    ExitFromTray();
+
+    for (std::size_t i = 0; i < packNames.size(); ++i)
+        EXPECT_EQ(ListZipEntries(pip + "Clusters/" + packNames[i], ""), packs[i]) << packNames[i];
+    const std::string log = folder.DebugLog();
+    for (const char* refusal :
+         {"You can't remove default gears.", "You can't remove default colliders.",
+          "You can't remove default animations."})
+        EXPECT_NE(log.find(refusal), std::string::npos) << refusal;
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // The character's physical life in the running game, driven with the pointer the way a user
 // drives it and watched on the composited screen: grabbed and dragged it follows the
 // pointer with hanging limbs, let go it flies, falls, lies still on the floor, gets up and
-// stands where it landed, at several screen sizes.
+// stands where it landed, at several screen sizes; its hat or wand stays on its bone.
 #include "tests/support/GameSession.h"
+#include "tests/support/MarkedModel.h"
 // clang-format off
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 // clang-format on
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -361,6 +365,152 @@ INSTANTIATE_TEST_SUITE_P(Screens, PhysicsGameTest,
 
 namespace {
 
+// A character whose attachment and the skin of the bone it is worn on are drawn in two flat
+// colours, so both are found in the picture in any pose.
+struct WornAttachment {
+    const char* name;
+    int row;
+    const char* attachmentFile;
+    const char* bone;
+};
+
+constexpr FlatColour kBoneColour = 0xFF00FF;
+constexpr FlatColour kAttachmentColour = 0x00FF00;
+
+// How the attachment and its bone are drawn at one moment.
+struct Worn {
+    int bonePixels = 0, attachmentPixels = 0;
+    // The shortest distance from a drawn pixel of the attachment to one of its bone.
+    double gap = 0.0;
+    bool BothShow() const { return bonePixels >= 20 && attachmentPixels >= 10; }
+};
+
+class AttachmentGameTest : public PhysicsSession,
+                           public ::testing::WithParamInterface<WornAttachment> {
+  protected:
+    AttachmentGameTest() : PhysicsSession("1280x1024") {}
+
+    Worn LookAtAttachment(Window window) {
+        Worn worn;
+        const Geometry g = GeometryOf(window);
+        const int x0 = std::max(g.x, 0), y0 = std::max(g.y, 0);
+        const int x1 = std::min(g.x + g.width, DisplayWidth(display_, 0));
+        const int y1 = std::min(g.y + g.height, DisplayHeight(display_, 0));
+        if (x1 <= x0 || y1 <= y0) return worn;
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, unsigned(x1 - x0),
+                                  unsigned(y1 - y0), AllPlanes, ZPixmap);
+        if (!image) return worn;
+        const auto near = [](unsigned long pixel, FlatColour colour) {
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                             static_cast<int>((colour >> shift) & 0xFF)) > 8)
+                    return false;
+            }
+            return true;
+        };
+        std::vector<std::pair<int, int>> bone, attachment;
+        for (int y = 0; y < y1 - y0; ++y) {
+            for (int x = 0; x < x1 - x0; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                if (near(pixel, kBoneColour)) bone.push_back({x, y});
+                if (near(pixel, kAttachmentColour)) attachment.push_back({x, y});
+            }
+        }
+        XDestroyImage(image);
+        worn.bonePixels = static_cast<int>(bone.size());
+        worn.attachmentPixels = static_cast<int>(attachment.size());
+        int nearest = std::numeric_limits<int>::max();
+        for (const auto& [ax, ay] : attachment) {
+            for (const auto& [bx, by] : bone)
+                nearest = std::min(nearest, (ax - bx) * (ax - bx) + (ay - by) * (ay - by));
+        }
+        worn.gap = std::sqrt(static_cast<double>(nearest));
+        return worn;
+    }
+};
+
+// Standing, held, dragged, thrown, landing and getting up, whenever the attachment is drawn
+// the nearest of its pixels is at most 15 pixels from the skin of its bone. A grab hides the
+// attachments until a segment shows them again: the recovery's, while the physics pose
+// still blends into the animation.
+TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBone) {
+    const WornAttachment& worn = GetParam();
+    GameFolder folder("attachment", true);
+    const std::string character = folder.path() + "Glimmerons/" + worn.name + "/";
+    ASSERT_TRUE(MarkBoneFaces(character + "Model/" + worn.name + ".x", worn.bone, kBoneColour));
+    ASSERT_TRUE(
+        FlattenMaterials(character + "Attachments/" + worn.attachmentFile, kAttachmentColour));
+    StartGameAndChoose(folder, worn.row);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+
+    // Per stage: how often both showed, and the largest gap seen.
+    struct Stage {
+        const char* name;
+        bool shows;  // the attachment is drawn in this stage
+        int seen = 0;
+        double worstGap = 0.0;
+    };
+    Stage stages[] = {
+        {"standing", true}, {"held", false}, {"flying", false}, {"landing and getting up", true}};
+    const auto look = [&](Stage& stage) {
+        const Worn now = LookAtAttachment(window);
+        if (!now.BothShow()) return;
+        ++stage.seen;
+        stage.worstGap = std::max(stage.worstGap, now.gap);
+    };
+    look(stages[0]);
+
+    // Pressed on the body and dragged up and to the left, then flicked to the right.
+    const int pressX = static_cast<int>(standing.cx), pressY = static_cast<int>(standing.cy);
+    MovePointer(pressX, pressY);
+    std::this_thread::sleep_for(100ms);
+    Button(true);
+    std::this_thread::sleep_for(300ms * kSlowness);
+    int x = pressX, y = pressY;
+    for (int i = 1; i <= 24; ++i) {
+        x = pressX - 9 * i, y = pressY - 9 * i;
+        MovePointer(x, y);
+        std::this_thread::sleep_for(40ms);
+        look(stages[1]);
+    }
+    for (int i = 1; i <= 12; ++i) {
+        MovePointer(x + 20 * i, y - 8 * i);
+        std::this_thread::sleep_for(25ms * kSlowness);
+    }
+    Button(false);
+    const auto released = Clock::now();
+    while (Seconds(released) < 1.0 * kSlowness) look(stages[2]);
+    // Lands, lies still for two seconds, gets up over three and stands again.
+    while (Seconds(released) < 10.0 * kSlowness) {
+        look(stages[3]);
+        std::this_thread::sleep_for(30ms);
+    }
+    const Drawn stood = Look(window);
+    EXPECT_GE(stood.Height(), standing.Height() * 85 / 100) << "it did not stand up again";
+
+    for (const Stage& stage : stages) {
+        std::cout << worn.name << " " << stage.name << ": both seen " << stage.seen
+                  << " times, largest gap " << stage.worstGap << " px\n";
+        if (stage.shows) {
+            EXPECT_GE(stage.seen, 1)
+                << "the attachment and its bone never showed together while " << stage.name;
+        }
+        EXPECT_LE(stage.worstGap, 15.0) << "the attachment left its bone while " << stage.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, AttachmentGameTest,
+                         ::testing::Values(WornAttachment{"Pip", 0, "PartyHat.x", "Head"},
+                                           WornAttachment{"Bramble", 1, "StrawHat.x", "Head"},
+                                           WornAttachment{"Nova", 2, "StarWand.x", "Hand_R"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
 // A low screen, so that a flick carries the character up to the ceiling.
 class HitSoundGameTest : public PhysicsSession {
   protected:
@@ -600,27 +750,68 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
 
 namespace {
 
-// Collision regions of the default collider pictures, in the picture's pixels.
-struct RegionSpan {
-    int left, right, top;
-};
+// A default collider picture and where a character can rest on it, in the picture's pixels:
+// the columns of its regions and the highest and lowest of their tops.
 struct ColliderPicture {
     const char* name;
+    int setRow;  // its set's row in the "Colliders" tab (sets in name order)
     int width, height;
-    int dropX;  // where the character is let go, in the picture
-    std::vector<RegionSpan> regions;
+    int dropX;  // where the character is let go
+    int left, right, highestTop, lowestTop;
 };
-const ColliderPicture kShelf{
-    "shelf", 260, 120, 145, {{4, 256, 82}, {22, 110, 28}, {178, 222, 52}}};  // plank, books, pot
+// The plank, the books' tops and the pot: it may lie on any of them, or across.
+const ColliderPicture kShelf{"shelf", 1, 260, 120, 145, 4, 256, 20, 82};
+// The cloud's flat top between its end puffs.
+const ColliderPicture kCloud{"cloud", 0, 400, 120, 200, 37, 363, 10, 10};
 
-// With the "Colliders" switch on, a character dropped above the shelf of the collider set
-// active from the start comes to rest on one of its regions, not on the floor below.
-TEST_F(PhysicsPlayTest, DroppedAboveAColliderPictureItRestsOnIt) {
+struct DropOnto {
+    const ColliderPicture* picture;
+    const char* character;
+    int row;  // on the select screen
+};
+void PrintTo(const DropOnto& drop, std::ostream* out) {
+    *out << drop.character << " onto the " << drop.picture->name;
+}
+
+class ColliderDropTest : public PhysicsSession, public ::testing::WithParamInterface<DropOnto> {
+  protected:
+    ColliderDropTest() : PhysicsSession("1280x1024") {}
+
+    // The lowest of the character's pixels in the screen columns from x0 to x1, or -1.
+    int LowestIn(Window window, int x0, int x1) {
+        const Geometry g = GeometryOf(window);
+        x0 = std::max(x0, g.x), x1 = std::min(x1, g.x + g.width - 1);
+        const int y0 = std::max(g.y, 0);
+        const int y1 = std::min(g.y + g.height, DisplayHeight(display_, 0));
+        if (x1 < x0 || y1 <= y0) return -1;
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0,
+                                  unsigned(x1 - x0 + 1), unsigned(y1 - y0), AllPlanes, ZPixmap);
+        if (!image) return -1;
+        const unsigned long desktop = DesktopColour();
+        int lowest = -1;
+        for (int y = 0; y < y1 - y0; ++y) {
+            for (int x = 0; x <= x1 - x0; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                if ((pixel & 0xFFFFFF) != desktop && !IsScenery(x0 + x, y0 + y, pixel))
+                    lowest = y0 + y;
+            }
+        }
+        XDestroyImage(image);
+        return lowest;
+    }
+};
+
+// With the "Colliders" switch on, a character dropped above a picture of a collider set comes
+// to rest on the top of one of its regions, not on anything below.
+TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
+    const ColliderPicture& picture = *GetParam().picture;
     GameFolder folder("collider-drop", true);
-    StartGameAndChoose(folder, 0);
+    StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
     WaitStill(window, 1.0, 20.0);
+    ShowInGameTab(1);
+    DoubleClickInGameRow(picture.setRow);
     Window toggle = 0;
     ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
     const Geometry switchArea = GeometryOf(toggle);
@@ -639,7 +830,6 @@ TEST_F(PhysicsPlayTest, DroppedAboveAColliderPictureItRestsOnIt) {
         }
         return found;
     };
-    const ColliderPicture& picture = kShelf;
     Geometry g;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -655,23 +845,106 @@ TEST_F(PhysicsPlayTest, DroppedAboveAColliderPictureItRestsOnIt) {
     std::this_thread::sleep_for(1500ms);  // the rest of the set fades in
     for (const Geometry& shown : pictures()) TakeScenery(shown);
 
-    int highest = g.height;
-    for (const RegionSpan& r : picture.regions) highest = std::min(highest, r.top);
-    // Up beside the picture, not through it, then across above it.
-    const int aboveY = std::max(g.y + highest - 110, 80);
-    CarryAndDrop(window, {{g.x - 150, static_cast<int>(Look(window).cy)},
+    const Drawn standing = Look(window);
+    // Up beside the picture, not through it, then across above it, the feet well clear.
+    const int aboveY =
+        std::max(g.y + picture.highestTop - std::max(110, 30 + standing.Height() / 2), 80);
+    CarryAndDrop(window, {{g.x - 150, static_cast<int>(standing.cy)},
                           {g.x - 150, aboveY},
                           {g.x + picture.dropX, aboveY}});
     const Drawn rest = WaitStill(window, 0.5, 15.0);
-    // Resting on a region under the drawn body: its lowest pixel near that region's top.
-    bool onRegion = false;
-    for (const RegionSpan& r : picture.regions) {
-        const bool under = g.x + r.left <= rest.right && rest.left <= g.x + r.right;
-        onRegion = onRegion || (under && std::abs(rest.bottom - (g.y + r.top)) <= 25);
+    // It lies on the picture's regions: over their columns its lowest pixel is at a region's
+    // top (the drawn body lies in front of what holds it up, so over a few pixels more).
+    const int lowest = LowestIn(window, g.x + picture.left, g.x + picture.right);
+    std::cout << GetParam().character << " on the " << picture.name << " at " << g.x << "," << g.y
+              << ": lowest pixel over it " << lowest << ", its regions' tops from "
+              << g.y + picture.highestTop << " to " << g.y + picture.lowestTop << "; drawn from x "
+              << rest.left << " to " << rest.right << "\n";
+    EXPECT_GE(lowest, g.y + picture.highestTop - 6) << "it did not lie on the " << picture.name;
+    EXPECT_LE(lowest, g.y + picture.lowestTop + 6) << "it did not lie on the " << picture.name;
+    EXPECT_TRUE(rest.left < g.x + picture.right && g.x + picture.left < rest.right)
+        << "it is not above the " << picture.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ColliderDropTest,
+                         ::testing::Values(DropOnto{&kShelf, "Pip", 0}, DropOnto{&kCloud, "Pip", 0},
+                                           DropOnto{&kCloud, "Bramble", 1},
+                                           DropOnto{&kCloud, "Nova", 2}),
+                         [](const auto& info) {
+                             return std::string(info.param.picture->name) + "_" +
+                                    info.param.character;
+                         });
+
+}  // namespace
+
+namespace {
+
+// A wide screen that the user then sets to a smaller resolution.
+class ScreenSizeGameTest : public PhysicsSession {
+  protected:
+    ScreenSizeGameTest() : PhysicsSession("1920x1080") {}
+
+    // Sets the screen to a smaller size the way display settings do: a mode of that size on
+    // the output, shown by its CRTC, and the screen cut to it. The server keeps the mode as
+    // long as the connection that made it stays open.
+    bool ShrinkScreen(int width, int height) {
+        const Window root = DefaultRootWindow(display_);
+        XRRScreenResources* resources = XRRGetScreenResources(display_, root);
+        if (!resources || resources->ncrtc < 1 || resources->noutput < 1) return false;
+        std::string name = std::to_string(width) + "x" + std::to_string(height);
+        XRRModeInfo mode;
+        std::memset(&mode, 0, sizeof mode);
+        mode.width = static_cast<unsigned>(width);
+        mode.height = static_cast<unsigned>(height);
+        mode.hTotal = mode.width;
+        mode.vTotal = mode.height;
+        mode.dotClock = 60ul * mode.width * mode.height;
+        mode.name = name.data();
+        mode.nameLength = static_cast<unsigned>(name.size());
+        const RRMode id = XRRCreateMode(display_, root, &mode);
+        XRRAddOutputMode(display_, resources->outputs[0], id);
+        const Status shown = XRRSetCrtcConfig(display_, resources, resources->crtcs[0], CurrentTime,
+                                              0, 0, id, RR_Rotate_0, resources->outputs, 1);
+        XRRFreeScreenResources(resources);
+        if (shown != RRSetConfigSuccess) return false;
+        int eventBase = 0, errorBase = 0;
+        XRRQueryExtension(display_, &eventBase, &errorBase);
+        XRRSelectInput(display_, root, RRScreenChangeNotifyMask);
+        XRRSetScreenSize(display_, root, width, height, width / 4, height / 4);
+        // Our own connection learns the new size from the change's event.
+        return WaitUntil(
+            [&] {
+                while (XPending(display_) > 0) {
+                    XEvent event;
+                    XNextEvent(display_, &event);
+                    if (event.type == eventBase + RRScreenChangeNotify)
+                        XRRUpdateConfiguration(&event);
+                }
+                return DisplayWidth(display_, 0) == width && DisplayHeight(display_, 0) == height;
+            },
+            5000);
     }
-    std::cout << picture.name << " at " << g.x << "," << g.y << ", character's lowest pixel "
-              << rest.bottom << " from x " << rest.left << " to " << rest.right << "\n";
-    EXPECT_TRUE(onRegion) << "it did not come to rest on the " << picture.name;
+};
+
+// Standing near the right edge of the wide screen, the character is outside the screen once
+// it becomes smaller: it is put back on its floor place of the new screen and fades in.
+TEST_F(ScreenSizeGameTest, ASmallerScreenLeavingItOutsideBringsItBackOnTheFloorFadingIn) {
+    GameFolder folder("screen-size");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.left, 1280) << "it does not stand where the smaller screen ends";
+
+    ASSERT_TRUE(ShrinkScreen(1280, 1024));
+    ExpectFadeIn(window);
+    // Its floor place keeps its distance from the right edge and from the bottom.
+    const Drawn back = WaitStill(window, 0.5, 10.0);
+    std::cout << "standing at " << standing.cx << "," << standing.bottom << " on 1920x1080, at "
+              << back.cx << "," << back.bottom << " on 1280x1024\n";
+    EXPECT_NEAR(back.cx, standing.cx - (1920 - 1280), 15);
+    EXPECT_NEAR(back.bottom, standing.bottom - (1080 - 1024), 15);
+    EXPECT_LT(back.right, 1280);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -194,6 +195,31 @@ int GameSessionTest::PaintedPixels(const Geometry& area) {
     return CountPixels(area, [desktop](unsigned long pixel) { return pixel != desktop; });
 }
 
+Colour GameSessionTest::CharacterColour(Window character) {
+    Colour sum;
+    int count = 0;
+    const unsigned long desktop = DesktopColour();
+    CountPixels(GeometryOf(character), [&](unsigned long pixel) {
+        if (pixel == desktop) return false;
+        sum.r += (pixel >> 16) & 0xFF;
+        sum.g += (pixel >> 8) & 0xFF;
+        sum.b += pixel & 0xFF;
+        ++count;
+        return true;
+    });
+    if (count > 0) sum = {sum.r / count, sum.g / count, sum.b / count};
+    return sum;
+}
+
+double Colour::Distance(const Colour& o) const {
+    return std::abs(r - o.r) + std::abs(g - o.g) + std::abs(b - o.b);
+}
+
+bool IsBalloonRed(unsigned long pixel) {
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return r > 120 && g * 100 < r * 42 && b * 100 > r * 38 && b * 100 < r * 60;
+}
+
 void GameSessionTest::Xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
     ChildProcess tool(arguments, {"DISPLAY=" + xvfb_->display()});
@@ -247,4 +273,30 @@ void GameSessionTest::TrayMenu(const std::vector<std::string>& keys) {
     std::vector<std::string> command = {"key", "--delay", "120"};
     command.insert(command.end(), keys.begin(), keys.end());
     Xdotool(command);
+}
+
+namespace {
+
+constexpr char kCollidersSwitch[] = "GDI_20006";
+
+}  // namespace
+
+void GameSessionTest::ShowInGameTab(int tab) {
+    Window toggle = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped(kCollidersSwitch)) != 0; }));
+    const Geometry g = GeometryOf(toggle);
+    ClickAt(g.x + 120 * tab + 57, g.y + 40 + 15);
+    std::this_thread::sleep_for(300ms);
+}
+
+std::vector<std::string> GameSessionTest::InGameRowPoint(int row) {
+    Window toggle = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (toggle = FindMapped(kCollidersSwitch)) != 0; }));
+    const Geometry g = GeometryOf(toggle);
+    return {std::to_string(g.x + 36), std::to_string(g.y + 40 + 32 + 8 + 16 * row)};
+}
+
+void GameSessionTest::DoubleClickInGameRow(int row) {
+    const std::vector<std::string> at = InGameRowPoint(row);
+    Xdotool({"mousemove", at[0], at[1], "click", "--repeat", "2", "--delay", "80", "1"});
 }

@@ -22,6 +22,14 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+struct Colour {
+    double r = 0, g = 0, b = 0;
+    double Distance(const Colour& o) const;
+};
+
+// The red of the balloon that the default emo packs' "Balloon Float" shows.
+bool IsBalloonRed(unsigned long pixel);
+
 // A private copy of the game's folder: the debug log and other files written beside the
 // executable stay with the test.
 class GameFolder {
@@ -65,6 +73,8 @@ class GameSessionTest : public ::testing::Test {
     unsigned long DesktopColour();
     // Pixels that differ from the desktop.
     int PaintedPixels(const Geometry& area);
+    // The mean colour of the character's painted pixels (everything but the desktop).
+    Colour CharacterColour(Window character);
     void Xdotool(std::vector<std::string> arguments);
     void ClickAt(int x, int y, int button = 1);
     // Starts the game from its folder and chooses the character of the given row.
@@ -77,6 +87,12 @@ class GameSessionTest : public ::testing::Test {
     void TrayMinMaxAll();
     // Opens the tray menu and chooses with the keyboard.
     void TrayMenu(const std::vector<std::string>& keys);
+    // The panel's tabbed list lies below the "Colliders" switch (see Main.xml): its tabs
+    // ("Skins", "Colliders"), then rows of 16 pixels. Both wait for the switch to show.
+    void ShowInGameTab(int tab);
+    void DoubleClickInGameRow(int row);
+    // A point on the row's text, for xdotool.
+    std::vector<std::string> InGameRowPoint(int row);
 
     std::unique_ptr<XvfbSession> xvfb_;
     Display* display_ = nullptr;

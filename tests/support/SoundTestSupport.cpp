@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,12 @@ namespace {
 
 void PutLe(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t GetLe(const std::string& in, std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= std::uint32_t(std::uint8_t(in[at + i])) << (8 * i);
+    return value;
 }
 
 std::int16_t Sample(double level) { return std::int16_t(std::lround(level * 32768.0)); }
@@ -72,4 +79,38 @@ Levels RenderLevels(platform::LoopbackAudioDevice& device, std::size_t frames, s
     levels.left /= double(frames - skip);
     levels.right /= double(frames - skip);
     return levels;
+}
+
+std::vector<std::string> WaveWriterEnvironment(const std::string& configFolder,
+                                               const std::string& wavePath) {
+    const std::string config = configFolder + "alsoft.conf";
+    std::ofstream(config) << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=float32\n"
+                             "frequency=44100\n[wave]\nfile="
+                          << wavePath << "\n";
+    return {"ALSOFT_CONF=" + config, "ALSOFT_DRIVERS=wave"};
+}
+
+std::vector<float> ReadFloatStereoWave(const std::string& path) {
+    const std::string bytes = ReadFileText(path);
+    std::vector<float> samples;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return samples;
+    bool floatStereo = false;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id = bytes.substr(at, 4);
+        const std::size_t size = GetLe(bytes, at + 4, 4), body = at + 8;
+        if (body + size > bytes.size()) break;
+        if (id == "fmt " && size >= 16) {
+            // Plain float (3) or the extensible header (0xFFFE) the writer uses.
+            const std::uint32_t tag = GetLe(bytes, body, 2);
+            floatStereo = (tag == 3 || tag == 0xFFFE) && GetLe(bytes, body + 2, 2) == 2 &&
+                          GetLe(bytes, body + 14, 2) == 32;
+        } else if (id == "data" && floatStereo) {
+            samples.resize(size / sizeof(float));
+            std::memcpy(samples.data(), bytes.data() + body, samples.size() * sizeof(float));
+            return samples;
+        }
+        at = body + size + (size & 1);
+    }
+    return samples;
 }

@@ -171,6 +171,30 @@ TEST_P(CharacterFallTest, OffTheScreenItIsPutBackOnTheFloorAndFadesIn) {
     EXPECT_EQ(engine.windowAlpha, 255.0f);
 }
 
+// The screen becomes smaller: the walls move in to its new edges, and a throw to either side
+// stays on it.
+TEST_P(CharacterFallTest, OnASmallerScreenThrowsStayInsideItsNewEdges) {
+    renderer.SetScreenSize(1024, 768);
+    character->ragdoll->FitEnclosureToView();
+    renderer.UpdateView();
+    for (int i = 0; i < 60; ++i) Frame();
+    Ragdoll& ragdoll = *character->ragdoll;
+    for (float speed : {1000.0f, -1000.0f}) {
+        SCOPED_TRACE("thrown at " + std::to_string(speed));
+        ragdoll.Activate();
+        for (platform::RigidBody* body : ragdoll.bodies) body->SetVelocity({speed, 100.0f, 0.0f});
+        std::string where;
+        for (int frames = 0; frames < 30 * 3; ++frames) {
+            Frame();
+            ASSERT_TRUE(InsideEnclosure(&where)) << where << " after " << frames << " frames";
+            ASSERT_FALSE(character->fadingIn) << "it left the screen and was put back";
+        }
+        for (int frames = 0; frames < 30 * 20 && (character->physicsOn || character->busy);
+             ++frames)
+            Frame();
+    }
+}
+
 TEST_P(CharacterFallTest, ARebuiltWorldKeepsItsGravity) {
     character->ToggleGravity();
     ASSERT_EQ(character->ragdoll->gravityFactor, 0.0f);

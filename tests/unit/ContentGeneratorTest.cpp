@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -47,6 +48,39 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 }
 
 fs::path ExecutableFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// How a collider picture's regions fit what it draws: the share of the regions' pixels that
+// lie on the drawn (opaque) pixels, and the share of drawn pixels under a region.
+struct RegionFit {
+    double onDrawing = 0.0, covered = 0.0;
+};
+RegionFit FitOf(GdkPixbuf* picture, const std::vector<ObstacleRegion>& regions) {
+    const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+    long inRegion = 0, inBoth = 0, drawn = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool opaque =
+                gdk_pixbuf_get_has_alpha(picture) && pixels[y * stride + x * 4 + 3] >= 250;
+            // Pixel centre relative to the picture's centre, as the regions are placed.
+            const double px = x + 0.5 - w / 2.0, py = y + 0.5 - h / 2.0;
+            bool under = false;
+            for (const ObstacleRegion& r : regions) {
+                const double dx = px - r.x, dy = py - r.y;
+                under =
+                    under || (r.kind == kRegionCylinder
+                                  ? dx * dx + dy * dy <= r.width * r.width / 4
+                                  : std::abs(dx) <= r.width / 2 && std::abs(dy) <= r.height / 2);
+            }
+            drawn += opaque;
+            inRegion += under;
+            inBoth += opaque && under;
+        }
+    }
+    return {inRegion > 0 ? double(inBoth) / inRegion : 0.0,
+            drawn > 0 ? double(inBoth) / drawn : 0.0};
+}
 
 // Checks read the data folder that the build wrote beside the test program; the determinism
 // test runs the generator itself.
@@ -430,15 +464,22 @@ TEST_F(ContentGenerator, DefaultPacksOpenWithThePasswordAndHoldSkinsCollidersAnd
                         gdk_pixbuf_new_from_file(cluster.picturePath.c_str(), nullptr);
                     ASSERT_NE(picture, nullptr) << cluster.picturePath;
                     const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
-                    g_object_unref(picture);
                     EXPECT_GE(cluster.x, 0);
                     EXPECT_LE(cluster.x + w, 1280);
+                    // The regions follow the drawn shapes: nearly all of them lies on the
+                    // picture, and they take in most of it (not leaves, sparkles, brackets).
+                    const RegionFit fit = FitOf(picture, cluster.regions);
+                    std::cout << cluster.picturePath << ": regions " << fit.onDrawing * 100
+                              << " % on the drawing, covering " << fit.covered * 100 << " %\n";
+                    EXPECT_GE(fit.onDrawing, 0.97) << cluster.picturePath;
+                    EXPECT_GE(fit.covered, 0.7) << cluster.picturePath;
                     for (const ObstacleRegion& region : cluster.regions) {  // inside the picture
                         EXPECT_LE(std::abs(region.x) * 2 + region.width, w + 1.0f);
                         EXPECT_LE(std::abs(region.y) * 2 +
                                       std::max(region.height, region.kind ? region.width : 0.0f),
                                   h + 1.0f);
                     }
+                    g_object_unref(picture);
                     ASSERT_FALSE(cluster.soundPaths.empty());
                     for (const std::string& sound : cluster.soundPaths) {
                         platform::WaveSound wave;

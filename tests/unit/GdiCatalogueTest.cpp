@@ -91,6 +91,21 @@ TEST_F(CatalogueFixture, ScanFindsGearAndColliderSetsOfPacksWithInfo) {
     EXPECT_EQ(ReadBytes(scratch.path() + "cache/info"), "<missing>");
 }
 
+// The packs are read in name order, whatever order the folder lists them in: the first
+// collider set is the one shown at start.
+TEST_F(CatalogueFixture, PacksAreReadInNameOrder) {
+    const std::vector<std::string> names{"Moss.zcp",  "Cloud.zcp", "ZZ Top.zcp", "Amber.zcp",
+                                         "Delta.zcp", "Bay.zcp",   "Kite.zcp",   "Echo.zcp"};
+    for (const std::string& name : names)
+        MakePack(name, {{"info", "Pip"}, {"Cluster.xml", "<cluster/>"}});
+    Scan();
+    std::vector<std::wstring> read, sorted;
+    for (const GdiColliderSetRecord& set : catalogue.colliderSets) read.push_back(set.archive);
+    for (const std::string& name : names) sorted.push_back(NarrowToWide(name));
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(read, sorted);
+}
+
 TEST_F(CatalogueFixture, MissingClustersFolderGivesEmptyLists) {
     catalogue.gearRecords.push_back({L"a.zcp", L"Skins/a", L"a", 0, false, -1});
     catalogue.ScanPacks(NarrowToWide(scratch.path() + "Nobody/"));

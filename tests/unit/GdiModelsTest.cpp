@@ -186,10 +186,14 @@ TEST(ListModel, SortingAndRenumbering) {
     ListView byId = Rows(5);
     byId.rows[3].id = 1;  // rows keep catalogue positions in any order
     byId.rows[1].id = 3;
-    byId.EraseRowAndRenumber(2);  // catalogue record 2 is gone
+    byId.selected = 3;
+    byId.EraseRecord(2);  // catalogue record 2 is gone
     std::vector<int> ids;
     for (const auto& row : byId.rows) ids.push_back(row.id);
     EXPECT_EQ(ids, (std::vector<int>{0, 2, 1, 3}));
+    EXPECT_EQ(byId.selected, 2) << "the selection stays on its row";
+    byId.EraseRecord(1);
+    EXPECT_EQ(byId.selected, -1) << "the selected row went";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/contentgen/ColliderSets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/contentgen/CairoDrawing.h"
@@ -27,7 +28,12 @@ void Gradient(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom, double alp
     cairo_pattern_destroy(g);
 }
 
-// A wall shelf, 260 x 120: a plank on two brackets with books and a potted sprout on top.
+// A wall shelf, 260 x 120: a plank (top at 82) on two brackets with four books and a potted
+// sprout on top.
+constexpr double kBookHeights[] = {58, 48, 62, 52};
+constexpr double kBookWidth = 20;
+double BookLeft(int i) { return 22 + 22 * i; }
+
 std::vector<std::uint8_t> ShelfPicture() {
     return Png(260, 120, [](cairo_t* cr) {
         for (double x : {40.0, 220.0}) {  // brackets under the plank
@@ -42,17 +48,15 @@ std::vector<std::uint8_t> ShelfPicture() {
         Gradient(cr, 82, 98, kWoodLight, kWood);
         Outline(cr, kWoodDark, 2);
         const Rgb books[] = {{0.36, 0.45, 0.86}, kAmber, kTeal, {0.86, 0.40, 0.55}};
-        const double heights[] = {58, 48, 62, 52};
-        double x = 22;
         for (int i = 0; i < 4; ++i) {
-            RoundedRect(cr, x, 82 - heights[i], 20, heights[i], 3);
-            Gradient(cr, 82 - heights[i], 82, books[i],
+            const double x = BookLeft(i), height = kBookHeights[i];
+            RoundedRect(cr, x, 82 - height, kBookWidth, height, 3);
+            Gradient(cr, 82 - height, 82, books[i],
                      {books[i].r * 0.7, books[i].g * 0.7, books[i].b * 0.7});
             Outline(cr, {0.15, 0.15, 0.3}, 1.5);
-            cairo_rectangle(cr, x + 4, 82 - heights[i] + 10, 12, 3);
+            cairo_rectangle(cr, x + 4, 82 - height + 10, 12, 3);
             SetRgb(cr, {1, 1, 1}, 0.7);
             cairo_fill(cr);
-            x += 22;
         }
         // Pot with a sprout.
         cairo_move_to(cr, 178, 52);
@@ -96,63 +100,82 @@ std::vector<std::uint8_t> CratesPicture() {
     });
 }
 
-// A fluffy cloud bank: three puffs of nearly one height on a rounded base, so that what lands
-// on it can stay. The picture and its collision regions are made from the same outline.
+// A cloud bank with a flat, scalloped top: a row of puffs of one size on a rounded body with
+// smaller puffs underneath, so that what lands on it lies as on a cushion instead of rolling
+// off a dome. The picture and its collision regions are made from the same outline.
 struct Cloud {
     double width, height;
-    double Bottom() const { return height * 0.78; }
-    double Radius() const { return height * 0.28; }
-    struct Puff {
-        double x, y, r;
-    };
-    std::vector<Puff> Puffs(double grow) const {
-        const double r = Radius() + grow;
-        return {{width * 0.25, Bottom() - Radius() * 0.9, r},
-                {width * 0.50, Bottom() - Radius() * 0.99, Radius() * 1.1 + grow},
-                {width * 0.75, Bottom() - Radius() * 0.9, r}};
+    static constexpr double kMargin = 6;  // room for the glow around the outline
+    double Radius() const { return height * 0.26; }
+    double LowerRadius() const { return height * 0.2; }
+    double Left() const { return kMargin; }
+    double Right() const { return width - kMargin; }
+    double Bottom() const { return height - kMargin; }
+    // The body between the puff rows: from the upper puffs' centre line to the lower ones'.
+    double PuffY() const { return kMargin + Radius(); }
+    double BodyBottom() const { return Bottom() - LowerRadius(); }
+    double CornerRadius() const { return std::min(Radius(), (BodyBottom() - PuffY()) / 2); }
+    // Centres of a row of puffs from end to end, about `spacing` apart.
+    std::vector<double> Row(double spacing) const {
+        const double first = Left() + Radius(), last = Right() - Radius();
+        const int gaps = std::max(1, static_cast<int>(std::lround((last - first) / spacing)));
+        std::vector<double> xs;
+        for (int i = 0; i <= gaps; ++i) xs.push_back(first + (last - first) * i / gaps);
+        return xs;
     }
-    // The base under the puffs: left, top, width, height.
-    std::vector<double> Base(double grow) const {
-        const double r = Radius() + grow;
-        return {width * 0.12 - grow, Bottom() - r * 0.9 - grow, width * 0.76 + 2 * grow,
-                r * 0.9 + 2 * grow};
+    std::vector<double> UpperPuffs() const { return Row(1.25 * Radius()); }
+    std::vector<double> LowerPuffs() const { return Row(1.6 * LowerRadius()); }
+    // How far the dips between two neighbours of the row lie from their outer edges.
+    static double Dip(const std::vector<double>& xs, double radius) {
+        const double half = xs.size() > 1 ? (xs[1] - xs[0]) / 2 : 0;
+        return radius - std::sqrt(radius * radius - half * half);
     }
+    // The resting surface and the underside: level between the puffs' edges and the dips.
+    double Top() const { return PuffY() - Radius() + Dip(UpperPuffs(), Radius()) / 2; }
+    double Underside() const { return Bottom() - Dip(LowerPuffs(), LowerRadius()) / 2; }
 };
 
 std::vector<std::uint8_t> CloudPicture(const Cloud& cloud) {
     return Png(
         static_cast<int>(cloud.width), static_cast<int>(cloud.height), [&cloud](cairo_t* cr) {
-            auto puffs = [&](double grow) {
+            auto outline = [&](double grow) {
                 cairo_new_path(cr);
-                for (const Cloud::Puff& puff : cloud.Puffs(grow)) {
+                for (double x : cloud.UpperPuffs()) {
                     cairo_new_sub_path(cr);
-                    cairo_arc(cr, puff.x, puff.y, puff.r, 0, 2 * kPi);
+                    cairo_arc(cr, x, cloud.PuffY(), cloud.Radius() + grow, 0, 2 * kPi);
+                }
+                for (double x : cloud.LowerPuffs()) {
+                    cairo_new_sub_path(cr);
+                    cairo_arc(cr, x, cloud.BodyBottom(), cloud.LowerRadius() + grow, 0, 2 * kPi);
                 }
                 cairo_new_sub_path(cr);
-                const std::vector<double> base = cloud.Base(grow);
-                RoundedRect(cr, base[0], base[1], base[2], base[3], (cloud.Radius() + grow) * 0.45);
+                RoundedRect(cr, cloud.Left() - grow, cloud.PuffY() - grow,
+                            cloud.Right() - cloud.Left() + 2 * grow,
+                            cloud.BodyBottom() - cloud.PuffY() + 2 * grow,
+                            cloud.CornerRadius() + grow);
             };
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-            puffs(4);
+            outline(4);
             SetRgb(cr, {0.55, 0.58, 0.95}, 0.8);
             cairo_fill(cr);
-            puffs(0);
+            outline(0);
             cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, cloud.Bottom());
             cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 1.0, 1.0);
             cairo_pattern_add_color_stop_rgb(g, 1, 0.84, 0.85, 0.98);
             cairo_set_source(cr, g);
             cairo_fill(cr);
             cairo_pattern_destroy(g);
-            Sparkle(cr, cloud.width * 0.86, cloud.height * 0.2, 9, kAmber, 0.9);
+            Sparkle(cr, cloud.Right() - cloud.Radius() * 1.5, cloud.BodyBottom() - 2, 9, kAmber,
+                    0.9);
         });
 }
 
-// A big amber star, 120 x 120.
+// A big, chubby amber star, 120 x 120: its round middle is its collision region.
 std::vector<std::uint8_t> StarPicture() {
     return Png(120, 120, [](cairo_t* cr) {
         for (int i = 0; i < 10; ++i) {
             const double a = -kPi / 2 + kPi * i / 5;
-            const double r = i % 2 == 0 ? 56 : 24;
+            const double r = i % 2 == 0 ? 54 : 36;
             if (i == 0)
                 cairo_move_to(cr, 60 + r * std::cos(a), 62 + r * std::sin(a));
             else
@@ -174,25 +197,25 @@ ColliderRegion Cylinder(int x, int y, double diameter) {
     return {"cylinder", x, y, 0, 0, 0, diameter};
 }
 
-// One cylinder per puff, a box for the fluff between them and one for the base, as drawn
-// (without the glow).
+// As drawn (without the glow): the middle as one box from the resting surface to the
+// underside between the end puffs' centres, the end puffs and the body's lower corners as
+// cylinders, the body's sides as a box between them.
 std::vector<ColliderRegion> CloudRegions(const Cloud& cloud) {
     const double cx = cloud.width / 2, cy = cloud.height / 2;
+    const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
+    const std::vector<double> xs = cloud.UpperPuffs();
+    const double corner = cloud.CornerRadius(), cornerY = cloud.BodyBottom() - corner;
     std::vector<ColliderRegion> regions;
-    for (const Cloud::Puff& puff : cloud.Puffs(0)) {
-        regions.push_back(Cylinder(static_cast<int>(std::lround(puff.x - cx)),
-                                   static_cast<int>(std::lround(puff.y - cy)), 2 * puff.r));
-    }
-    // The fluff between the outer puffs' centres, level with their tops.
-    const std::vector<Cloud::Puff> puffs = cloud.Puffs(0);
-    const double top = puffs[0].y - puffs[0].r;
-    regions.push_back(Box(static_cast<int>(std::lround((puffs[0].x + puffs[2].x) / 2 - cx)),
-                          static_cast<int>(std::lround((top + cloud.Bottom()) / 2 - cy)),
-                          puffs[2].x - puffs[0].x, cloud.Bottom() - top));
-    const std::vector<double> base = cloud.Base(0);
-    regions.push_back(Box(static_cast<int>(std::lround(base[0] + base[2] / 2 - cx)),
-                          static_cast<int>(std::lround(base[1] + base[3] / 2 - cy)), base[2],
-                          base[3]));
+    regions.push_back(Box(at((xs.front() + xs.back()) / 2 - cx),
+                          at((cloud.Top() + cloud.Underside()) / 2 - cy), xs.back() - xs.front(),
+                          cloud.Underside() - cloud.Top()));
+    for (double x : {xs.front(), xs.back()})
+        regions.push_back(Cylinder(at(x - cx), at(cloud.PuffY() - cy), 2 * cloud.Radius()));
+    for (double x : {cloud.Left() + corner, cloud.Right() - corner})
+        regions.push_back(Cylinder(at(x - cx), at(cornerY - cy), 2 * corner));
+    regions.push_back(Box(at((cloud.Left() + cloud.Right()) / 2 - cx),
+                          at((cloud.PuffY() + cornerY) / 2 - cy), cloud.Right() - cloud.Left(),
+                          cornerY - cloud.PuffY()));
     return regions;
 }
 
@@ -201,13 +224,15 @@ std::vector<ColliderRegion> CloudRegions(const Cloud& cloud) {
 std::vector<ColliderSet> DefaultColliderSets() {
     ColliderSet shelf;
     shelf.packName = "Cozy Shelf";
-    // Picture centre (130, 60): the plank and the books' tops as the character can land on.
-    shelf.clusters.push_back({"Images/Shelf.png",
-                              ShelfPicture(),
-                              -170,
-                              -200,
-                              {Box(0, 30, 252, 16), Box(-64, -5, 88, 54), Box(70, 7, 44, 30)},
-                              {"Sounds/Wood.wav"}});
+    // Picture centre (130, 60): the plank, each book, and the pot at its middle width.
+    std::vector<ColliderRegion> shelfRegions{Box(0, 30, 252, 16), Box(70, 7, 36, 30)};
+    for (int i = 0; i < 4; ++i) {
+        const double height = kBookHeights[i];
+        shelfRegions.push_back(Box(static_cast<int>(BookLeft(i) + kBookWidth / 2 - 130),
+                                   static_cast<int>(82 - height / 2 - 60), kBookWidth, height));
+    }
+    shelf.clusters.push_back(
+        {"Images/Shelf.png", ShelfPicture(), -170, -200, shelfRegions, {"Sounds/Wood.wav"}});
     shelf.clusters.push_back({"Images/Crates.png",
                               CratesPicture(),
                               260,
@@ -219,21 +244,21 @@ std::vector<ColliderSet> DefaultColliderSets() {
 
     ColliderSet sky;
     sky.packName = "Cloud Hop";
-    const Cloud cloud{220, 110}, smallCloud{160, 80};
+    const Cloud cloud{400, 120}, smallCloud{240, 80};
     sky.clusters.push_back({"Images/Cloud.png",
                             CloudPicture(cloud),
-                            -160,
+                            -200,
                             -300,
                             CloudRegions(cloud),
                             {"Sounds/Puff.wav"}});
     sky.clusters.push_back({"Images/SmallCloud.png",
                             CloudPicture(smallCloud),
-                            60,
-                            -120,
+                            20,
+                            -130,
                             CloudRegions(smallCloud),
                             {"Sounds/Puff.wav"}});
     sky.clusters.push_back(
-        {"Images/Star.png", StarPicture(), 300, -40, {Cylinder(0, 4, 76)}, {"Sounds/Ping.wav"}});
+        {"Images/Star.png", StarPicture(), 300, -40, {Cylinder(0, 2, 76)}, {"Sounds/Ping.wav"}});
     sky.soundFiles = {{"Sounds/Puff.wav", CloudPuffSound()}, {"Sounds/Ping.wav", StarPingSound()}};
     return {shelf, sky};
 }
