@@ -128,6 +128,8 @@ unsigned EngineThreadProc(void*) {
         engine->exitRequest = false;
         engine->DestroyWindow();
     }
+    // The run's windows, sounds and interface are gone: so is their memory while it is hidden.
+    platform::ReleaseFreeHeap();
     return 0;
 }
 

@@ -53,6 +53,7 @@ void GdiComponents::CreateUi() {
 
 void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
     if (intro) {
+        if (!introWindow_) introWindow_ = std::make_unique<GdiWindow>(kActionIntroWindow);
         introWindow_->LoadFromXml(folder, "Intro.xml", decoder_);
         selectWindow_->LoadFromXml(folder, "Select.xml", decoder_);
         return;
@@ -71,6 +72,8 @@ void GdiComponents::Shutdown() {
     mainWindow_.reset();
     ClearExtraElements();
 }
+
+void GdiComponents::ReleaseIntroWindow() { introWindow_.reset(); }
 
 void GdiComponents::DeleteWindows() {
     introWindow_.reset();

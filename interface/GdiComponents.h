@@ -132,7 +132,9 @@ class GdiComponents : public Singleton<GdiComponents> {
     void SaveCatalogueFiles();
     GdiCatalogue catalogue;
 
+    // Null once the intro has played (main thread): it is not shown again.
     GdiWindow* IntroWindow() const { return introWindow_.get(); }
+    void ReleaseIntroWindow();
     GdiWindow* SelectWindow() const { return selectWindow_.get(); }
     GdiWindow* MainWindow() const { return mainWindow_.get(); }
     const std::string& InterfaceFolder() const { return interfaceFolder_; }
