@@ -259,7 +259,14 @@ void Ragdoll::TakeOverFromAnimation() {
 void Ragdoll::Activate() {
     blend = 1.0f;
     thrown = true;
-    if (owner) owner->physicsOn = true;
+    restTime = 0.0f;
+    if (owner) {
+        owner->physicsOn = true;
+        // A recovery under way would switch the physics off at its end, wherever the new
+        // gravity has taken the body by then.
+        owner->busy = false;
+        owner->fallTimer = 0.0;
+    }
     if (SoundManager* sound = SoundManager::instance) sound->StopSounds();
     if (owner && owner->mesh) owner->mesh->ClearAttachmentEvents();
 }

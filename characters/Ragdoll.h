@@ -104,7 +104,7 @@ class Ragdoll {
     // End-of-throw tests.
     void TrackRest();
     bool HasLanded();
-    // Hands the body to the physics.
+    // Hands the body to the physics, ending a recovery under way.
     void Activate();
     // Moves the floor body under the character's floor line.
     void PlaceGroundBody();

@@ -6,7 +6,6 @@
 #include <wx/toolbar.h>
 
 #include <cstdint>
-#include <filesystem>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/AnimationPlaylist.h"
@@ -22,6 +21,7 @@
 #include "manager/ExtListControl.h"
 #include "manager/HelperWindow.h"
 #include "manager/ManagerDialogs.h"
+#include "manager/SoundFileCopy.h"
 
 namespace {
 
@@ -97,18 +97,6 @@ void SetRecordCategory(int page, int value, int category) {
 // The copy of a chosen sound file in the character's sound folder: the plain name, else
 // "1" + name up to "99" + name, whichever does not exist yet. The last name tried when
 // every copy fails.
-std::wstring CopySoundIntoFolder(const std::wstring& source, const std::wstring& folder) {
-    namespace fs = std::filesystem;
-    const std::wstring plain = fs::path(source).filename().wstring();
-    std::wstring name;
-    for (int n = 0; n < 100; ++n) {
-        name = n > 0 ? NarrowToWide(IntToString(n)) + plain : plain;
-        std::error_code error;
-        if (fs::copy_file(source, folder + name, fs::copy_options::none, error)) break;
-    }
-    return name;
-}
-
 PlaylistElement ElementFromEmo(const AnimationSegment& emo) {
     return PlaylistElement(emo.segmentName, emo.clusterName, 1, emo.defaultPlaySound,
                            emo.defaultLoopSound, false);
@@ -341,6 +329,10 @@ void HelperWindow::OnLoadSound(wxCommandEvent&) {
     if (emo == nullptr || engine == nullptr) return;
     const std::wstring folder = engine->DataPathW() + L"Sounds/";
     const std::wstring name = CopySoundIntoFolder(source, folder);
+    if (name.empty()) {
+        LogText(L"Sound not copied into " + folder + L": " + source);
+        return;
+    }
     emo->sound = WideToNarrow(name);
     emo->savedSound = emo->sound;
     if (SoundManager* sound = SoundManager::instance; sound != nullptr) {

@@ -158,6 +158,7 @@ void ExtListControl::FinishDropOntoList(int row) {
 }
 
 void ExtListControl::EndDrag() {
+    if (dropList_ != nullptr) dropList_->UpdateHover(-1);
     dragRow_ = -1;
     SetCursor(wxCursor(wxCURSOR_ARROW));
 }
@@ -187,7 +188,14 @@ void ExtListControl::OnMotion(wxMouseEvent& event) {
     event.Skip();
     const int row = RowAt(event.GetPosition());
     UpdateHover(row);
-    UpdateDragCursor(row, dragRow_ >= 0 && DropListRowAt(event.GetPosition()) >= 0);
+    if (dragRow_ < 0 || dropList_ == nullptr) {
+        UpdateDragCursor(row, false);
+        return;
+    }
+    // The row of the other list that would take the drop shows the hover colour.
+    const int dropRow = DropListRowAt(event.GetPosition());
+    dropList_->UpdateHover(dropRow);
+    UpdateDragCursor(row, dropRow >= 0);
 }
 
 void ExtListControl::OnLeaveWindow(wxMouseEvent& event) {

@@ -238,13 +238,36 @@ class ManagementWindowTest : public GameSessionTest {
         XDestroyImage(image);
         return dark;
     }
-    // Rows of the shown content page that hold text in their name column.
+    // A row of the in-game tabbed list (below the "Colliders" switch): its text, as dark pixels.
+    std::vector<bool> InGameRowText(int row) {
+        const std::vector<std::string> at = InGameRowPoint(row);
+        return DarkPixels(std::stoi(at[0]) - 30, std::stoi(at[1]) - 6, 150, 12);
+    }
+    // How many rows of the shown content page, from the top, show a name: text that stands
+    // out from the row's own colour (dark on white or blue, white on the focused row's blue).
     int TextRows(Window frame) {
+        const Geometry g = GeometryOf(frame);
         int rows = 0;
-        for (int row = 0; row < 10; ++row) {
-            const auto at = At(frame, kNameX - 30, RowY(row) - 6);
-            const auto dark = DarkPixels(std::stoi(at[0]), std::stoi(at[1]), 100, 12);
-            rows += std::count(dark.begin(), dark.end(), true) > 10 ? 1 : 0;
+        for (;; ++rows) {
+            std::map<unsigned long, int> colours;
+            CountPixels({g.x + 205, g.y + RowY(rows) - 7, 190, 14}, [&](unsigned long pixel) {
+                ++colours[pixel];
+                return false;
+            });
+            if (colours.empty()) break;
+            const unsigned long background =
+                std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                    return a.second < b.second;
+                })->first;
+            int text = 0;
+            for (const auto& [pixel, count] : colours) {
+                int difference = 0;
+                for (int shift : {0, 8, 16})
+                    difference +=
+                        std::abs(int((pixel >> shift) & 0xFF) - int((background >> shift) & 0xFF));
+                if (difference > 250) text += count;
+            }
+            if (text <= 20) break;
         }
         return rows;
     }
@@ -414,7 +437,7 @@ TEST_F(ManagementWindowTest, GearPageRenamesSortsIntoFoldersDeletesAndApplies) {
 }
 
 // The colliders page: a double click on a set while colliders are off activates it and its
-// pictures fade in; deleting it removes its pack.
+// pictures fade in; deleting it removes its pack and its row in the in-game colliders tab.
 TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
     GameFolder folder("colliders", true);
     const std::string clusters = FreshPip(folder) + "Clusters/";
@@ -441,6 +464,13 @@ TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
 
     RowCommand(frame, 1, "d");
     EXPECT_TRUE(WaitUntil([&] { return !fs::exists(clusters + "Rocks.zcp"); }));
+    // The in-game colliders tab lists no set any more.
+    CloseWindow(frame);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20020") != 0; }));
+    std::this_thread::sleep_for(1500ms);
+    ShowInGameTab(1);
+    const auto row = InGameRowText(0);
+    EXPECT_EQ(std::count(row.begin(), row.end(), true), 0) << "the deleted set is still listed";
     ExitFromTray();
 }
 
@@ -674,17 +704,10 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
                                    BuildSettings::kArchivePassword));
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
-    // The in-game tabbed list lies below the "Colliders" switch: rows of 16 pixels.
-    Window toggle = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
-    const Geometry switchAt = GeometryOf(toggle);
-    const int rowX = switchAt.x + 36;
-    auto rowY = [&](int row) { return switchAt.y + 80 + 16 * row; };
     std::this_thread::sleep_for(1500ms);  // the interface fades in
     // Rows: Red (applied at the start, so grey), Blue, Green, Gold, nothing.
     std::vector<std::vector<bool>> before;
-    for (int row = 0; row < 5; ++row)
-        before.push_back(DarkPixels(rowX - 30, rowY(row) - 6, 150, 12));
+    for (int row = 0; row < 5; ++row) before.push_back(InGameRowText(row));
     ASSERT_GT(std::count(before[2].begin(), before[2].end(), true), 20) << "no text on the row";
     ASSERT_EQ(std::count(before[4].begin(), before[4].end(), true), 0);
 
@@ -703,21 +726,21 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     CloseWindow(frame);
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20020") != 0; }));
     std::this_thread::sleep_for(1500ms);
-    EXPECT_NE(DarkPixels(rowX - 30, rowY(0) - 6, 150, 12), before[0]) << "Red kept its name";
+    EXPECT_NE(InGameRowText(0), before[0]) << "Red kept its name";
     // Green and Gold moved up a row; the row below them is empty.
-    EXPECT_EQ(DarkPixels(rowX - 30, rowY(1) - 6, 150, 12), before[2]) << "Blue is still listed";
-    EXPECT_EQ(DarkPixels(rowX - 30, rowY(2) - 6, 150, 12), before[3]);
-    EXPECT_EQ(DarkPixels(rowX - 30, rowY(3) - 6, 150, 12), before[4]);
+    EXPECT_EQ(InGameRowText(1), before[2]) << "Blue is still listed";
+    EXPECT_EQ(InGameRowText(2), before[3]);
+    EXPECT_EQ(InGameRowText(3), before[4]);
 
     // "Delete" from the in-game row's menu (its last item): Green goes.
-    Xdotool({"mousemove", std::to_string(rowX), std::to_string(rowY(1)), "click", "1", "sleep",
-             "0.3", "click", "3"});
+    const std::vector<std::string> green = InGameRowPoint(1);
+    Xdotool({"mousemove", green[0], green[1], "click", "1", "sleep", "0.3", "click", "3"});
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
     Xdotool({"key", "--delay", "120", "Up", "Return"});
     EXPECT_TRUE(WaitUntil([&] { return ListZipEntries(clusters + "Suits.zcp", "").size() == 3; }));
     std::this_thread::sleep_for(500ms);
     // The row is selected now: its text lies on another colour, which shifts a few edge pixels.
-    const auto gold = DarkPixels(rowX - 30, rowY(1) - 6, 150, 12);
+    const auto gold = InGameRowText(1);
     std::size_t differing = 0;
     for (std::size_t i = 0; i < gold.size() && i < before[3].size(); ++i)
         differing += gold[i] != before[3][i] ? 1 : 0;
@@ -726,7 +749,7 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     ClickAt(button.x + button.width / 2, button.y + button.height / 2);
     EXPECT_TRUE(WaitUntil([&] { return Shown(frame); }));
     std::this_thread::sleep_for(500ms);
-    // Gear rows: "Default", Red, Gold.
+    // Gear rows: "Default", Ruby, Gold.
     EXPECT_EQ(TextRows(frame), 3) << "the gear page still lists the deleted skin";
     ExitFromTray();
 }
@@ -845,38 +868,10 @@ class DefaultPacksPagesTest : public ManagementWindowTest {
         Xdotool({"mousemove", at[0], at[1], "click", "1"});
         std::this_thread::sleep_for(500ms);
     }
-    // How many rows from the top show a name: text that stands out from the row's own colour
-    // (dark on white or blue, white on the focused row's blue).
-    int NamedRows(Window frame) {
-        const Geometry g = GeometryOf(frame);
-        int rows = 0;
-        for (;; ++rows) {
-            std::map<unsigned long, int> colours;
-            CountPixels({g.x + 205, g.y + RowY(rows) - 7, 190, 14}, [&](unsigned long pixel) {
-                ++colours[pixel];
-                return false;
-            });
-            if (colours.empty()) break;
-            const unsigned long background =
-                std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
-                    return a.second < b.second;
-                })->first;
-            int text = 0;
-            for (const auto& [pixel, count] : colours) {
-                int difference = 0;
-                for (int shift : {0, 8, 16})
-                    difference +=
-                        std::abs(int((pixel >> shift) & 0xFF) - int((background >> shift) & 0xFF));
-                if (difference > 250) text += count;
-            }
-            if (text <= 20) break;
-        }
-        return rows;
-    }
     // The page repaints in its own time after a sort or a closed box.
-    void ExpectNamedRows(Window frame, int expected) {
+    void ExpectTextRows(Window frame, int expected) {
         int rows = 0;
-        EXPECT_TRUE(WaitUntil([&] { return (rows = NamedRows(frame)) == expected; }, 5000))
+        EXPECT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == expected; }, 5000))
             << rows << " rows show a name";
     }
     // "Delete" from the row's menu: refused with a box, which Return closes.
@@ -938,7 +933,7 @@ TEST_F(DefaultPacksPagesTest, OnAFreshDataFolderThePagesListTheDefaultPacksAndKe
     // Gear, by name: "Default", then Bubblegum Spots, Pip Classic (the own look), Snow Fox,
     // Tiger Stripes. Each skin repaints the character; the own look brings it back.
     SortByName(frame);
-    ExpectNamedRows(frame, 5);
+    ExpectTextRows(frame, 5);
     const Colour own = OwnColour(character);
     for (int row : {1, 3, 4}) {
         DoubleClickRow(frame, row);
@@ -949,26 +944,26 @@ TEST_F(DefaultPacksPagesTest, OnAFreshDataFolderThePagesListTheDefaultPacksAndKe
     EXPECT_TRUE(WaitUntil([&] { return OwnColour(character).Distance(own) < 10; }, 10000))
         << "the own look did not come back";
     for (int row = 1; row <= 4; ++row) RemovalIsRefused(frame, row);
-    ExpectNamedRows(frame, 5);
+    ExpectTextRows(frame, 5);
 
     // Colliders, by name: "Default", Cloud Hop, Cozy Shelf; each shows its pictures.
     ClickButton(frame, kCollidersButtonY);
     SortByName(frame);
-    ExpectNamedRows(frame, 3);
-    EXPECT_FALSE(PictureShows(400, 120));  // colliders start off
+    ExpectTextRows(frame, 3);
+    EXPECT_FALSE(PictureShows(440, 120));  // colliders start off
     DoubleClickRow(frame, 1);
-    EXPECT_TRUE(WaitUntil([&] { return PictureShows(400, 120); }, 10000)) << "no cloud";
+    EXPECT_TRUE(WaitUntil([&] { return PictureShows(440, 120); }, 10000)) << "no cloud";
     DoubleClickRow(frame, 2);
     EXPECT_TRUE(WaitUntil([&] { return PictureShows(260, 120); }, 10000)) << "no shelf";
     for (int row = 1; row <= 2; ++row) RemovalIsRefused(frame, row);
-    ExpectNamedRows(frame, 3);
+    ExpectTextRows(frame, 3);
 
     // Emos, by name: "Default", Balloon Float, Sparkle Show (capitals first), then the
     // character's own fourteen. "Sparkle Show" plays with its sound, "Balloon Float" shows
     // its balloon while it plays.
     ClickButton(frame, kEmosButtonY);
     SortByName(frame);
-    ExpectNamedRows(frame, 17);
+    ExpectTextRows(frame, 17);
     const std::size_t logBefore = folder.DebugLog().size();
     DoubleClickRow(frame, 2);
     EXPECT_TRUE(WaitUntil(
@@ -985,7 +980,7 @@ TEST_F(DefaultPacksPagesTest, OnAFreshDataFolderThePagesListTheDefaultPacksAndKe
     EXPECT_TRUE(WaitUntil([&] { return balloon() > before + 400; }, 10000))
         << "the balloon did not appear";
     for (int row = 1; row <= 2; ++row) RemovalIsRefused(frame, row);
-    ExpectNamedRows(frame, 17);
+    ExpectTextRows(frame, 17);
     ExitFromTray();
 
     for (std::size_t i = 0; i < packNames.size(); ++i)

@@ -216,6 +216,14 @@ class PhysicsSession : public GameSessionTest {
                 std::this_thread::sleep_for(30ms);
             }
             atX = toX, atY = toY;
+            // It follows with a lag: the next leg waits for it, so that it does not cut the
+            // corner into what the path goes round.
+            WaitUntil(
+                [&] {
+                    const Drawn now = Look(window);
+                    return std::hypot(now.cx - atX, now.cy - atY) < 80.0;
+                },
+                static_cast<int>(3000 * kSlowness));
         }
         const int x = atX, y = atY;
         Drawn held;
@@ -226,14 +234,16 @@ class PhysicsSession : public GameSessionTest {
             },
             static_cast<int>(3000 * kSlowness)))
             << "carried to " << held.cx << "," << held.cy << " instead of " << x << "," << y;
-        // Hanging beside the pointer: moved so that its middle is over the target.
+        // Hanging beside the pointer: moved until its middle is over the target.
         int pointerX = x;
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < 4; ++pass) {
             held = WaitStill(window, 0.5, 6.0, false);
+            if (std::abs(held.cx - x) < 15.0) break;
             pointerX += x - static_cast<int>(held.cx);
             MovePointer(pointerX, y);
         }
-        WaitStill(window, 0.3, 5.0, false);
+        // Let go only once it hangs still: a swinging body flies on and may slide off.
+        WaitStill(window, 0.5, 8.0, false);
         Button(false);
     }
 
@@ -761,8 +771,8 @@ struct ColliderPicture {
 };
 // The plank, the books' tops and the pot: it may lie on any of them, or across.
 const ColliderPicture kShelf{"shelf", 1, 260, 120, 145, 4, 256, 20, 82};
-// The cloud's flat top between its end puffs.
-const ColliderPicture kCloud{"cloud", 0, 400, 120, 200, 37, 363, 10, 10};
+// The cloud's flat top between its big end puffs.
+const ColliderPicture kCloud{"cloud", 0, 440, 120, 220, 49, 391, 26, 26};
 
 struct DropOnto {
     const ColliderPicture* picture;
@@ -847,8 +857,7 @@ TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
 
     const Drawn standing = Look(window);
     // Up beside the picture, not through it, then across above it, the feet well clear.
-    const int aboveY =
-        std::max(g.y + picture.highestTop - std::max(110, 30 + standing.Height() / 2), 80);
+    const int aboveY = std::max(g.y - std::max(110, 20 + standing.Height() / 2), 80);
     CarryAndDrop(window, {{g.x - 150, static_cast<int>(standing.cy)},
                           {g.x - 150, aboveY},
                           {g.x + picture.dropX, aboveY}});

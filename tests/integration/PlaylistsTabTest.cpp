@@ -177,7 +177,16 @@ TEST_F(PlaylistsTabTest, DroppingAnEmoOnAPlaylistAppendsIt) {
         return RunXdotool(manager_test::ListDragScript(from[0], from[1], to[0], to[1]));
     };
     const std::size_t calmSize = character().playlists[1 - mixIndex]->elements.size();
-    ASSERT_TRUE(drop(1, At(playlists, playlists->RowOfValue(mixIndex))));
+    // While the button is held over Mix, its row shows the hover colour.
+    const int mixRow = playlists->RowOfValue(mixIndex);
+    std::vector<std::string> script = manager_test::ListDragScript(
+        At(emos, 1)[0], At(emos, 1)[1], At(playlists, mixRow)[0], At(playlists, mixRow)[1]);
+    script.resize(script.size() - 2);  // without the release
+    ASSERT_TRUE(RunXdotool(script));
+    const wxColour hover(202, 216, 229);
+    EXPECT_EQ(playlists->GetItemBackgroundColour(mixRow), hover);
+    ASSERT_TRUE(RunXdotool({"mouseup", "1"}));
+    EXPECT_NE(playlists->GetItemBackgroundColour(mixRow), hover);
     const auto& mix = character().playlists[mixIndex]->elements;
     ASSERT_EQ(mix.size(), 4u);
     EXPECT_EQ(mix[3].name, L"run");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <glm/geometric.hpp>
 #include <limits>
 #include <random>
@@ -42,6 +43,9 @@ class CharacterFallTest : public ::testing::TestWithParam<const char*> {
             NarrowToWide(characterFolder + "XML/Animation.xml"),
             NarrowToWide(characterFolder + "XML/Ragdoll.xml"), 0.0f, 0.0f, 0.0f);
         ASSERT_NE(character->ragdoll, nullptr);
+        // The behaviour seeds the random recovery choice from the clock: runs repeat only
+        // with a seed of their own.
+        std::srand(1234);
         character->taskbarHeight = 0.0f;
         renderer.UpdateView();
         for (int i = 0; i < 30; ++i) Frame();
@@ -193,6 +197,23 @@ TEST_P(CharacterFallTest, OnASmallerScreenThrowsStayInsideItsNewEdges) {
              ++frames)
             Frame();
     }
+}
+
+// Late in the recovery after a landing, the gravity turns upward (the antigravity slider): the
+// physics keeps the body and it rises to the top instead of stopping where the recovery ends.
+TEST_P(CharacterFallTest, AGravityChangeDuringTheRecoveryHandsTheBodyBackToThePhysics) {
+    Ragdoll& ragdoll = *character->ragdoll;
+    ragdoll.Activate();
+    for (int frames = 0; frames < 30 * 10 && !character->busy; ++frames) Frame();
+    ASSERT_TRUE(character->busy) << "it never landed";
+    for (int frames = 0; frames < 30 * 2.7; ++frames) Frame();
+    ASSERT_TRUE(character->busy);
+
+    ragdoll.SetGravity(0.0f, 9.0f * 9.8f, 0.0f);
+    ragdoll.Activate();
+    for (int frames = 0; frames < 45; ++frames) Frame();
+    EXPECT_TRUE(character->physicsOn) << "the recovery switched the physics off";
+    EXPECT_LT(character->screenPosition.y, 200.0f) << "it did not rise to the top";
 }
 
 TEST_P(CharacterFallTest, ARebuiltWorldKeepsItsGravity) {

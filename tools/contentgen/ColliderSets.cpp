@@ -100,27 +100,34 @@ std::vector<std::uint8_t> CratesPicture() {
     });
 }
 
-// A cloud bank with a flat, scalloped top: a row of puffs of one size on a rounded body with
-// smaller puffs underneath, so that what lands on it lies as on a cushion instead of rolling
-// off a dome. The picture and its collision regions are made from the same outline.
+// A cloud bank shaped like a couch: a big puff at each end and a flat, scalloped top of
+// smaller puffs between them, on a rounded body with small puffs underneath. What lands on it
+// lies there as on a cushion, the end puffs keeping it from sliding off, instead of rolling off
+// a dome. The picture and its collision regions are made from the same outline.
 struct Cloud {
     double width, height;
     static constexpr double kMargin = 6;  // room for the glow around the outline
-    double Radius() const { return height * 0.26; }
+    double EndRadius() const { return height * 0.36; }
+    double Radius() const { return height * 0.22; }
     double LowerRadius() const { return height * 0.2; }
     double Left() const { return kMargin; }
     double Right() const { return width - kMargin; }
     double Bottom() const { return height - kMargin; }
-    // The body between the puff rows: from the upper puffs' centre line to the lower ones'.
-    double PuffY() const { return kMargin + Radius(); }
+    // The centre line of the upper puffs, the end puffs' centres on it, and the body from it
+    // down to the lower puffs' centre line.
+    double PuffY() const { return kMargin + EndRadius(); }
+    double LeftEnd() const { return Left() + EndRadius(); }
+    double RightEnd() const { return Right() - EndRadius(); }
     double BodyBottom() const { return Bottom() - LowerRadius(); }
-    double CornerRadius() const { return std::min(Radius(), (BodyBottom() - PuffY()) / 2); }
-    // Centres of a row of puffs from end to end, about `spacing` apart.
+    double CornerRadius() const { return std::min(EndRadius(), (BodyBottom() - PuffY()) / 2); }
+    // Centres of a row of puffs from one end puff's centre to the other's, about `spacing`
+    // apart.
     std::vector<double> Row(double spacing) const {
-        const double first = Left() + Radius(), last = Right() - Radius();
-        const int gaps = std::max(1, static_cast<int>(std::lround((last - first) / spacing)));
+        const int gaps =
+            std::max(1, static_cast<int>(std::lround((RightEnd() - LeftEnd()) / spacing)));
         std::vector<double> xs;
-        for (int i = 0; i <= gaps; ++i) xs.push_back(first + (last - first) * i / gaps);
+        for (int i = 0; i <= gaps; ++i)
+            xs.push_back(LeftEnd() + (RightEnd() - LeftEnd()) * i / gaps);
         return xs;
     }
     std::vector<double> UpperPuffs() const { return Row(1.25 * Radius()); }
@@ -144,6 +151,10 @@ std::vector<std::uint8_t> CloudPicture(const Cloud& cloud) {
                     cairo_new_sub_path(cr);
                     cairo_arc(cr, x, cloud.PuffY(), cloud.Radius() + grow, 0, 2 * kPi);
                 }
+                for (double x : {cloud.LeftEnd(), cloud.RightEnd()}) {
+                    cairo_new_sub_path(cr);
+                    cairo_arc(cr, x, cloud.PuffY(), cloud.EndRadius() + grow, 0, 2 * kPi);
+                }
                 for (double x : cloud.LowerPuffs()) {
                     cairo_new_sub_path(cr);
                     cairo_arc(cr, x, cloud.BodyBottom(), cloud.LowerRadius() + grow, 0, 2 * kPi);
@@ -165,8 +176,8 @@ std::vector<std::uint8_t> CloudPicture(const Cloud& cloud) {
             cairo_set_source(cr, g);
             cairo_fill(cr);
             cairo_pattern_destroy(g);
-            Sparkle(cr, cloud.Right() - cloud.Radius() * 1.5, cloud.BodyBottom() - 2, 9, kAmber,
-                    0.9);
+            Sparkle(cr, cloud.RightEnd() - cloud.EndRadius() * 0.9, cloud.BodyBottom() - 2, 9,
+                    kAmber, 0.9);
         });
 }
 
@@ -203,14 +214,13 @@ ColliderRegion Cylinder(int x, int y, double diameter) {
 std::vector<ColliderRegion> CloudRegions(const Cloud& cloud) {
     const double cx = cloud.width / 2, cy = cloud.height / 2;
     const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
-    const std::vector<double> xs = cloud.UpperPuffs();
     const double corner = cloud.CornerRadius(), cornerY = cloud.BodyBottom() - corner;
     std::vector<ColliderRegion> regions;
-    regions.push_back(Box(at((xs.front() + xs.back()) / 2 - cx),
-                          at((cloud.Top() + cloud.Underside()) / 2 - cy), xs.back() - xs.front(),
-                          cloud.Underside() - cloud.Top()));
-    for (double x : {xs.front(), xs.back()})
-        regions.push_back(Cylinder(at(x - cx), at(cloud.PuffY() - cy), 2 * cloud.Radius()));
+    regions.push_back(Box(at((cloud.LeftEnd() + cloud.RightEnd()) / 2 - cx),
+                          at((cloud.Top() + cloud.Underside()) / 2 - cy),
+                          cloud.RightEnd() - cloud.LeftEnd(), cloud.Underside() - cloud.Top()));
+    for (double x : {cloud.LeftEnd(), cloud.RightEnd()})
+        regions.push_back(Cylinder(at(x - cx), at(cloud.PuffY() - cy), 2 * cloud.EndRadius()));
     for (double x : {cloud.Left() + corner, cloud.Right() - corner})
         regions.push_back(Cylinder(at(x - cx), at(cornerY - cy), 2 * corner));
     regions.push_back(Box(at((cloud.Left() + cloud.Right()) / 2 - cx),
@@ -244,10 +254,10 @@ std::vector<ColliderSet> DefaultColliderSets() {
 
     ColliderSet sky;
     sky.packName = "Cloud Hop";
-    const Cloud cloud{400, 120}, smallCloud{240, 80};
+    const Cloud cloud{440, 120}, smallCloud{260, 80};
     sky.clusters.push_back({"Images/Cloud.png",
                             CloudPicture(cloud),
-                            -200,
+                            -220,
                             -300,
                             CloudRegions(cloud),
                             {"Sounds/Puff.wav"}});
