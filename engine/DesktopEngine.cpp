@@ -68,6 +68,8 @@ bool DesktopEngine::Init(const VnParameters& params) {
         FadeInElement(*intro);
         WaitPumpingMessages();
         FadeOutElement(*intro);
+        // Played once per process: its pictures and window go.
+        gdi->ReleaseIntroWindow();
     }
     std::string chosen = gdi->RunCharacterSelect();
 

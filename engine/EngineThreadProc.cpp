@@ -9,6 +9,7 @@
 #include "engine/EngineLock.h"
 #include "engine/EngineThread.h"
 #include "engine/FramePacing.h"
+#include "engine/RunMemoryRelease.h"
 #include "engine/SoundManager.h"
 #include "engine/ToolkitHost.h"
 #include "platform/crash/CrashHandler.h"
@@ -108,8 +109,9 @@ class NestedFrameSource {
 
 void EngineThreadStart() {
     platform::PrepareThreadForCrashReports();
-    ToolkitHost::Start();
-    platform::InstallXErrorHandler();
+    // The toolkit starts when its first window is needed; it installs its own X error
+    // handler, so ours goes back in after it.
+    ToolkitHost::SetHostThread(platform::InstallXErrorHandler);
     platform::AttachQueueToMainContext();
 }
 
@@ -122,8 +124,10 @@ unsigned EngineThreadProc(void*) {
         if (engine->sound) engine->sound->PlayIntro();
     }
     NestedFrameSource nestedFrames;
-    // The character, the interface and the sounds are loaded: what loading freed goes back.
+    // The character, the interface and the sounds are loaded: what loading freed goes back,
+    // and later what only loading used.
     platform::ReleaseFreeHeap();
+    RunMemoryRelease memoryRelease;
     for (;;) {
         platform::Message message;
         if (platform::PeekMessage(&message)) {
@@ -151,6 +155,8 @@ unsigned EngineThreadProc(void*) {
         engine->exitRequest = false;
         engine->DestroyWindow();
     }
+    // The run's windows, sounds and interface are gone: so is their memory while it is hidden.
+    platform::ReleaseFreeHeap();
     return 0;
 }
 
