@@ -16,6 +16,7 @@
 #include "engine/SoundsXml.h"
 #include "engine/StringHelpers.h"
 #include "engine/ToolkitHost.h"
+#include "engine/VnStartMainLoop.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiWindow.h"
 #include "platform/window/Menu.h"
@@ -67,6 +68,8 @@ bool DesktopEngine::Init(const VnParameters& params) {
         FadeInElement(*intro);
         WaitPumpingMessages();
         FadeOutElement(*intro);
+        // Played once per process: its pictures and window go.
+        gdi->ReleaseIntroWindow();
     }
     std::string chosen = gdi->RunCharacterSelect();
 
@@ -127,6 +130,14 @@ void DesktopEngine::RequestMinimize() {
     minimisedKeepRunning = true;
     keepAlpha = true;
     uiOnly = false;
+}
+
+void DesktopEngine::RequestQuit() {
+    {
+        EngineLockGuard hold(EngineLock());
+        quitRequest = true;
+    }
+    WakeMainLoop();
 }
 
 void DesktopEngine::ToggleMinimize() {

@@ -74,6 +74,8 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     // Fade requests; the fades run in the frame.
     void RequestRestore();
     void RequestMinimize();
+    // Sets quitRequest and wakes the main loop to act on it.
+    void RequestQuit();
     void ToggleMinimize();  // "Min/Max UI"
     void Minimize(bool uiOnly);
 

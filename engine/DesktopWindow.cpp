@@ -177,7 +177,7 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
                 if (command == kDesktopMenuMinimizeAll) {
                     engine->Minimize(false);
                 } else if (command == kDesktopMenuExit) {
-                    engine->quitRequest = true;
+                    engine->RequestQuit();
                 } else if (command == kDesktopMenuDefault) {
                     // No playlist: the default animation plays.
                     if (character) character->SelectPlaylist(-1);

@@ -9,6 +9,7 @@
 #include "engine/EngineLock.h"
 #include "engine/EngineThread.h"
 #include "engine/FramePacing.h"
+#include "engine/RunMemoryRelease.h"
 #include "engine/SoundManager.h"
 #include "engine/ToolkitHost.h"
 #include "platform/crash/CrashHandler.h"
@@ -20,8 +21,10 @@ namespace {
 
 // Toolkit work served per idle pass, so that a busy toolkit cannot starve the frames.
 constexpr int kToolkitDispatchesPerPass = 64;
-// Frames pace themselves; this only has to come round often enough inside a dialog's loop.
-constexpr unsigned kNestedFrameIntervalMs = 10;
+// Inside a nested loop frames are tried at most this often (they pace themselves).
+constexpr int kNestedFrameIntervalMs = 10;
+// The shortest pause after a pass; messages and toolkit events end it early.
+constexpr int kMinimumPauseMs = 4;
 
 // True while the loop below serves the toolkit itself: dispatches at the first depth are
 // then the loop's own, deeper ones come from a nested loop.
@@ -34,28 +37,23 @@ void RunFrame(DesktopEngine& engine) {
     inFrame = false;
 }
 
-// A modal dialog or popup menu opened by a handler on this thread runs its own loop, and the
-// loop below does not come round until it closes: this source keeps the frames (character,
-// interface tick, fades) going from inside it. Once the run is to end, the dialogs close so
-// that the loop below can see it.
-gboolean FrameDuringNestedLoop(gpointer) {
-    const bool nested = !servingToolkit || g_main_depth() > 1;
-    DesktopEngine* engine = DesktopEngine::instance;
-    if (!nested || inFrame || engine == nullptr) return G_SOURCE_CONTINUE;
-    EngineLockGuard hold(EngineLock());
-    if (engine->exitRequest) {
-        ToolkitHost::EndModals();
-        return G_SOURCE_CONTINUE;
-    }
-    RunFrame(*engine);
-    return G_SOURCE_CONTINUE;
+// Milliseconds until the pacing gate opens again (0: it is open).
+int MsUntilFrameDue() {
+    return int(std::ceil(SecondsUntilFrameDue(ProcessPacingState(), ProcessFrameTimer()) * 1000.0));
 }
 
+// Until the pacing gate opens again, so the thread sleeps through the passes it would skip.
+int PauseMs() { return std::max(kMinimumPauseMs, MsUntilFrameDue()); }
+
+// A modal dialog or popup menu opened by a handler on this thread runs its own loop, and the
+// loop below does not come round until it closes: this source keeps the frames (character,
+// interface tick, fades) going from inside it. It asks for no wake-up in the loop's own
+// waits, and inside a nested loop for one when the next frame is due. Once the run is to
+// end, the dialogs close so that the loop below can see it.
 class NestedFrameSource {
   public:
-    NestedFrameSource() : source_(g_timeout_source_new(kNestedFrameIntervalMs)) {
+    NestedFrameSource() : source_(g_source_new(&funcs_, sizeof(GSource))) {
         g_source_set_can_recurse(source_, TRUE);
-        g_source_set_callback(source_, FrameDuringNestedLoop, nullptr, nullptr);
         g_source_attach(source_, nullptr);
     }
     ~NestedFrameSource() {
@@ -66,23 +64,54 @@ class NestedFrameSource {
     NestedFrameSource& operator=(const NestedFrameSource&) = delete;
 
   private:
+    // Called from an iteration at `depth` dispatches deep (prepare and check run at the
+    // iteration's own depth, dispatch one deeper): is it some other loop than ours?
+    static bool Nested(int depth) { return !servingToolkit || g_main_depth() > depth; }
+
+    // Milliseconds until a frame should be tried: when it is due, but not sooner than the
+    // interval after the last try (an exit waiting for dialogs to close runs no frame).
+    static int MsUntilTry() {
+        const gint64 sinceTry = (g_get_monotonic_time() - lastTry_) / 1000;
+        return std::max(MsUntilFrameDue(),
+                        int(std::max<gint64>(0, kNestedFrameIntervalMs - sinceTry)));
+    }
+
+    static gboolean Prepare(GSource*, gint* timeout) {
+        if (!Nested(0)) {
+            *timeout = -1;
+            return FALSE;
+        }
+        *timeout = MsUntilTry();
+        return *timeout == 0;
+    }
+
+    static gboolean Check(GSource*) { return Nested(0) && MsUntilTry() == 0; }
+
+    static gboolean Dispatch(GSource*, GSourceFunc, gpointer) {
+        lastTry_ = g_get_monotonic_time();
+        DesktopEngine* engine = DesktopEngine::instance;
+        if (!Nested(1) || inFrame || engine == nullptr) return G_SOURCE_CONTINUE;
+        EngineLockGuard hold(EngineLock());
+        if (engine->exitRequest) {
+            ToolkitHost::EndModals();
+        } else {
+            RunFrame(*engine);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    static inline GSourceFuncs funcs_{Prepare, Check, Dispatch, nullptr, nullptr, nullptr};
+    static inline gint64 lastTry_ = 0;
     GSource* source_;
 };
-// The shortest pause after a pass; messages and toolkit events end it early.
-constexpr int kMinimumPauseMs = 4;
-
-// Until the pacing gate opens again, so the thread sleeps through the passes it would skip.
-int PauseMs() {
-    const double due = SecondsUntilFrameDue(ProcessPacingState(), ProcessFrameTimer());
-    return std::max(kMinimumPauseMs, int(std::ceil(due * 1000.0)));
-}
 
 }  // namespace
 
 void EngineThreadStart() {
     platform::PrepareThreadForCrashReports();
-    ToolkitHost::Start();
-    platform::InstallXErrorHandler();
+    // The toolkit starts when its first window is needed; it installs its own X error
+    // handler, so ours goes back in after it.
+    ToolkitHost::SetHostThread(platform::InstallXErrorHandler);
     platform::AttachQueueToMainContext();
 }
 
@@ -95,8 +124,10 @@ unsigned EngineThreadProc(void*) {
         if (engine->sound) engine->sound->PlayIntro();
     }
     NestedFrameSource nestedFrames;
-    // The character, the interface and the sounds are loaded: what loading freed goes back.
+    // The character, the interface and the sounds are loaded: what loading freed goes back,
+    // and later what only loading used.
     platform::ReleaseFreeHeap();
+    RunMemoryRelease memoryRelease;
     for (;;) {
         platform::Message message;
         if (platform::PeekMessage(&message)) {
@@ -124,6 +155,8 @@ unsigned EngineThreadProc(void*) {
         engine->exitRequest = false;
         engine->DestroyWindow();
     }
+    // The run's windows, sounds and interface are gone: so is their memory while it is hidden.
+    platform::ReleaseFreeHeap();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/DebugLog.h"
 #include "engine/FileDialogPath.h"
+#include "engine/ToolkitHost.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::wstring ShowFileDialog(const std::wstring& title, bool open, wxWindow* owne
                             const std::wstring& defaultExtension) {
     // The toolkit lives on the engine thread; a dialog anywhere else would touch it from a
     // second thread.
-    if (wxTheApp == nullptr || !wxIsMainThread()) {
+    if (!ToolkitHost::StartOnHostThread()) {
         LogText("file dialog requested outside the engine thread");
         return L"";
     }

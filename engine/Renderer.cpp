@@ -97,10 +97,17 @@ bool Renderer::InitDirect3D() {
     }
     LogText("Render device: " + device->Description());
     SetFixedRenderStates();
-    fixedFunction = platform::FixedFunctionProgram::Create();
     if (!CreateDeviceObjects()) LogText("Can't create the device objects");
     if (!CreateRenderTargets()) LogText("Can't create the render targets");
     return true;
+}
+
+platform::FixedFunctionProgram* Renderer::FixedFunction() {
+    if (!fixedFunctionTried && device) {
+        fixedFunctionTried = true;
+        fixedFunction = platform::FixedFunctionProgram::Create();
+    }
+    return fixedFunction.get();
 }
 
 bool Renderer::BindToCurrentThread() { return device && device->MakeCurrent(); }
@@ -341,13 +348,13 @@ void Renderer::DrawSubsets(MeshContainer* container, const platform::Matrix4& wo
                                                : container->textures[i]);
             }
             DrawLitSubset(*materialEffect, material, mesh, i);
-        } else if (fixedFunction) {
-            fixedFunction->SetTransforms(worldMatrix, view, projection);
-            fixedFunction->SetMaterial(material);
-            fixedFunction->SetTexture(characterColorTexture && container->textures[i]
-                                          ? characterColorTexture
-                                          : container->textures[i]);
-            fixedFunction->Draw(mesh, i);
+        } else if (platform::FixedFunctionProgram* fixed = FixedFunction()) {
+            fixed->SetTransforms(worldMatrix, view, projection);
+            fixed->SetMaterial(material);
+            fixed->SetTexture(characterColorTexture && container->textures[i]
+                                  ? characterColorTexture
+                                  : container->textures[i]);
+            fixed->Draw(mesh, i);
         }
     }
 }
@@ -407,40 +414,42 @@ void Renderer::DrawAttachmentContainer(MeshContainer* container, const platform:
                 materialEffect->ApplyParameterBlock(*container->parameterBlocks[i]);
             }
             DrawLitSubset(*materialEffect, material, mesh, i);
-        } else if (fixedFunction) {
+        } else if (platform::FixedFunctionProgram* fixed = FixedFunction()) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            fixedFunction->SetTransforms(combined, view, projection);
-            fixedFunction->SetMaterial(material);
-            fixedFunction->SetTexture(container->textures[i]);
-            fixedFunction->Draw(mesh, i);
+            fixed->SetTransforms(combined, view, projection);
+            fixed->SetMaterial(material);
+            fixed->SetTexture(container->textures[i]);
+            fixed->Draw(mesh, i);
         }
     }
     glDisable(GL_BLEND);
 }
 
 void Renderer::DrawMeshContainer(MeshFrame* frame, MeshContainer* container) {
-    if (!fixedFunction || !container) return;
+    platform::FixedFunctionProgram* fixed = FixedFunction();
+    if (!fixed || !container) return;
     platform::MeshData* mesh = container->DrawableMesh();
     if (mesh) AddToDrawnBox(*mesh, frame->combined);
     for (std::size_t i = 0; i < container->materials.size(); ++i) {
-        fixedFunction->SetTransforms(frame->combined, view, projection);
-        fixedFunction->SetMaterial(container->materials[i]);
-        fixedFunction->SetTexture(container->textures[i]);
-        fixedFunction->Draw(mesh, i);
+        fixed->SetTransforms(frame->combined, view, projection);
+        fixed->SetMaterial(container->materials[i]);
+        fixed->SetTexture(container->textures[i]);
+        fixed->Draw(mesh, i);
     }
 }
 
 void Renderer::DrawShape(platform::MeshData* mesh, const platform::Matrix4& placement) {
-    if (!fixedFunction || !mesh) return;
+    platform::FixedFunctionProgram* fixed = FixedFunction();
+    if (!fixed || !mesh) return;
     AddToDrawnBox(*mesh, placement);
     platform::Material grey;
     grey.diffuse = {0.6f, 0.6f, 0.6f, 1.0f};
     grey.ambient = {0.6f, 0.6f, 0.6f, 1.0f};
-    fixedFunction->SetTransforms(placement, view, projection);
-    fixedFunction->SetMaterial(grey);
-    fixedFunction->SetTexture(nullptr);
-    fixedFunction->Draw(mesh, 0);
+    fixed->SetTransforms(placement, view, projection);
+    fixed->SetMaterial(grey);
+    fixed->SetTexture(nullptr);
+    fixed->Draw(mesh, 0);
 }
 
 platform::Vector3 Renderer::Project(const platform::Vector3& point) const {

@@ -152,7 +152,11 @@ class Renderer : public Singleton<Renderer> {
 
     std::unique_ptr<platform::RenderDevice> device;
     std::unique_ptr<platform::RenderTarget> target;
+    // The program for drawing without the effect (a missing effect file, debug shapes),
+    // compiled when first needed: null when it cannot be.
+    platform::FixedFunctionProgram* FixedFunction();
     std::unique_ptr<platform::FixedFunctionProgram> fixedFunction;
+    bool fixedFunctionTried = false;
     std::vector<std::uint8_t> picture;
     // Target pixels drawn in this frame and in the previous one (all else is the clear
     // colour), and the picture's pixels changed since the window was last given it.

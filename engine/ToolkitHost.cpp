@@ -7,8 +7,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
+#include <wx/thread.h>
 
 #include <cstdio>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/DebugLog.h"
@@ -36,6 +39,8 @@ enum class HostState { NotStarted, Started, Failed, CleanedUp };
 OpenModals* openModals = nullptr;
 HostState state = HostState::NotStarted;
 wxGUIEventLoop* activeLoop = nullptr;
+std::thread::id hostThread;
+std::function<void()> afterHostStart;
 
 void LogToolkitAssert(const wxString& file, int line, const wxString& function,
                       const wxString& condition, const wxString& message) {
@@ -78,6 +83,19 @@ bool Start() {
 }
 
 bool IsStarted() { return state == HostState::Started; }
+
+void SetHostThread(std::function<void()> afterStart) {
+    hostThread = std::this_thread::get_id();
+    afterHostStart = std::move(afterStart);
+}
+
+bool StartOnHostThread() {
+    if (state == HostState::Started) return wxIsMainThread();
+    if (state != HostState::NotStarted || std::this_thread::get_id() != hostThread) return false;
+    if (!Start()) return false;
+    if (afterHostStart) afterHostStart();
+    return true;
+}
 
 void EndModals() {
     if (state != HostState::Started) return;

@@ -3,7 +3,19 @@
 // crashes it) with a plain application object and an activated event loop whose own run is
 // never used: the engine thread serves it by iterating the default GLib main context, which
 // also carries the engine thread's own windows. It is cleaned up once, on the same thread.
+// The game starts it only when a window of it is first needed (the management window, a file
+// dialog): until then its libraries cost next to nothing.
+#include <functional>
+
 namespace ToolkitHost {
+
+// The engine thread, at its start: the thread that may start the toolkit later. afterStart
+// runs right after that start.
+void SetHostThread(std::function<void()> afterStart);
+
+// The toolkit's own thread: starts it unless it is started; true when it is ready. On any
+// other thread false, and nothing is started.
+bool StartOnHostThread();
 
 // Engine thread. Sends the toolkit's log to stderr and its asserts to the debug log (message
 // boxes would hang an unattended run). True when the toolkit is ready; later calls return

@@ -1,13 +1,15 @@
 #include "engine/VnStartMainLoop.h"
 
-#include <chrono>
-#include <thread>
+#include <mutex>
 
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "platform/window/Input.h"
 
 namespace {
+
+std::mutex mainLoopWakeMutex;
+platform::QueueWake mainLoopWake;  // the running main loop's queue, empty outside it
 
 bool QuitRequested() {
     EngineLockGuard hold(EngineLock());
@@ -31,14 +33,27 @@ bool TranslateAccelerator(const platform::Message& message,
     return false;
 }
 
+void WakeMainLoop() {
+    std::lock_guard lock(mainLoopWakeMutex);
+    mainLoopWake.Wake();
+}
+
 int RunMainLoop(const std::vector<AcceleratorResource>& accelerators) {
+    {
+        std::lock_guard lock(mainLoopWakeMutex);
+        mainLoopWake = platform::CurrentQueueWake();
+    }
     platform::Message message;
     while (message.message != platform::WM_QUIT) {
         if (platform::PeekMessage(&message) && !TranslateAccelerator(message, accelerators)) {
             platform::DispatchMessage(message);
         }
         if (QuitRequested()) platform::PostQuitMessage(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kMainLoopPassMilliseconds));
+        if (message.message != platform::WM_QUIT) {
+            platform::WaitMessage(kMainLoopLongestWaitMilliseconds);
+        }
     }
+    std::lock_guard lock(mainLoopWakeMutex);
+    mainLoopWake = {};
     return int(message.wParam);
 }

@@ -39,7 +39,7 @@ void ExecuteAction(GdiBase* element) {
     DesktopEngine* engine = Singleton<DesktopEngine>::instance;
     switch (element->ActionCode()) {
         case kActionClose:
-            if (engine != nullptr) engine->quitRequest = true;
+            if (engine != nullptr) engine->RequestQuit();
             break;
         case kActionMinimizeUi:
             if (engine != nullptr) engine->RequestMinimize();

@@ -1,12 +1,10 @@
 #include "interface/GdiComponents.h"
 
-#include <wx/app.h>
-#include <wx/thread.h>
-
 #include "characters/Character.h"
 #include "engine/DesktopEngine.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
+#include "engine/ToolkitHost.h"
 #include "interface/GdiAction.h"
 #include "interface/GdiButton.h"
 #include "interface/GdiListBox.h"
@@ -15,6 +13,15 @@
 #include "manager/HelperWindow.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/window/Input.h"
+
+namespace {
+
+// The interface's alpha while the engine fades it in or out.
+std::uint8_t FadeAlpha(const DesktopEngine& engine) {
+    return static_cast<std::uint8_t>(static_cast<int>(engine.fadeProgress * 255.0f));
+}
+
+}  // namespace
 
 GdiComponents::GdiComponents(const std::string& interfaceFolder)
     : catalogue(GetExeDirectoryW() + L"cache/"), interfaceFolder_(interfaceFolder) {
@@ -33,9 +40,6 @@ GdiComponents::~GdiComponents() {
 }
 
 void GdiComponents::CreateUi() {
-    // The toolkit lives on the engine thread only; without it there is no management window.
-    if (managementWindow_ == nullptr && wxTheApp != nullptr && wxIsMainThread())
-        managementWindow_ = new HelperWindow;
     mainWindow_ = std::make_unique<GdiWindow>();
     // The main window's tabs list the catalogue: they follow its renames and erasures.
     catalogue.recordChanged = [this](CategoryType type, int index, bool erased) {
@@ -49,6 +53,7 @@ void GdiComponents::CreateUi() {
 
 void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
     if (intro) {
+        if (!introWindow_) introWindow_ = std::make_unique<GdiWindow>(kActionIntroWindow);
         introWindow_->LoadFromXml(folder, "Intro.xml", decoder_);
         selectWindow_->LoadFromXml(folder, "Select.xml", decoder_);
         return;
@@ -68,6 +73,8 @@ void GdiComponents::Shutdown() {
     ClearExtraElements();
 }
 
+void GdiComponents::ReleaseIntroWindow() { introWindow_.reset(); }
+
 void GdiComponents::DeleteWindows() {
     introWindow_.reset();
     selectWindow_.reset();
@@ -78,8 +85,23 @@ void GdiComponents::ShowMainWindow() {
     if (mainWindow_) mainWindow_->Show();
 }
 
+bool GdiComponents::MakeManagementWindow() {
+    if (managementWindow_ != nullptr) return true;
+    // The toolkit lives on the engine thread only; without it there is no management window.
+    if (!ToolkitHost::StartOnHostThread()) return false;
+    managementWindow_ = new HelperWindow;
+    // The toolkit takes a window's transparency only before its first show.
+    const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
+    managementWindow_->SetTransparent(engine != nullptr ? FadeAlpha(*engine) : 255);
+    managementWindow_->RefreshLists(HelperWindow::kAllContentLists);
+    managementWindow_->RefreshPlaylists();
+    managementWindow_->RefreshNowPlaying();
+    return true;
+}
+
 void GdiComponents::ToggleManagementWindow() {
-    if (managementWindow_ == nullptr) return;
+    // Made when first shown, so that a run that never shows it never starts the toolkit.
+    if (!MakeManagementWindow()) return;
     if (managementWindow_->IsShown()) {
         managementWindow_->Hide();
         ShowMainWindow();
@@ -148,8 +170,7 @@ void GdiComponents::OnTick() {
     const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
     StepCollisionFade(engine ? static_cast<float>(engine->animationStep) : 0.0f);
     if (engine != nullptr && (engine->restoring || engine->fadingOut)) {
-        const auto alpha =
-            static_cast<std::uint8_t>(static_cast<int>(engine->fadeProgress * 255.0f));
+        const std::uint8_t alpha = FadeAlpha(*engine);
         ApplyEngineFade(alpha);
         if (managementWindow_ != nullptr) managementWindow_->SetTransparent(alpha);
     }

@@ -40,14 +40,14 @@ class GdiComponents : public Singleton<GdiComponents> {
     explicit GdiComponents(const std::string& interfaceFolder);
     ~GdiComponents();
 
-    // Engine-thread run start: the management window (hidden, when the toolkit runs on this
-    // thread), the main window from "Main.xml" and its "MainCollision.xml" regions, then the
-    // catalogue is rebuilt (with no categories in memory, so the files win).
+    // Engine-thread run start: the main window from "Main.xml" and its "MainCollision.xml"
+    // regions, then the catalogue is rebuilt (with no categories in memory, so the files win).
     void CreateUi();
     // Engine-thread run end: management, main and collider windows go; intro and select stay.
     void Shutdown();
-    // The "showAmalgamizer" action: a hidden management window is shown in place of the main
-    // interface window; a shown one is hidden and the main window comes back.
+    // The "showAmalgamizer" action: the management window (made, with the toolkit, when first
+    // shown in a run) is shown in place of the main interface window; a shown one is hidden
+    // and the main window comes back.
     void ToggleManagementWindow();
     HelperWindow* ManagementWindow() const { return managementWindow_; }
     // folder ends in "/". intro = false reads the main window, true the intro and select ones.
@@ -132,7 +132,9 @@ class GdiComponents : public Singleton<GdiComponents> {
     void SaveCatalogueFiles();
     GdiCatalogue catalogue;
 
+    // Null once the intro has played (main thread): it is not shown again.
     GdiWindow* IntroWindow() const { return introWindow_.get(); }
+    void ReleaseIntroWindow();
     GdiWindow* SelectWindow() const { return selectWindow_.get(); }
     GdiWindow* MainWindow() const { return mainWindow_.get(); }
     const std::string& InterfaceFolder() const { return interfaceFolder_; }
@@ -140,6 +142,8 @@ class GdiComponents : public Singleton<GdiComponents> {
     platform::ImgDecoder* Decoder() const { return decoder_; }
 
   private:
+    // Engine thread: false when the toolkit cannot run here.
+    bool MakeManagementWindow();
     // The "clusters" or "colliders" tab row of a record that the catalogue renamed or erased.
     void FollowCatalogueRecord(CategoryType type, int index, bool erased);
 

@@ -71,6 +71,7 @@ void FadeOutElement(GdiBase& element) {
 }
 
 void GdiComponents::PlayIntro() {
+    if (!introWindow_) return;
     if (SoundManager::instance != nullptr) SoundManager::instance->Play(kSoundLogo, 100.0f);
     FadeInElement(*introWindow_);
     WaitPumpingMessages();

@@ -1,8 +1,8 @@
 #pragma once
 // The management window: five buttons and the playlists list in a narrow left column, one of
 // four content lists on the right (colliders, gear, emos, the items of one playlist), popup
-// menus per list, a toolbar of playlist commands and a status line. It is made hidden on the
-// engine thread at every run start, deleted at the run's end, and closing only hides it.
+// menus per list, a toolbar of playlist commands and a status line. It is made on the engine
+// thread when a run first shows it, deleted at the run's end, and closing only hides it.
 #include <wx/frame.h>
 
 #include <array>

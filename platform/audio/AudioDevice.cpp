@@ -2,6 +2,11 @@
 
 #include <AL/al.h>
 #include <AL/alext.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <iterator>
+#include <utility>
 
 #include "platform/audio/AudioVoice.h"
 #include "platform/audio/CurrentContext.h"
@@ -14,9 +19,19 @@ namespace {
 // animation and collider sounds.
 constexpr ALCint kMaxVoices = 1024;
 
-std::unique_ptr<AudioVoice> Failed(std::string* error, const char* why) {
+std::nullptr_t Failed(std::string* error, const char* why) {
     if (error != nullptr) *error = why;
     return nullptr;
+}
+
+// The file as it is now: a file written again or another file under the same name gets a
+// key of its own. Empty for anything but a regular file (the reader refuses those).
+std::string FileKey(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "";
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+           std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + ":" + path;
 }
 
 }  // namespace
@@ -31,8 +46,10 @@ AudioDevice::~AudioDevice() {
 }
 
 ALCcontext* AudioDevice::CreateContext(ALCdevice* device, std::vector<ALCint> attributes) {
-    // All buffers are stereo, so the sources are asked for as stereo ones.
-    for (ALCint value : {ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, kMaxVoices, 0})
+    // All buffers are stereo, so the sources are asked for as stereo ones. Nothing uses
+    // effects: without auxiliary sends each of the context's voices is smaller.
+    for (ALCint value :
+         {ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, kMaxVoices, ALC_MAX_AUXILIARY_SENDS, 0, 0})
         attributes.push_back(value);
     ALCcontext* context = alcCreateContext(device, attributes.data());
     if (context == nullptr) return nullptr;
@@ -42,35 +59,46 @@ ALCcontext* AudioDevice::CreateContext(ALCdevice* device, std::vector<ALCint> at
     return context;
 }
 
-std::unique_ptr<AudioVoice> AudioDevice::LoadVoice(const std::string& wavePath,
-                                                   std::string* error) {
+std::shared_ptr<const AudioBuffer> AudioDevice::BufferOf(const std::string& wavePath,
+                                                         std::string* error) {
+    const std::string key = FileKey(wavePath);
+    if (auto found = buffers_.find(key); !key.empty() && found != buffers_.end()) {
+        if (auto shared = found->second.lock()) return shared;
+    }
     WaveSound wave;
     if (!ReadWaveFile(wavePath, &wave, error)) return nullptr;
 
     MakeContextCurrent(context_);
     alGetError();
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
+    ALuint id = 0;
+    alGenBuffers(1, &id);
     if (alGetError() != AL_NO_ERROR) return Failed(error, "no buffer");
-    alBufferData(buffer, AL_FORMAT_STEREO16, wave.samples.data(),
+    auto buffer = std::make_shared<const AudioBuffer>(context_, id);
+    alBufferData(id, AL_FORMAT_STEREO16, wave.samples.data(),
                  ALsizei(wave.samples.size() * sizeof(wave.samples[0])), wave.sampleRate);
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteBuffers(1, &buffer);
-        return Failed(error, "buffer refused the samples");
-    }
+    if (alGetError() != AL_NO_ERROR) return Failed(error, "buffer refused the samples");
+    for (auto it = buffers_.begin(); it != buffers_.end();)
+        it = it->second.expired() ? buffers_.erase(it) : std::next(it);
+    if (!key.empty()) buffers_[key] = buffer;
+    return buffer;
+}
+
+std::unique_ptr<AudioVoice> AudioDevice::LoadVoice(const std::string& wavePath,
+                                                   std::string* error) {
+    std::shared_ptr<const AudioBuffer> buffer = BufferOf(wavePath, error);
+    if (buffer == nullptr) return nullptr;
+    MakeContextCurrent(context_);
+    alGetError();
     ALuint source = 0;
     alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteBuffers(1, &buffer);
-        return Failed(error, "no free voice");
-    }
-    alSourcei(source, AL_BUFFER, ALint(buffer));
+    if (alGetError() != AL_NO_ERROR) return Failed(error, "no free voice");
+    alSourcei(source, AL_BUFFER, ALint(buffer->Id()));
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     // Left to the left speaker and right to the right one, at full level, as the files hold them.
     if (alIsExtensionPresent("AL_SOFT_direct_channels"))
         alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-    return std::make_unique<AudioVoice>(context_, source, buffer);
+    return std::make_unique<AudioVoice>(context_, source, std::move(buffer));
 }
 
 }  // namespace platform

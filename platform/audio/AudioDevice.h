@@ -4,12 +4,14 @@
 #include <AL/alc.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+class AudioBuffer;
 class AudioVoice;
 
 inline constexpr int kAudioSampleRate = 44100;
@@ -21,8 +23,9 @@ class AudioDevice {
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
 
-    // Loads a RIFF WAVE file (UTF-8 path, untrusted content) into a new voice with its own
-    // buffer. On failure returns null and, when error is given, says why.
+    // Loads a RIFF WAVE file (UTF-8 path, untrusted content) into a new voice. Voices of one
+    // unchanged file share its samples. On failure returns null and, when error is given,
+    // says why.
     std::unique_ptr<AudioVoice> LoadVoice(const std::string& wavePath,
                                           std::string* error = nullptr);
 
@@ -35,8 +38,12 @@ class AudioDevice {
     ALCdevice* Device() const { return device_; }
 
   private:
+    std::shared_ptr<const AudioBuffer> BufferOf(const std::string& wavePath, std::string* error);
+
     ALCdevice* device_;
     ALCcontext* context_;
+    // The buffers that voices hold, by the file they came from (path and identity).
+    std::map<std::string, std::weak_ptr<const AudioBuffer>> buffers_;
 };
 
 // How the sound manager gets its output each time it starts; tests hand in a loopback device.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/audio/CurrentContext.h"
 
@@ -13,14 +14,19 @@ float GainOfVolume(int hundredthsOfDecibel) {
     return float(std::pow(10.0, volume / 2000.0));
 }
 
-AudioVoice::AudioVoice(ALCcontext* context, ALuint source, ALuint buffer)
-    : context_(context), source_(source), buffer_(buffer) {}
+AudioBuffer::~AudioBuffer() {
+    MakeContextCurrent(context_);
+    alDeleteBuffers(1, &buffer_);
+}
+
+AudioVoice::AudioVoice(ALCcontext* context, ALuint source,
+                       std::shared_ptr<const AudioBuffer> buffer)
+    : context_(context), source_(source), buffer_(std::move(buffer)) {}
 
 AudioVoice::~AudioVoice() {
     MakeContextCurrent(context_);
     alSourceStop(source_);
     alDeleteSources(1, &source_);
-    alDeleteBuffers(1, &buffer_);
 }
 
 void AudioVoice::SetVolume(int hundredthsOfDecibel) {

@@ -1,7 +1,12 @@
 #pragma once
-// One playable sound: an OpenAL source with its own buffer, made by AudioDevice::LoadVoice.
+// One playable sound: an OpenAL source playing a buffer that other voices of the same file
+// share, made by AudioDevice::LoadVoice.
 #include <AL/al.h>
 #include <AL/alc.h>
+
+#include <memory>
+
+#include "platform/audio/AudioBuffer.h"
 
 namespace platform {
 
@@ -14,8 +19,8 @@ float GainOfVolume(int hundredthsOfDecibel);
 
 class AudioVoice {
   public:
-    // Takes ownership of the source and the buffer, which live in context.
-    AudioVoice(ALCcontext* context, ALuint source, ALuint buffer);
+    // Takes ownership of the source, which lives in context and plays buffer.
+    AudioVoice(ALCcontext* context, ALuint source, std::shared_ptr<const AudioBuffer> buffer);
     ~AudioVoice();
     AudioVoice(const AudioVoice&) = delete;
     AudioVoice& operator=(const AudioVoice&) = delete;
@@ -32,7 +37,7 @@ class AudioVoice {
   private:
     ALCcontext* context_;
     ALuint source_;
-    ALuint buffer_;
+    std::shared_ptr<const AudioBuffer> buffer_;  // released after the source that plays it
 };
 
 }  // namespace platform

@@ -33,8 +33,17 @@ class SkinInfo {
                            MeshData* destination) const;
 
   private:
-    // Sum of the weights on each vertex, worked out at the first skinning.
-    mutable std::vector<float> totalWeights_;
+    struct VertexInfluence {
+        std::uint32_t bone = 0;
+        float weight = 0.0f;
+    };
+    // The influences regrouped by vertex (in bone order, so sums come out as bone by bone),
+    // made at the first skinning: vertex v's are [first[v], first[v + 1]). A vertex whose
+    // weights add up to nothing has none and keeps its place.
+    void GroupByVertex(std::size_t vertexCount) const;
+
+    mutable std::vector<std::uint32_t> firstInfluence_;
+    mutable std::vector<VertexInfluence> influencesByVertex_;
 };
 
 }  // namespace platform

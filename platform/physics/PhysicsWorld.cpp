@@ -35,12 +35,22 @@ bool ValidSize(const PhysicsShape& shape) {
 
 bool ValidId(int id) { return id >= 0 && id < kCollisionIdCount; }
 
+// Contacts are kept in pools made up front; Bullet's default of 4096 of each holds 3.5 MB for
+// a world whose dozen bodies touch a few dozen others at most. A pool that runs out takes
+// more from the heap, so these are sizes, not limits.
+btDefaultCollisionConstructionInfo SmallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(const Vector3& gravityVector) : gravity(gravityVector) {
     gCalculateCombinedFrictionCallback = &MeanFriction;
     gCalculateCombinedRestitutionCallback = &MeanRestitution;
-    configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    configuration = std::make_unique<btDefaultCollisionConfiguration>(SmallPools());
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();

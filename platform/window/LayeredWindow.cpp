@@ -139,7 +139,7 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole) {
             values.graphics_exposures = False;
             record.contentGc = XCreateGC(display, record.content, GCGraphicsExposures, &values);
         }
-        record.composed.assign(static_cast<size_t>(width) * height * 4, 0);
+        record.composed.Allocate(display, record.visual, record.depth, width, height);
         record.shown.assign(static_cast<size_t>(width) * height, 0);
         whole = true;
     }
@@ -148,7 +148,8 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole) {
     part.right = std::clamp(part.right, part.left, width);
     part.top = std::clamp(part.top, 0, height);
     part.bottom = std::clamp(part.bottom, part.top, height);
-    if (part.Width() == 0 || part.Height() == 0) return;
+    if (part.Width() == 0 || part.Height() == 0 || record.composed.Data() == nullptr) return;
+    record.composed.WaitUntilRead();
 
     // Uncovered parts: transparent for layered windows, white for opaque ones.
     const std::uint8_t fill = layered ? 0 : 0xFF;
@@ -157,7 +158,7 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole) {
     shownRow.resize(static_cast<size_t>(part.Width()));
     for (int y = part.top; y < part.bottom; ++y) {
         std::uint8_t* out =
-            record.composed.data() + (static_cast<size_t>(y) * width + part.left) * 4;
+            record.composed.Data() + (static_cast<size_t>(y) * width + part.left) * 4;
         std::uint8_t* shown = shownRow.data();
         int x = part.left;
         const int copyRight = y < record.lastHeight ? std::min(part.right, record.lastWidth) : x;
@@ -179,15 +180,8 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole) {
             shapeChanged = true;
         }
     }
-    XImage* image =
-        XCreateImage(display, record.visual, record.depth, ZPixmap, 0,
-                     reinterpret_cast<char*>(record.composed.data()), width, height, 32, width * 4);
-    if (image != nullptr) {
-        XPutImage(display, record.content, record.contentGc, image, part.left, part.top, part.left,
-                  part.top, part.Width(), part.Height());
-        image->data = nullptr;  // owned by the record
-        XDestroyImage(image);
-    }
+    record.composed.Put(record.content, record.contentGc, part.left, part.top, part.Width(),
+                        part.Height());
     // The pixmap is also the background, from which the server repaints exposures itself.
     XCopyArea(display, record.content, record.xwindow, record.contentGc, part.left, part.top,
               part.Width(), part.Height(), part.left, part.top);
@@ -214,6 +208,7 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole) {
 }
 
 void ReleaseWindowContent(WindowRecord& record) {
+    record.composed.Release();
     if (record.content != 0) XFreePixmap(record.display, record.content);
     if (record.contentGc != nullptr) XFreeGC(record.display, record.contentGc);
     record.content = 0;

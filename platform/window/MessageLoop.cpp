@@ -135,6 +135,16 @@ bool WaitMessage(int timeoutMs) {
     return detail::HasWork(thread) || thread.quitPending;
 }
 
+void QueueWake::Wake() const {
+    if (queue_) queue_->Wake();
+}
+
+QueueWake CurrentQueueWake() {
+    QueueWake wake;
+    wake.queue_ = detail::CurrentThread().queue;
+    return wake;
+}
+
 bool GetMessage(Message* message) {
     Message taken;
     while (!PeekMessage(&taken)) WaitMessage(-1);

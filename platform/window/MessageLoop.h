@@ -5,11 +5,16 @@
 // messages posted from any thread, cross-thread sends and paints all come through it. Order:
 // sent messages from other threads first (handled inside any pump call), then posted and
 // input messages in arrival order, then WM_PAINT, and WM_QUIT once the rest is empty.
+#include <memory>
 #include <string>
 
 #include "platform/window/Window.h"
 
 namespace platform {
+
+namespace detail {
+struct ThreadQueue;
+}
 
 struct Message {
     WindowHandle window = nullptr;  // null for thread messages such as WM_QUIT
@@ -24,6 +29,18 @@ bool PeekMessage(Message* message);
 bool GetMessage(Message* message);
 // Waits up to timeoutMs (negative: forever) for something to take; true when something is.
 bool WaitMessage(int timeoutMs);
+// Lets any thread end a WaitMessage of the thread that made it, for a thread that waits on
+// something besides its messages (a flag another thread sets). Harmless after that thread
+// has ended; an empty one does nothing.
+class QueueWake {
+  public:
+    void Wake() const;
+
+  private:
+    friend QueueWake CurrentQueueWake();
+    std::shared_ptr<detail::ThreadQueue> queue_;
+};
+QueueWake CurrentQueueWake();
 // Calls the window's procedure; thread messages and messages for dead windows return 0.
 LResult DispatchMessage(const Message& message);
 

@@ -3,11 +3,13 @@
 #include <X11/XKBlib.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "platform/system/LogSink.h"
+#include "platform/window/SharedPicture.h"
 #include "platform/window/WindowInternals.h"
 
 namespace platform {
@@ -25,12 +27,18 @@ std::set<Display*>& OwnDisplays() {
 
 XErrorHandler previousHandler = nullptr;
 XErrorHandler installedHandler = nullptr;
+// The serial of the last request an error came back for, per connection of ours.
+std::map<Display*, unsigned long>& LastErrorSerials() {
+    static auto* serials = new std::map<Display*, unsigned long>;
+    return *serials;
+}
 
 int HandleXError(Display* display, XErrorEvent* error) {
     bool ours;
     {
         std::lock_guard lock(displaysMutex);
         ours = OwnDisplays().count(display) > 0;
+        if (ours) LastErrorSerials()[display] = error->serial;
     }
     if (!ours && previousHandler != nullptr) return previousHandler(display, error);
     char text[160] = {};
@@ -102,8 +110,16 @@ void RegisterOwnDisplay(Display* display) {
 }
 
 void UnregisterOwnDisplay(Display* display) {
+    ForgetSharedPictures(display);
     std::lock_guard lock(displaysMutex);
     OwnDisplays().erase(display);
+    LastErrorSerials().erase(display);
+}
+
+bool XErrorSince(Display* display, unsigned long serial) {
+    std::lock_guard lock(displaysMutex);
+    auto last = LastErrorSerials().find(display);
+    return last != LastErrorSerials().end() && last->second >= serial;
 }
 
 Display* OpenOwnDisplay() {

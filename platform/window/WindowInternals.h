@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/window/MessageLoop.h"
+#include "platform/window/SharedPicture.h"
 #include "platform/window/Window.h"
 
 namespace platform::detail {
@@ -109,7 +110,7 @@ struct WindowRecord {
     Pixmap content = 0;
     GC contentGc = nullptr;
     int contentWidth = 0, contentHeight = 0;
-    std::vector<std::uint8_t> composed;
+    SharedPicture composed;
     std::vector<std::uint8_t> shown;
     std::vector<std::uint8_t> shownRow;
     // The last picture presented, for re-applying colour key and alpha.
@@ -159,6 +160,10 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole);
 void ReleaseWindowContent(WindowRecord& record);
 void RestackOwned(WindowRecord& record);
 bool CompositorRunningOn(Display* display);
+
+// True when the server reported an error on the connection for a request numbered `serial`
+// or later (call after XSync). Errors on our connections are logged and otherwise ignored.
+bool XErrorSince(Display* display, unsigned long serial);
 
 // Virtual-key translation.
 unsigned VirtualKeyFromKeysym(KeySym keysym);

@@ -12,7 +12,12 @@ constexpr unsigned long kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00;
 
 class LayeredWindowTest : public XvfbTest {
   protected:
+    explicit LayeredWindowTest(std::vector<std::string> xvfbArgs = {})
+        : XvfbTest(std::move(xvfbArgs)) {}
     static void SetUpTestSuite() { RegisterWindowClass({"LayeredTest", RecordingProc, false}); }
+
+    // A colour-key window shown whole, then a part of it presented again.
+    void PartialPresentShowsTheWholeNewPicture();
 
     void StartCompositor() {
         compositor_ = std::make_unique<ChildProcess>(
@@ -169,7 +174,7 @@ TEST_F(LayeredWindowTest, ColourKeyWindowShowsKeyAsHoleAndOneAlpha) {
 // A present that sends only the changed part leaves the screen and the click-through exactly
 // as a present of the whole picture would: the old block is gone and lets clicks through,
 // the new one is shown and takes them.
-TEST_F(LayeredWindowTest, ColourKeyPartialPresentShowsTheWholeNewPicture) {
+void LayeredWindowTest::PartialPresentShowsTheWholeNewPicture() {
     // White 100 x 50 with one block of colour.
     auto picture = [](int left, int top, int right, int bottom, uint32_t colour) {
         std::vector<uint32_t> pixels(100 * 50, 0xFFFFFFFF);
@@ -217,6 +222,21 @@ TEST_F(LayeredWindowTest, ColourKeyPartialPresentShowsTheWholeNewPicture) {
         EXPECT_TRUE(keyed.recorder.WaitForMessage(WM_LBUTTONUP));
         thread.Stop();
     }
+}
+
+TEST_F(LayeredWindowTest, ColourKeyPartialPresentShowsTheWholeNewPicture) {
+    PartialPresentShowsTheWholeNewPicture();
+}
+
+// Pictures go through shared memory where the server offers it; without, they travel with
+// the requests and show the same.
+class LayeredWindowWithoutSharedMemoryTest : public LayeredWindowTest {
+  protected:
+    LayeredWindowWithoutSharedMemoryTest() : LayeredWindowTest({"-extension", "MIT-SHM"}) {}
+};
+
+TEST_F(LayeredWindowWithoutSharedMemoryTest, ColourKeyPartialPresentShowsTheWholeNewPicture) {
+    PartialPresentShowsTheWholeNewPicture();
 }
 
 }  // namespace

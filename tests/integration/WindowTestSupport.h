@@ -231,6 +231,8 @@ class Driver {
 // A test with its own Xvfb; DISPLAY points at it for the window layer.
 class XvfbTest : public ::testing::Test {
   protected:
+    // xvfbArgs go to the X server, for example {"-extension", "MIT-SHM"} to leave one out.
+    explicit XvfbTest(std::vector<std::string> xvfbArgs = {}) : xvfb_(std::move(xvfbArgs)) {}
     void SetUp() override {
         ASSERT_TRUE(xvfb_.ok());
         // X errors and refusals of the window layer end up here.

@@ -30,6 +30,7 @@
 #include "engine/EngineThread.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
+#include "engine/ToolkitHost.h"
 #include "interface/GdiComponents.h"
 #include "platform/audio/LoopbackAudioDevice.h"
 #include "platform/desktop/FileHandover.h"
@@ -61,8 +62,10 @@ bool FadedIn(DesktopEngine& engine) {
     return engine.running && !engine.restoring && engine.windowAlpha == 255.0f;
 }
 
-// Opens a modal dialog on the engine thread, as a management-window command does.
+// Opens a modal dialog on the engine thread, as a management-window command does (the
+// toolkit starts with the first such window).
 gboolean OpenModalDialog(gpointer opened) {
+    if (!ToolkitHost::StartOnHostThread()) return G_SOURCE_REMOVE;
     wxDialog dialog(nullptr, wxID_ANY, "modal");
     static_cast<std::atomic<bool>*>(opened)->store(true);
     dialog.ShowModal();

@@ -136,6 +136,30 @@ TEST_F(SoundManagerTest, OverlapLimitedSetSoundsTwiceForThreeQuickStarts) {
     EXPECT_NEAR(levels.right, 3 * 0.1 * Amplitude(-750), 1e-4) << "not limited";
 }
 
+// Voices of one file share its samples: each still plays on its own, one going leaves the
+// others whole, and a file written anew under the same name is read again.
+TEST_F(SoundManagerTest, VoicesOfOneFileShareItsSamplesUntilTheFileChanges) {
+    manager.Init();
+    manager.SetMasterVolume(0);
+    const std::wstring path = Wave("shared.wav", 0.1, 0);
+    manager.LoadSound(1001, path, false);
+    manager.LoadSound(1001, path, false);
+    manager.LoadSound(1002, path, false);
+    manager.PlayWithFlags(1001, true);
+    manager.PlayWithFlags(1001, true);
+    manager.PlayWithFlags(1002, true);
+    EXPECT_NEAR(Render().left, 0.3, 1e-4) << "three voices of one file at once";
+
+    manager.Remove(1001);
+    EXPECT_NEAR(Render().left, 0.1, 1e-4) << "the remaining voice lost its samples";
+
+    Wave("shared.wav", 0.4, 0, kSecond / 2);
+    manager.LoadSound(1003, path, false);
+    manager.Stop(1002);
+    manager.PlayWithFlags(1003, true);
+    EXPECT_NEAR(Render().left, 0.4, 1e-4) << "the old samples of a rewritten file";
+}
+
 TEST_F(SoundManagerTest, MuteSilencesPlayingSoundsAtTheNextFrameAndUnmuteRestores) {
     manager.Init();
     manager.SetMasterVolume(-600);

@@ -16,6 +16,20 @@ Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, double t) {
 
 bool SamePoint(Vec3 a, Vec3 b) { return Length(a - b) < 1e-9; }
 
+// The most pixels one unit of a model covers: the largest figure, close to the camera, on a
+// wide screen. Outlines stay within this many pixels of the true surface.
+constexpr double kPixelsPerUnit = 16.0;
+constexpr double kOutlineTolerancePixels = 0.4;
+
+// Segments a full turn of this radius needs so that no chord strays from the arc by more
+// than the tolerance on screen, never more than asked and never fewer than six.
+int SegmentsPerTurn(double radius, int asked) {
+    const double slack = kOutlineTolerancePixels / (kPixelsPerUnit * radius);
+    if (slack >= 1.0) return std::min(asked, 6);
+    const int needed = static_cast<int>(std::ceil(kPi / std::acos(1.0 - slack)));
+    return std::clamp(needed, std::min(asked, 6), asked);
+}
+
 }  // namespace
 
 void MeshBuilder::Grid(const std::vector<Vec3>& positions, const std::vector<Vec3>& normals,
@@ -55,6 +69,9 @@ void MeshBuilder::Grid(const std::vector<Vec3>& positions, const std::vector<Vec
 
 void MeshBuilder::Ellipsoid(Vec3 centre, Vec3 radii, Quat orientation, int material, UvRect uv,
                             const std::function<Weights(Vec3)>& weights, int rings, int sectors) {
+    // Sectors go round the y axis, rings over half a turn from pole to pole.
+    sectors = SegmentsPerTurn(std::max(radii.x, radii.z), sectors);
+    rings = (SegmentsPerTurn(std::max({radii.x, radii.y, radii.z}), rings * 2) + 1) / 2;
     std::vector<Vec3> positions, normals;
     std::vector<Weights> influences;
     for (int i = 0; i <= rings; ++i) {
@@ -77,7 +94,7 @@ void MeshBuilder::Ellipsoid(Vec3 centre, Vec3 radii, Quat orientation, int mater
 }
 
 void MeshBuilder::Tube(const std::vector<TubeNode>& nodes, int material, UvRect uv,
-                       const TubeShape& shape) {
+                       const TubeShape& askedShape) {
     // Centre line: Catmull-Rom through the nodes, radius and weights interpolated linearly.
     struct Sample {
         Vec3 centre;
@@ -98,7 +115,7 @@ void MeshBuilder::Tube(const std::vector<TubeNode>& nodes, int material, UvRect 
                r3 = nodes[n + 2 < count ? n + 2 : count - 1].radius;
         if (n == 0) r0 = r1;
         if (n + 2 >= count) r3 = r2;
-        int steps = shape.stepsPerSegment;
+        int steps = askedShape.stepsPerSegment;
         for (int s = 0; s < steps || (n + 2 == count && s == steps); ++s) {
             double t = static_cast<double>(s) / steps;
             Vec3 radius = CatmullRom({r0, 0, 0}, {r1, 0, 0}, {r2, 0, 0}, {r3, 0, 0}, t);
@@ -107,6 +124,13 @@ void MeshBuilder::Tube(const std::vector<TubeNode>& nodes, int material, UvRect 
         }
     }
     int samples = static_cast<int>(line.size());
+    // Round the cross-section, and over a quarter turn on each rounded end.
+    double widest = 0;
+    for (const Sample& sample : line) widest = std::max(widest, sample.radius);
+    TubeShape shape = askedShape;
+    widest *= std::max(shape.scaleAcross, shape.scaleDepth);
+    shape.sectors = SegmentsPerTurn(widest, shape.sectors);
+    shape.capRings = (SegmentsPerTurn(widest, shape.capRings * 4) + 3) / 4;
     std::vector<Vec3> tangents(samples);
     for (int i = 0; i < samples; ++i) {
         Vec3 a = line[i > 0 ? i - 1 : 0].centre;

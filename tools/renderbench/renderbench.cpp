@@ -1,22 +1,28 @@
 // Renders N frames of each character at its render size without any display and prints the
 // time per frame split into draw (until the device is done), read-back and the copy into a
 // window-sized picture, with the character's own update (matrix passes and skinning) beside
-// them, then the process's peak memory.
+// them, the processor time of a whole frame (all threads), the character's triangles, then the
+// process's peak memory. The wall times suffer when other work shares the machine; the
+// processor time much less.
 //
-//   renderbench [--frames N] [--data FOLDER] [--model FILE]
+//   renderbench [--frames N] [--data FOLDER] [--model FILE] [--dump PREFIX]
 //
 // FOLDER is the data folder (default: the executable's folder + "Glimmerons/"); the renderer's
 // resources are looked up from the working directory and the executable's folder. FILE stands
-// in for a character whose own model is missing.
+// in for a character whose own model is missing. With --dump, each character's last picture is
+// written to PREFIX<name>.ppm, so that two builds' pictures can be compared pixel by pixel.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
@@ -54,16 +60,34 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+double ProcessCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+void WritePpm(const std::string& path, const std::vector<std::uint8_t>& bgra, int width,
+              int height) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6 " << width << " " << height << " 255\n";
+    for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
+        const char rgb[3] = {char(bgra[i + 2]), char(bgra[i + 1]), char(bgra[i])};
+        out.write(rgb, 3);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int frames = 500;
     std::string dataFolder = GetExeDirectoryA() + "Glimmerons/";
     std::string standIn;
+    std::string dumpPrefix;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--data")) dataFolder = argv[i + 1];
         if (!std::strcmp(argv[i], "--model")) standIn = argv[i + 1];
+        if (!std::strcmp(argv[i], "--dump")) dumpPrefix = argv[i + 1];
     }
     Renderer renderer;
     if (!renderer.InitDirect3D()) {
@@ -72,8 +96,8 @@ int main(int argc, char** argv) {
     }
     std::printf("screen %dx%d, %d frames, effects %s\n", renderer.screenWidth,
                 renderer.screenHeight, frames, renderer.effect ? "on" : "off (fixed function)");
-    std::printf("%-8s %5s %10s %10s %10s %10s %10s\n", "character", "size", "draw ms", "read ms",
-                "copy ms", "total ms", "update ms");
+    std::printf("%-8s %5s %10s %10s %10s %10s %10s %10s %10s\n", "character", "size", "draw ms",
+                "read ms", "copy ms", "total ms", "update ms", "cpu ms", "triangles");
     for (const CharacterEntry& entry : kCharacters) {
         std::string model = dataFolder + entry.name + "/Model/" + entry.name + ".x";
         if (!std::filesystem::exists(model)) model = standIn;
@@ -87,6 +111,7 @@ int main(int argc, char** argv) {
         renderer.SetWindow(&window);
         renderer.UpdateView();
         std::chrono::steady_clock::duration update{}, draw{}, read{}, copy{};
+        const double cpuStart = ProcessCpuMilliseconds();
         for (int frame = 0; frame < frames; ++frame) {
             const auto start = std::chrono::steady_clock::now();
             character.Update(1.0 / 60.0, renderer.world);
@@ -105,10 +130,18 @@ int main(int argc, char** argv) {
             copy += t3 - t2;
         }
         const double n = frames;
-        std::printf("%-8s %5d %10.3f %10.3f %10.3f %10.3f %10.3f\n", entry.name,
+        const double cpu = ProcessCpuMilliseconds() - cpuStart;
+        const MeshContainer* container =
+            character.mesh ? character.mesh->FirstContainer() : nullptr;
+        std::printf("%-8s %5d %10.3f %10.3f %10.3f %10.3f %10.3f %10.3f %10u\n", entry.name,
                     renderer.renderWidth, Milliseconds(draw) / n, Milliseconds(read) / n,
                     Milliseconds(copy) / n, Milliseconds(draw + read + copy) / n,
-                    Milliseconds(update) / n);
+                    Milliseconds(update) / n, cpu / n,
+                    container ? container->mesh.FaceCount() : 0u);
+        if (!dumpPrefix.empty()) {
+            WritePpm(dumpPrefix + entry.name + ".ppm", window.pixels, renderer.renderWidth,
+                     renderer.renderHeight);
+        }
         renderer.SetWindow(nullptr);
     }
     rusage usage{};
