@@ -34,6 +34,23 @@ using namespace std::chrono_literals;
 
 constexpr char kTitle[] = "Micro-Amalgamizer";
 
+// Makes the folder the test's working folder, and so that of the games it starts, while it
+// lives. The games' file dialogs open there and a file in it is chosen by its name: a typed
+// full path makes the dialog list every folder on the way, and a crowded temporary folder
+// keeps a slow build's dialog busy for longer than any wait of the tests.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(const std::string& path) : previous_(fs::current_path()) {
+        fs::current_path(path);
+    }
+    ~WorkingFolder() { fs::current_path(previous_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+  private:
+    fs::path previous_;
+};
+
 class ManagementWindowTest : public GameSessionTest {
   protected:
     // The shown top-level window with the title, or 0.
@@ -105,26 +122,29 @@ class ManagementWindowTest : public GameSessionTest {
         ClickAt(g.x + g.width / 2, g.y + g.height / 2);
     }
     // Types into the dialog titled `title` once it shows, then presses `key`.
-    // A text starting with "/" is a path for a file dialog: its location field is opened
-    // first.
     void TypeInto(const std::string& title, const std::string& text, const std::string& key) {
         Window dialog = WaitForTitled(title);
         ASSERT_NE(dialog, 0u) << title;
         Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
-        if (!text.empty() && text[0] == '/') {
-            std::this_thread::sleep_for(500ms);
-            Xdotool({"key", "ctrl+l"});
-            std::this_thread::sleep_for(1000ms);
-        }
         if (!text.empty()) Xdotool({"type", "--delay", "20", text});
         // The toolkit handles the typed keys in its own time.
         std::this_thread::sleep_for(1000ms);
         Xdotool({"key", key});
-        if (text.empty() || text[0] != '/') return;
-        // A file dialog's completion list may take the first Return.
+    }
+    // Types the path (full, or a name in the folder the dialog shows) into the location field
+    // of the file dialog titled `title` and confirms it.
+    void ChooseFile(const std::string& title, const std::string& path) {
+        Window dialog = WaitForTitled(title);
+        ASSERT_NE(dialog, 0u) << title;
+        Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+        std::this_thread::sleep_for(500ms);
+        Xdotool({"key", "ctrl+l"});
+        std::this_thread::sleep_for(1000ms);
+        TypeInto(title, path, "Return");
+        // The completion list may take the first Return.
         for (int attempt = 0; attempt < 3 && !WaitUntil([&] { return !Shown(dialog); }, 5000);
              ++attempt)
-            Xdotool({"key", key});
+            Xdotool({"key", "Return"});
     }
     // Pip's folder in the game folder's own data, without packs and without the catalogue
     // files that other runs left: the lists hold only what the test installs.
@@ -477,6 +497,7 @@ TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
     GameFolder folder("emos", true);
     const std::string pip = FreshPip(folder);
     FixtureFolder sounds;
+    WorkingFolder here(sounds.path());
     WriteFileBytes(sounds.path() + "beep.wav", ConstantWave(0.5, 0.5, 4410));
     Window frame = OpenManagementWindow(folder);
     ASSERT_NE(frame, 0u);
@@ -492,7 +513,7 @@ TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
     MenuItem(2);  // "Set as Default"
     RowCommand(frame, 6, "");
     MenuItem(4);  // "Load Sound"
-    TypeInto("Open sound file...", sounds.path() + "beep.wav", "Return");
+    ChooseFile("Open sound file...", "beep.wav");
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/beep.wav"); }));
 
     EXPECT_EQ(FindTitled("Zelmo"), 0u);
@@ -531,6 +552,7 @@ TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays) {
     GameFolder folder("emo-sound", true);
     const std::string pip = FreshPip(folder);
     FixtureFolder files;
+    WorkingFolder here(files.path());
     // A level that no sound of the game holds: 0.4 of full scale on both channels for 0.3 s.
     WriteFileBytes(files.path() + "hum.wav", ConstantWave(0.4, 0.4, 13230));
     const std::string output = files.path() + "played.wav";
@@ -540,7 +562,7 @@ TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays) {
     // Rows: "Default", idle, run, getup, pushup, rollup, wave, jump, dance, bow (no sound).
     RowCommand(frame, 9, "");
     MenuItem(4);  // "Load Sound"
-    TypeInto("Open sound file...", files.path() + "hum.wav", "Return");
+    ChooseFile("Open sound file...", "hum.wav");
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/hum.wav"); }));
     std::this_thread::sleep_for(1000ms);
     const std::size_t start = folder.DebugLog().size();
@@ -580,6 +602,7 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     for (const GameFolder* game : {&folder, &fresh})
         fs::remove(FreshPip(*game) + "XML/Playlists.xml");
     FixtureFolder exported;
+    WorkingFolder here(exported.path());
     const std::string emoFile = exported.path() + "dance.emo";
     auto tool = [&](Window frame, int x) {
         auto at = At(frame, x, 20);
@@ -622,7 +645,7 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > windows; })) << "no menu";
     std::this_thread::sleep_for(300ms);
     Xdotool({"key", "e"});  // "Export Playlist"
-    TypeInto("Save emo pack", emoFile, "Return");
+    ChooseFile("Save emo pack", "dance.emo");
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(emoFile); }));
     ExitFromTray();
 
@@ -641,7 +664,7 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     Window other = OpenManagementWindow(fresh);
     ASSERT_NE(other, 0u);
     tool(other, 68);  // "Open playlist"
-    TypeInto("Open emo pack", emoFile, "Return");
+    ChooseFile("Open emo pack", "dance.emo");
     std::this_thread::sleep_for(1000ms);
     ExitFromTray();
     const std::string imported = ReadFileText(fresh.path() + "Glimmerons/Pip/XML/Playlists.xml");
