@@ -303,8 +303,8 @@ TEST_F(ManagementWindowTest, ManageShowsItInPlaceOfTheInterfaceAndItFadesWithThe
         << "the interface stayed while the management window shows";
 
     // "Min/Max UI" from the tray fades the interface out, and the window with it.
-    const int shown = PaintedUpperThird(frame);
-    EXPECT_GT(shown, 1000);
+    int shown = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (shown = PaintedUpperThird(frame)) > 1000; })) << shown;
     TrayMenu({"Down", "Down", "Return"});
     EXPECT_TRUE(WaitUntil([&] { return PaintedUpperThird(frame) == 0; }));
     TrayMenu({"Down", "Down", "Return"});

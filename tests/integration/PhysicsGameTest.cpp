@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -383,6 +384,8 @@ struct WornAttachment {
     const char* attachmentFile;
     const char* bone;
 };
+
+void PrintTo(const WornAttachment& worn, std::ostream* out) { *out << worn.name; }
 
 constexpr FlatColour kBoneColour = 0xFF00FF;
 constexpr FlatColour kAttachmentColour = 0x00FF00;
