@@ -51,10 +51,15 @@ class FileDialogTest : public ::testing::Test {
     // Types into the window titled `title` once it shows, then presses `key` (real key
     // events: the toolkit ignores events sent to a window).
     void TypeInto(const std::string& title, const std::string& text, const std::string& key) {
-        std::string window = RunAndCapture(
-            {"xdotool", "search", "--sync", "--onlyvisible", "--limit", "1", "--name", title},
-            {"DISPLAY=" + xvfb_.display()});
-        while (!window.empty() && window.back() == '\n') window.pop_back();
+        // xdotool's search dies with BadWindow when a window goes while it walks the tree
+        // (the toolkit makes and drops short-lived windows around its dialogs): search again.
+        std::string window;
+        for (int attempt = 0; attempt < 5 && window.empty(); ++attempt) {
+            window = RunAndCapture(
+                {"xdotool", "search", "--sync", "--onlyvisible", "--limit", "1", "--name", title},
+                {"DISPLAY=" + xvfb_.display()});
+            while (!window.empty() && window.back() == '\n') window.pop_back();
+        }
         ASSERT_FALSE(window.empty()) << title;
         Xdotool({"windowfocus", "--sync", window});
         if (!text.empty()) Xdotool({"type", "--delay", "20", text});
