@@ -70,6 +70,7 @@ bool AnimatedMesh::LoadMeshHierarchy(const std::wstring& modelPath) {
 }
 
 void AnimatedMesh::Unload() {
+    skinStale_ = false;
     attachmentEvents.clear();
     attachments.clear();
     if (rootFrame) {
@@ -129,6 +130,31 @@ MeshFrame* AnimatedMesh::FindFrame(const std::string& name) const {
 }
 
 void AnimatedMesh::Advance(double dt) {
+    AdvanceClock(dt);
+    if (!firstContainer || !firstContainer->skinInfo || !firstContainer->skinnedMesh) return;
+    const std::size_t boneCount = firstContainer->boneOffsets.size();
+    for (std::size_t i = 0; i < boneCount && i < boneMatrices.size(); ++i) {
+        const platform::Matrix4* pose = firstContainer->boneMatrixPointers[i];
+        boneMatrices[i] =
+            pose ? firstContainer->boneOffsets[i] * *pose : platform::Matrix4::Identity();
+    }
+    skinStale_ = true;
+}
+
+void AnimatedMesh::EnsureSkinned() {
+    if (!skinStale_) return;
+    skinStale_ = false;
+    firstContainer->skinInfo->UpdateSkinnedMesh(boneMatrices, firstContainer->mesh,
+                                                firstContainer->skinnedMesh.get());
+}
+
+void AnimatedMesh::AdvanceAttachmentAnimations() {
+    for (const auto& attachment : attachments) {
+        if (attachment->visible && attachment->rootFrame) attachment->AdvanceAnimation(0.07);
+    }
+}
+
+void AnimatedMesh::AdvanceClock(double dt) {
     const Character* character = Character::instance;
     const Ragdoll* ragdoll = character ? character->ragdoll.get() : nullptr;
     if (controller && ragdoll && (ragdoll->dragging || ragdoll->thrown)) {
@@ -143,20 +169,13 @@ void AnimatedMesh::Advance(double dt) {
         ProcessAttachmentEvents();
         controller->AdvanceTime(dt);
     }
-    if (!firstContainer || !firstContainer->skinInfo || !firstContainer->skinnedMesh) return;
-    const std::size_t boneCount = firstContainer->boneOffsets.size();
-    for (std::size_t i = 0; i < boneCount && i < boneMatrices.size(); ++i) {
-        const platform::Matrix4* pose = firstContainer->boneMatrixPointers[i];
-        boneMatrices[i] =
-            pose ? firstContainer->boneOffsets[i] * *pose : platform::Matrix4::Identity();
-    }
-    firstContainer->skinInfo->UpdateSkinnedMesh(boneMatrices, firstContainer->mesh,
-                                                firstContainer->skinnedMesh.get());
 }
 
 void AnimatedMesh::UpdateTransforms(const platform::Matrix4& world) {
     const platform::Matrix4 parent = platform::Matrix4::Identity() * world;
     UpdateFrameMatrices(rootFrame, &parent);
+    for (int track = 0; controller && track < platform::AnimationController::kTrackCount; ++track)
+        posedTracks[track] = controller->GetTrackDescription(track);
 }
 
 void AnimatedMesh::UpdateFrameMatrices(MeshFrame* frame, const platform::Matrix4* parentMatrix) {
@@ -224,6 +243,7 @@ int AnimatedMesh::PickBone(int cursorX, int cursorY, platform::Vector3* directio
     }
     // The direction is still wanted (a drag follows it), the hit only where something is.
     if (!renderer->MayHaveDrawnAt(cursorX, cursorY)) return -1;
+    EnsureSkinned();
     const platform::Vector3 origin = platform::TransformCoord(renderer->cameraPosition, toModel);
     const platform::Vector3 ray =
         glm::normalize(platform::TransformNormal(worldDirection, toModel));
@@ -252,12 +272,11 @@ int AnimatedMesh::PickBone(int cursorX, int cursorY, platform::Vector3* directio
 void AnimatedMesh::Draw() {
     Renderer* renderer = Renderer::instance;
     if (!renderer) return;
+    EnsureSkinned();
     renderer->DrawCharacterMesh(firstContainer);
     for (const auto& attachment : attachments) {
-        if (!attachment->visible || !attachment->rootFrame) continue;
-        // A fixed amount per drawn frame, whatever the frame time.
-        attachment->AdvanceAnimation(0.07);
-        renderer->DrawAttachment(attachment->rootFrame);
+        if (attachment->visible && attachment->rootFrame)
+            renderer->DrawAttachment(attachment->rootFrame);
     }
 }
 

@@ -2,6 +2,7 @@
 // The character's model: its frame hierarchy, its one skinned mesh, the two matrix passes
 // that pose the frames and the drawing of the mesh. The animation sets of the file are kept
 // as loaded, for the animation controller.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,9 +27,15 @@ class AnimatedMesh {
     bool LoadMeshHierarchy(const std::wstring& modelPath);
     void Unload();
 
-    // Moves the animation on by dt seconds and skins the first container from the current
-    // bone matrices.
+    // Moves the animation on by dt seconds (AdvanceClock) and takes the bone matrices of the
+    // current pose, from which the first container is skinned when it is next needed.
     void Advance(double dt);
+    // Moves the animation and the mesh time on by dt seconds; the bones stay as they are.
+    void AdvanceClock(double dt);
+    // The visible attachments' own animations, a fixed amount per frame shown.
+    void AdvanceAttachmentAnimations();
+    // Skins the first container from the bone matrices, unless it already shows them.
+    void EnsureSkinned();
 
     // Starts a segment on the other track, blending over `blend` seconds from the current one.
     // Without `force` a start while a blend still runs is declined (false): the outgoing
@@ -97,6 +104,12 @@ class AnimatedMesh {
     std::vector<platform::AnimationSet> animationSets;
     // Null when the model has no animation.
     std::unique_ptr<platform::AnimationController> controller;
+    // Changes whenever the controller's animation sets change.
+    std::uint64_t animationGeneration = 0;
+    // The controller's tracks as they were when the frames took the animated pose (the
+    // animated pass): the pose the frames, and so the skin, hold until the next pass.
+    std::array<platform::TrackDescription, platform::AnimationController::kTrackCount>
+        posedTracks{};
     int currentTrack = 0;
     AnimationSegment* currentSegment = nullptr;
     std::vector<std::unique_ptr<Attachment>> attachments;
@@ -108,6 +121,7 @@ class AnimatedMesh {
     std::vector<AttachmentEvent> attachmentEvents;
 
   private:
+    bool skinStale_ = false;
     void ComputeFrameBounds(MeshFrame* frame, MeshFrame* parent);
     void SetupBoneMatrixPointers(MeshFrame* frame);
     void UpdateFrameMatrices(MeshFrame* frame, const platform::Matrix4* parentMatrix);

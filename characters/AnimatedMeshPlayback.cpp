@@ -27,6 +27,7 @@ void AnimatedMesh::CreateController() {
     controller.reset();
     if (animationSets.empty() || !rootFrame) return;
     controller = std::make_unique<platform::AnimationController>();
+    ++animationGeneration;
     meshTime = 0.0;  // keeps step with the controller's clock
     for (const platform::AnimationSet& set : animationSets) controller->RegisterAnimationSet(set);
     RegisterOutputs(rootFrame, controller.get());
@@ -176,6 +177,7 @@ int AnimatedMesh::ImportAnimationSets(const std::wstring& path) {
                 (error.empty() ? std::string("no animation set") : error));
         return -1;
     }
+    ++animationGeneration;
     return controller->RegisterAnimationSet(file.animationSets.front());
 }
 
@@ -184,6 +186,7 @@ void AnimatedMesh::ResetAnimations() {
     StopTracks();
     for (int set = controller->AnimationSetCount() - 1; set >= 1; --set)
         controller->UnregisterAnimationSet(set);
+    ++animationGeneration;
     std::erase_if(attachmentEvents,
                   [](const AttachmentEvent& event) { return !event.attachment->permanent; });
     std::erase_if(attachments, [this](const std::unique_ptr<Attachment>& attachment) {

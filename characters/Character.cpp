@@ -65,7 +65,8 @@ Character::~Character() {
 }
 
 void Character::Update(double dt, const platform::Matrix4& world) {
-    const double step = dt / speedDivisor;
+    const int ticks = animationClock_.Take(dt / speedDivisor);
+    const double step = ticks * AnimationClock::kTick;
     const bool physicsSkinning =
         DesktopEngine::instance && DesktopEngine::instance->physicsSkinning;
     if (physicsSkinning && ragdoll) ragdoll->PreStep();
@@ -75,7 +76,10 @@ void Character::Update(double dt, const platform::Matrix4& world) {
         ragdoll->PostStep();
         mesh->UpdateTransforms2(world);
     }
-    mesh->Advance(step);
+    // A tick at a time, so that a pose does not depend on how the ticks fell into frames.
+    for (int tick = 1; tick < ticks; ++tick) mesh->AdvanceClock(AnimationClock::kTick);
+    mesh->Advance(ticks > 0 ? AnimationClock::kTick : 0.0);
+    mesh->AdvanceAttachmentAnimations();
     UpdateFade(dt);
     KeepOnScreen();
     UpdateFall(dt);

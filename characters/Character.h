@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/AnimationClock.h"
 #include "engine/Singleton.h"
 #include "platform/render/Matrix.h"
 
@@ -148,4 +149,5 @@ class Character : public Singleton<Character> {
 
     // Seconds of the fade-in after a respawn.
     double fadeTimer_ = 0.0;
+    AnimationClock animationClock_;
 };

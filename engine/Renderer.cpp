@@ -1,12 +1,18 @@
 #include "engine/Renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <tuple>
+#include <utility>
 
 #include "characters/AnimatedMesh.h"
+#include "characters/Attachment.h"
 #include "characters/Character.h"
+#include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
+#include "engine/DesktopEngine.h"
 #include "engine/StringHelpers.h"
 #include "platform/model/MeshData.h"
 #include "platform/render/Effect.h"
@@ -46,6 +52,32 @@ platform::Matrix4 CharacterPlacement() {
         if (const platform::Matrix4* root = character->mesh->RootLocalMatrix()) return *root;
     }
     return platform::Matrix4::Identity();
+}
+
+// What a controller's pose depends on: the set, time within the set and weight of each
+// enabled track, in an order of their own (the same loop plays on either track in turn).
+template <typename TrackAt>
+void AddTrackStates(const platform::AnimationController* controller, TrackAt trackAt,
+                    FrameKey* digest) {
+    if (!controller) return;
+    std::array<std::tuple<int, double, float>, platform::AnimationController::kTrackCount> states;
+    int count = 0;
+    for (int track = 0; track < platform::AnimationController::kTrackCount; ++track) {
+        const platform::TrackDescription state = trackAt(track);
+        if (!state.enabled) continue;
+        const double period = controller->Period(state.animationSet);
+        states[count++] = {state.animationSet,
+                           period > 0.0 ? std::fmod(state.position, period) : state.position,
+                           state.weight};
+    }
+    static_assert(platform::AnimationController::kTrackCount == 2);
+    if (count == 2 && states[1] < states[0]) std::swap(states[0], states[1]);
+    digest->Add(count);
+    for (int i = 0; i < count; ++i) {
+        digest->Add(std::get<0>(states[i]));
+        digest->Add(std::get<1>(states[i]));
+        digest->Add(std::get<2>(states[i]));
+    }
 }
 
 // The material's lighting values, which the file's materials give per subset; its diffuse
@@ -177,13 +209,18 @@ bool Renderer::CreateRenderTargets() {
     drawnBox_ = previousDrawnBox_ = {};
     unpresentedBox_ = {0, 0, renderWidth, renderHeight};
     drawnArea_ = {};
+    DropKeptFrames();
     return true;
 }
 
 void Renderer::ReleaseRenderTargets() { target.reset(); }
 
 void Renderer::SetWindow(RendererWindow* newWindow) {
+    // The kept pictures belong to the window that goes.
+    DropKeptFrames();
     window = newWindow;
+    windowBox_ = {};
+    windowHasPicture_ = false;
     windowX = -10000;
     windowY = -10000;
     if (window) window->ShowAtSize(renderWidth, renderHeight);
@@ -239,8 +276,89 @@ void Renderer::UpdateCamera() {
 void Renderer::RenderFrame() {
     // A character without a ragdoll failed to load or has no skeleton: nothing to show.
     if (!Character::instance || !Character::instance->ragdoll) return;
+    keptFrames_.NextFrame();
+    // Only a frame of a character standing in place is kept: one walking, falling or
+    // dragged would fill the budget with pictures that never come back.
+    const Character& character = *Character::instance;
+    const bool standing = !character.physicsOn && !character.ragdoll->dragging &&
+                          !character.ragdoll->thrown &&
+                          std::fabs(character.screenPosition.x - previousScreenX_) < 4.0f &&
+                          std::fabs(character.screenPosition.y - previousScreenY_) < 4.0f;
+    previousScreenX_ = character.screenPosition.x;
+    previousScreenY_ = character.screenPosition.y;
+    std::uint64_t key = 0;
+    keepPresented_ = standing && FrameKeyOf(&key);
+    // A drawn picture not yet presented must reach the window before a kept one is shown.
+    if (keepPresented_ && unpresentedBox_.Empty() && windowHasPicture_ && ShowKeptFrame(key)) {
+        keepPresented_ = false;
+        return;
+    }
     DrawFrame();
     ReadBack();
+    presentedKey_ = key;
+    windowBox_ = drawnBox_;
+}
+
+// The picture of a character standing in place is a function of its animation's state: the
+// skin follows the animated pose, placed at its root, and the projection centres the root in
+// the picture (the window moves with it). So the digest takes the state of the animation's
+// tracks, not the pose: sums of whole ticks come back exactly each time round a loop, where
+// the placement of the root carries rounding from frame to frame.
+bool Renderer::FrameKeyOf(std::uint64_t* key) const {
+    const Character* character = Character::instance;
+    const DesktopEngine* engine = DesktopEngine::instance;
+    if (!window || !character || !character->mesh || !engine) return false;
+    if (engine->windowAlpha < 255.0f || engine->appliedAlpha < 255.0f || character->fadingIn ||
+        !character->drawMesh || character->drawFrames || character->drawRagdollDebug) {
+        return false;
+    }
+    const AnimatedMesh& mesh = *character->mesh;
+    FrameKey digest;
+    digest.Add(character);
+    digest.Add(mesh.FirstContainer());
+    digest.Add(mesh.animationGeneration);
+    digest.Add(mesh.yaw);
+    digest.Add(renderWidth);
+    digest.Add(renderHeight);
+    digest.Add(effectsEnabled);
+    digest.Add(effectFlags);
+    digest.Add(skinGeneration_);
+    digest.Add(view);
+    // Across the screen the view of the figure changes; within a pixel it does not.
+    digest.Add(std::lround(character->screenPosition.x));
+    digest.Add(std::lround(character->screenPosition.y));
+    // The skin shows the pose of the tracks as they were at the animated pass.
+    AddTrackStates(
+        mesh.controller.get(), [&](int track) { return mesh.posedTracks[track]; }, &digest);
+    for (const auto& attachment : mesh.attachments) {
+        if (!attachment->visible || !attachment->rootFrame) continue;
+        digest.AddBytes(attachment->meshPath.data(), attachment->meshPath.size());
+        // An attachment's own animation moves the same amount every frame, so its tracks now
+        // name the pose it is drawn in as well.
+        const platform::AnimationController* own = attachment->controller.get();
+        AddTrackStates(
+            own, [own](int track) { return own->GetTrackDescription(track); }, &digest);
+    }
+    *key = digest.Value();
+    return true;
+}
+
+bool Renderer::ShowKeptFrame(std::uint64_t key) {
+    const ReplayedFrames::Frame* frame = keptFrames_.Find(key);
+    if (!frame) return false;
+    if (!window->ShowKept(key, platform::Union(windowBox_, frame->box))) {
+        keptFrames_.Remove(key);
+        return false;
+    }
+    windowBox_ = frame->box;
+    drawnArea_ = frame->area;
+    return true;
+}
+
+void Renderer::DropKeptFrames() {
+    for (const std::uint64_t key : keptFrames_.Clear()) {
+        if (window) window->DropKept(key);
+    }
 }
 
 void Renderer::DrawFrame() {
@@ -272,8 +390,17 @@ void Renderer::ReadBack() {
 
 void Renderer::BlitToWindow() {
     if (!window || picture.empty()) return;
+    // After a kept frame was shown there is nothing new to send (and the picture is older).
+    if (windowHasPicture_ && unpresentedBox_.Empty()) return;
     window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4, unpresentedBox_);
     unpresentedBox_ = {};
+    windowHasPicture_ = true;
+    if (!keepPresented_) return;
+    keepPresented_ = false;
+    std::vector<std::uint64_t> dropped;
+    const bool room = keptFrames_.Add(presentedKey_, {previousDrawnBox_, drawnArea_}, &dropped);
+    for (const std::uint64_t key : dropped) window->DropKept(key);
+    if (room && !window->Keep(presentedKey_, previousDrawnBox_)) keptFrames_.Remove(presentedKey_);
 }
 
 void Renderer::AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix) {
@@ -484,6 +611,7 @@ bool Renderer::MayHaveDrawnAt(int screenX, int screenY) const {
 
 bool Renderer::LoadCharacterColorTexture(const std::wstring& fileName) {
     characterColorTexture.reset();
+    ++skinGeneration_;
     if (fileName.empty()) return true;
     if (!device) return false;
     std::string error;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ReplayedFrames.h"
 #include "engine/Singleton.h"
 #include "platform/render/Matrix.h"
 #include "platform/render/RenderTarget.h"
@@ -44,6 +45,15 @@ class RendererWindow {
     // same size.
     virtual void Present(const std::uint8_t* bgra, int width, int height, int stride,
                          const platform::PixelBox& changed) = 0;
+    // Keeps the picture the window shows now, all of whose drawing lies inside `box`, to be
+    // shown again under `key`; false when the window cannot keep pictures.
+    virtual bool Keep(std::uint64_t /*key*/, const platform::PixelBox& /*box*/) { return false; }
+    // Shows a kept picture in place of the drawing inside `clear`; false (nothing changes)
+    // when the window no longer keeps it or cannot show it now.
+    virtual bool ShowKept(std::uint64_t /*key*/, const platform::PixelBox& /*clear*/) {
+        return false;
+    }
+    virtual void DropKept(std::uint64_t /*key*/) {}
 };
 
 class Renderer : public Singleton<Renderer> {
@@ -75,7 +85,8 @@ class Renderer : public Singleton<Renderer> {
     void UpdateCamera();
     // Draws the frame into the target and reads it back (DrawFrame, then ReadBack). Only
     // the pixels the character covers now or covered in the previous frame are cleared,
-    // read back and presented; the rest of the picture stays white.
+    // read back and presented; the rest of the picture stays white. A frame that would look
+    // exactly like one the window keeps is not drawn: the window shows the kept one again.
     void RenderFrame();
     void DrawFrame();
     void ReadBack();
@@ -149,6 +160,12 @@ class Renderer : public Singleton<Renderer> {
                      bool useEffect);
     // Grows drawnBox_ to hold the target pixels the mesh can cover.
     void AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix);
+    // The digest of everything this frame's picture depends on, when the window could keep
+    // or show it: full alpha, no fade, the normal drawing.
+    bool FrameKeyOf(std::uint64_t* key) const;
+    // Shows the frame kept under `key` instead of drawing; false when there is none.
+    bool ShowKeptFrame(std::uint64_t key);
+    void DropKeptFrames();
 
     std::unique_ptr<platform::RenderDevice> device;
     std::unique_ptr<platform::RenderTarget> target;
@@ -163,12 +180,23 @@ class Renderer : public Singleton<Renderer> {
     platform::PixelBox drawnBox_;
     platform::PixelBox previousDrawnBox_;
     platform::PixelBox unpresentedBox_;
-    // Where the drawn vertices fell, in target pixels and not clipped to the target: this
-    // frame's so far and the last whole frame's.
-    struct DrawnArea {
-        bool known = false;  // false: anywhere
-        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-    };
+    // Where the drawn vertices fell: this frame's so far and the last shown frame's.
     DrawnArea drawingArea_;
     DrawnArea drawnArea_;
+    // Frames drawn while the character stood still, kept by the window to be shown again
+    // (a looping animation comes back to the same poses): at most 64 MiB of the X server's
+    // memory; a frame not shown for 20 s (at the usual pace) may give its place to a new one.
+    ReplayedFrames keptFrames_{64u << 20, 640};
+    // Set when the frame just drawn may be kept once it is presented.
+    bool keepPresented_ = false;
+    std::uint64_t presentedKey_ = 0;
+    // What the window may show drawing in (the last presented or kept frame's box), and
+    // whether it has been given a picture since it was set.
+    platform::PixelBox windowBox_;
+    bool windowHasPicture_ = false;
+    // Where the character stood in the previous frame (screen pixels).
+    float previousScreenX_ = -1e9f;
+    float previousScreenY_ = -1e9f;
+    // Changes with the skin texture, which the digest cannot see.
+    std::uint64_t skinGeneration_ = 0;
 };

@@ -3,6 +3,7 @@
 // that the renderer sizes, moves and paints.
 #include "engine/Renderer.h"
 #include "platform/window/Messages.h"
+#include "platform/window/StoredPictures.h"
 #include "platform/window/Window.h"
 
 class RendererDesktopWindow : public RendererWindow {
@@ -28,6 +29,15 @@ class RendererDesktopWindow : public RendererWindow {
         platform::PresentPixelsPart(window_, bgra, width, height, stride,
                                     {changed.left, changed.top, changed.right, changed.bottom});
     }
+    bool Keep(std::uint64_t key, const platform::PixelBox& box) override {
+        return platform::StoreShownPicture(window_, key,
+                                           {box.left, box.top, box.right, box.bottom});
+    }
+    bool ShowKept(std::uint64_t key, const platform::PixelBox& clear) override {
+        return platform::ShowStoredPicture(window_, key,
+                                           {clear.left, clear.top, clear.right, clear.bottom});
+    }
+    void DropKept(std::uint64_t key) override { platform::DropStoredPicture(window_, key); }
 
   private:
     platform::WindowHandle window_;

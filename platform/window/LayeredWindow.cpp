@@ -84,20 +84,25 @@ void ComposeRow(const WindowRecord& record, const std::uint8_t* in, std::uint8_t
     }
 }
 
-// The visible pixels of a width x height mask as rectangles, one per run within a row.
-std::vector<XRectangle> Runs(const std::vector<std::uint8_t>& visible, int width, int height) {
+}  // namespace
+
+namespace detail {
+
+std::vector<XRectangle> ShownRuns(const std::vector<std::uint8_t>& mask, int maskWidth,
+                                  const Rect& box) {
     std::vector<XRectangle> rectangles;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = visible.data() + static_cast<size_t>(y) * width;
-        int x = 0;
-        while (x < width) {
+    for (int y = box.top; y < box.bottom; ++y) {
+        const std::uint8_t* row = mask.data() + static_cast<size_t>(y) * maskWidth;
+        int x = box.left;
+        while (x < box.right) {
             // The mask holds 0 and 1: search for the other value a word at a time.
-            const void* shownAt = std::memchr(row + x, 1, static_cast<size_t>(width - x));
+            const void* shownAt = std::memchr(row + x, 1, static_cast<size_t>(box.right - x));
             if (shownAt == nullptr) break;
             const int start = static_cast<int>(static_cast<const std::uint8_t*>(shownAt) - row);
-            const void* hiddenAt = std::memchr(row + start, 0, static_cast<size_t>(width - start));
+            const void* hiddenAt =
+                std::memchr(row + start, 0, static_cast<size_t>(box.right - start));
             x = hiddenAt ? static_cast<int>(static_cast<const std::uint8_t*>(hiddenAt) - row)
-                         : width;
+                         : box.right;
             if (x > start) {
                 rectangles.push_back({static_cast<short>(start), static_cast<short>(y),
                                       static_cast<unsigned short>(x - start), 1});
@@ -106,10 +111,6 @@ std::vector<XRectangle> Runs(const std::vector<std::uint8_t>& visible, int width
     }
     return rectangles;
 }
-
-}  // namespace
-
-namespace detail {
 
 void ApplyWindowContent(WindowRecord& record) {
     ApplyWindowContentPart(record, {0, 0, record.lastWidth, record.lastHeight}, true);
@@ -126,9 +127,16 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole) {
     const bool empty = rect.Width() == 0 || rect.Height() == 0;
     const bool layered = record.layered != LayeredKind::Opaque;
     Display* display = record.display;
+    // Where a kept picture shows, lastPixels are read back from the server first.
+    const Rect takenBack = TakeBackShownPicture(record);
+    if (takenBack.Width() > 0 && takenBack.Height() > 0) {
+        part = {std::min(part.left, takenBack.left), std::min(part.top, takenBack.top),
+                std::max(part.right, takenBack.right), std::max(part.bottom, takenBack.bottom)};
+    }
     // A new size needs a new pixmap, composed whole; otherwise the pixmap stays the window's
     // background and only the part is composed and sent again.
     if (record.content == 0 || record.contentWidth != width || record.contentHeight != height) {
+        DropStoredPictures(record);
         if (record.content != 0) XFreePixmap(display, record.content);
         record.content = XCreatePixmap(display, record.xwindow, width, height, record.depth);
         record.contentWidth = width;
@@ -185,10 +193,15 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole) {
     // The pixmap is also the background, from which the server repaints exposures itself.
     XCopyArea(display, record.content, record.xwindow, record.contentGc, part.left, part.top,
               part.Width(), part.Height(), part.left, part.top);
-    if (!shapeChanged) return;
-    const bool allVisible = !layered && !empty;
+    if (shapeChanged) ApplyShownPixels(record, !layered && !empty);
+}
+
+void ApplyShownPixels(WindowRecord& record, bool allVisible) {
+    const bool layered = record.layered != LayeredKind::Opaque;
+    Display* display = record.display;
+    const int width = record.contentWidth, height = record.contentHeight;
     if (layered) {
-        std::vector<XRectangle> runs = Runs(record.shown, width, height);
+        std::vector<XRectangle> runs = ShownRuns(record.shown, width, {0, 0, width, height});
         XShapeCombineRectangles(display, record.xwindow, ShapeInput, 0, 0, runs.data(),
                                 static_cast<int>(runs.size()), ShapeSet, YXBanded);
         if (!record.argb) {
@@ -208,6 +221,7 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole) {
 }
 
 void ReleaseWindowContent(WindowRecord& record) {
+    DropStoredPictures(record);
     record.composed.Release();
     if (record.content != 0) XFreePixmap(record.display, record.content);
     if (record.contentGc != nullptr) XFreeGC(record.display, record.contentGc);

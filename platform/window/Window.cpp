@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/system/LogSink.h"
 #include "platform/window/Input.h"
@@ -368,6 +369,8 @@ bool PresentPixelsPart(WindowHandle window, const unsigned char* bgra, int width
         return false;
     }
     if (record->layered == LayeredKind::PerPixel) return false;
+    // Where a kept picture shows, the new picture replaces it too.
+    const Rect takenBack = std::exchange(record->storedShownBox, Rect{});
     const bool sameSize = record->lastWidth == width && record->lastHeight == height &&
                           record->lastPixels.size() == static_cast<size_t>(width) * height * 4;
     Rect part{0, 0, width, height};
@@ -376,6 +379,12 @@ bool PresentPixelsPart(WindowHandle window, const unsigned char* bgra, int width
         part.right = std::clamp(changed.right, part.left, width);
         part.top = std::clamp(changed.top, 0, height);
         part.bottom = std::clamp(changed.bottom, part.top, height);
+        if (takenBack.Width() > 0 && takenBack.Height() > 0) {
+            part.left = std::min(part.left, std::clamp(takenBack.left, 0, width));
+            part.top = std::min(part.top, std::clamp(takenBack.top, 0, height));
+            part.right = std::max(part.right, std::clamp(takenBack.right, 0, width));
+            part.bottom = std::max(part.bottom, std::clamp(takenBack.bottom, 0, height));
+        }
     } else {
         record->lastWidth = width;
         record->lastHeight = height;

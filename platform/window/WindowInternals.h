@@ -113,6 +113,15 @@ struct WindowRecord {
     SharedPicture composed;
     std::vector<std::uint8_t> shown;
     std::vector<std::uint8_t> shownRow;
+    // Pictures kept in the server to be shown again (StoredPictures.h), and the part of the
+    // content where one was shown since lastPixels were last composed into it (empty: none).
+    struct StoredPicture {
+        Pixmap pixmap = 0;
+        Rect box;
+        std::vector<XRectangle> shownRuns;  // window pixels
+    };
+    std::unordered_map<std::uint64_t, StoredPicture> storedPictures;
+    Rect storedShownBox;
     // The last picture presented, for re-applying colour key and alpha.
     std::vector<std::uint8_t> lastPixels;
     int lastWidth = 0, lastHeight = 0;
@@ -156,8 +165,18 @@ void ApplyWindowContent(WindowRecord& record);
 // previous call: composes and sends that part alone (everything when whole is set or the size
 // changed) and reshapes the window only when its shown pixels changed.
 void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole);
-// Frees the content pixmap, before the window goes.
+// The shown pixels (1) of `box` in a mask maskWidth wide, as one rectangle per run within a row.
+std::vector<XRectangle> ShownRuns(const std::vector<std::uint8_t>& mask, int maskWidth,
+                                  const Rect& box);
+// Sets the input shape (and without a compositor the bounding shape) and the input mask
+// from record.shown; allVisible: the whole window takes input.
+void ApplyShownPixels(WindowRecord& record, bool allVisible);
+// Frees the content pixmap and the kept pictures, before the window goes.
 void ReleaseWindowContent(WindowRecord& record);
+// Where a kept picture was shown since the last compose, reads the content back into
+// lastPixels (the key colour where nothing shows) and returns that part; empty otherwise.
+Rect TakeBackShownPicture(WindowRecord& record);
+void DropStoredPictures(WindowRecord& record);
 void RestackOwned(WindowRecord& record);
 bool CompositorRunningOn(Display* display);
 

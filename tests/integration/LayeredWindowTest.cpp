@@ -1,6 +1,7 @@
 #include "platform/graphics/Surface.h"
 #include "platform/window/LayeredWindow.h"
 #include "platform/window/NativeX11.h"
+#include "platform/window/StoredPictures.h"
 #include "tests/integration/WindowTestSupport.h"
 
 namespace {
@@ -226,6 +227,85 @@ void LayeredWindowTest::PartialPresentShowsTheWholeNewPicture() {
 
 TEST_F(LayeredWindowTest, ColourKeyPartialPresentShowsTheWholeNewPicture) {
     PartialPresentShowsTheWholeNewPicture();
+}
+
+// A picture the window keeps comes back as it was shown, clicks and all; a change of alpha
+// while it shows applies to it; the next present replaces it wherever it showed.
+TEST_F(LayeredWindowTest, AKeptPictureShowsAgainAndTheNextPresentReplacesIt) {
+    auto picture = [](int left, int top, int right, int bottom, uint32_t colour) {
+        std::vector<uint32_t> pixels(100 * 50, 0xFFFFFFFF);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) pixels[y * 100 + x] = colour;
+        return pixels;
+    };
+    const std::vector<uint32_t> green = picture(10, 10, 40, 40, 0xFF00FF00);
+    const std::vector<uint32_t> red = picture(50, 5, 80, 30, 0xFFFF0000);
+    const auto present = [](WindowHandle window, const std::vector<uint32_t>& pixels,
+                            const Rect& changed) {
+        return PresentPixelsPart(window, reinterpret_cast<const unsigned char*>(pixels.data()), 100,
+                                 50, 400, changed);
+    };
+    // Without a compositor nothing is kept.
+    {
+        TestWindowData keyed;
+        WindowThread thread;
+        WindowHandle window = MakeLayered(thread, &keyed, LayeredKind::ColourKey);
+        EXPECT_FALSE(thread.Call([&] {
+            SetLayeredAttributes(window, 0xFFFFFF, 255);
+            present(window, green, {0, 0, 100, 50});
+            return StoreShownPicture(window, 1, {10, 10, 40, 40});
+        }));
+        thread.Stop();
+    }
+    StartCompositor();
+    TestWindowData below, keyed;  // outlives the thread
+    WindowThread thread;
+    MakeBackground(thread, &below);
+    WindowHandle window = MakeLayered(thread, &keyed, LayeredKind::ColourKey);
+    ASSERT_TRUE(thread.Call([&] {
+        SetLayeredAttributes(window, 0xFFFFFF, 255);
+        present(window, green, {0, 0, 100, 50});
+        return StoreShownPicture(window, 1, {10, 10, 40, 40});
+    }));
+    thread.Call([&] { return present(window, red, {10, 5, 80, 40}); });
+    EXPECT_TRUE(driver_->WaitForPixel(215, 165, kRed, 2));
+    EXPECT_FALSE(thread.Call([&] { return ShowStoredPicture(window, 2, {50, 5, 80, 30}); }));
+
+    ASSERT_TRUE(thread.Call([&] { return ShowStoredPicture(window, 1, {50, 5, 80, 30}); }));
+    EXPECT_TRUE(driver_->WaitForPixel(175, 175, kGreen, 2));
+    EXPECT_TRUE(driver_->WaitForPixel(215, 165, kBlue, 2));
+    driver_->Click(175, 175);
+    EXPECT_TRUE(keyed.recorder.WaitForMessage(WM_LBUTTONUP));
+    driver_->Click(215, 165);  // where the red block was
+    EXPECT_TRUE(below.recorder.WaitForMessage(WM_LBUTTONUP));
+
+    // Half alpha takes the kept picture as the one shown; none is shown again meanwhile.
+    thread.Call([&] { return SetLayeredAttributes(window, 0xFFFFFF, 128); });
+    EXPECT_TRUE(driver_->WaitForPixel(175, 175, 0x00807F, 3));
+    EXPECT_TRUE(driver_->WaitForPixel(215, 165, kBlue, 2));
+    EXPECT_FALSE(thread.Call([&] { return ShowStoredPicture(window, 1, {10, 10, 40, 40}); }));
+
+    // Shown again at full alpha, then a present that names only its own change: the kept
+    // picture goes wherever it showed.
+    thread.Call([&] { return SetLayeredAttributes(window, 0xFFFFFF, 255); });
+    ASSERT_TRUE(thread.Call([&] { return ShowStoredPicture(window, 1, {10, 10, 40, 40}); }));
+    EXPECT_TRUE(driver_->WaitForPixel(175, 175, kGreen, 2));
+    thread.Call([&] { return present(window, red, {50, 5, 80, 30}); });
+    EXPECT_TRUE(driver_->WaitForPixel(215, 165, kRed, 2));
+    EXPECT_TRUE(driver_->WaitForPixel(175, 175, kBlue, 2));
+    int wrong = 0;
+    XImage* image = XGetImage(driver_->display(), DefaultRootWindow(driver_->display()), 150, 150,
+                              100, 50, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const bool block = x >= 50 && x < 80 && y >= 5 && y < 30;
+            wrong += !Driver::Near(XGetPixel(image, x, y) & 0xFFFFFF, block ? kRed : kBlue, 2);
+        }
+    }
+    XDestroyImage(image);
+    EXPECT_EQ(wrong, 0);
+    thread.Stop();
 }
 
 // Pictures go through shared memory where the server offers it; without, they travel with

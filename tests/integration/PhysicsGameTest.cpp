@@ -121,15 +121,6 @@ class PhysicsSession : public GameSessionTest {
         return false;
     }
 
-    void MovePointer(int x, int y) {
-        XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
-        XFlush(display_);
-    }
-    void Button(bool down) {
-        XTestFakeButtonEvent(display_, 1, down, CurrentTime);
-        XFlush(display_);
-    }
-
     // The pointer rests on the element a moment before the click, as a user's does.
     void ClickCentreOf(const char* className) {
         const Geometry g = GeometryOf(FindMapped(className));

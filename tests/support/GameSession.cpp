@@ -2,6 +2,7 @@
 
 // clang-format off
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 // clang-format on
 #include <unistd.h>
 
@@ -228,6 +229,16 @@ void GameSessionTest::Xdotool(std::vector<std::string> arguments) {
 
 void GameSessionTest::ClickAt(int x, int y, int button) {
     Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+}
+
+void GameSessionTest::MovePointer(int x, int y) {
+    XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
+    XFlush(display_);
+}
+
+void GameSessionTest::Button(bool down) {
+    XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+    XFlush(display_);
 }
 
 void GameSessionTest::StartGameAndChoose(const GameFolder& folder, int row,

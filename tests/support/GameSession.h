@@ -77,6 +77,9 @@ class GameSessionTest : public ::testing::Test {
     Colour CharacterColour(Window character);
     void Xdotool(std::vector<std::string> arguments);
     void ClickAt(int x, int y, int button = 1);
+    // The pointer and its first button through XTEST, at once (no tool in between).
+    void MovePointer(int x, int y);
+    void Button(bool down);
     // Starts the game from its folder and chooses the character of the given row.
     void StartGameAndChoose(const GameFolder& folder, int row,
                             const std::vector<std::string>& env = {});

@@ -46,6 +46,7 @@ TEST_F(AnimatedMeshPlayback, SkinnedVerticesFollowTheirAnimatedBones) {
     Frame(0.0);  // the controller writes the pose of 0.5 s
     Frame(0.0);  // which this frame's passes and skinning use
     EXPECT_NEAR(arm->transformation.Translation().y, 11.0f, 1e-4);
+    mesh.EnsureSkinned();
     int moved = 0;
     for (std::uint32_t v = 0; v < container->mesh.vertices.size(); ++v) {
         const Vector3 bind = container->mesh.vertices[v].position;

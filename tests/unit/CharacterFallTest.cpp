@@ -20,6 +20,7 @@
 #include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
+#include "tests/support/CharacterScene.h"
 #include "tests/support/SoundTestSupport.h"
 
 namespace {
@@ -32,22 +33,12 @@ class CharacterFallTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
         OpenDebugLogAt(folder.path() + "debugLog.txt");
-        renderer.SetScreenSize(1280, 1024);
-        renderer.ComputeViewMatrix();
-        engine.physicsSkinning = true;
         engine.animationStep = kStep;
-        const std::string name = GetParam();
-        const std::string characterFolder = GetExeDirectoryA() + "Glimmerons/" + name + "/";
-        character = std::make_unique<Character>(
-            NarrowToWide(characterFolder + "Model/" + name + ".x"),
-            NarrowToWide(characterFolder + "XML/Animation.xml"),
-            NarrowToWide(characterFolder + "XML/Ragdoll.xml"), 0.0f, 0.0f, 0.0f);
-        ASSERT_NE(character->ragdoll, nullptr);
+        character = LoadGameCharacter(GetParam(), renderer, engine);
+        ASSERT_NE(character, nullptr);
         // The behaviour seeds the random recovery choice from the clock: runs repeat only
         // with a seed of their own.
         std::srand(1234);
-        character->taskbarHeight = 0.0f;
-        renderer.UpdateView();
         for (int i = 0; i < 30; ++i) Frame();
     }
     void TearDown() override {
@@ -87,6 +78,7 @@ class CharacterFallTest : public ::testing::TestWithParam<const char*> {
     // The largest distance, over the visible attachments, from an attachment's origin to the
     // nearest point of the drawn skin: it stays small while the two follow the same pose.
     float AttachmentGap() const {
+        character->mesh->EnsureSkinned();
         const MeshContainer* skin = character->mesh->FirstContainer();
         float worst = 0.0f;
         for (const auto& attachment : character->mesh->attachments) {

@@ -254,6 +254,7 @@ TEST_F(ModelLoader, AnimatedMeshPosesAndSkinsTheLoadPose) {
     mesh.UpdateTransforms(Matrix4::Identity());
     mesh.UpdateTransforms2(Matrix4::Identity());
     mesh.Advance(0.0);
+    mesh.EnsureSkinned();
     for (std::size_t v = 0; v < container->mesh.vertices.size(); ++v) {
         const Vector3 moved = container->mesh.vertices[v].position + Vector3(100, -50, 7);
         EXPECT_NEAR(glm::length(container->skinnedMesh->vertices[v].position - moved), 0.0f, 1e-3f);

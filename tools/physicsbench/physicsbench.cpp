@@ -66,6 +66,7 @@ struct Scene {
     void Frame() {
         if (character->physicsOn) ragdoll->StepWorld(static_cast<float>(kStep));
         character->Update(kStep, renderer.world);
+        character->mesh->EnsureSkinned();  // as the drawing does
         renderer.UpdateCamera();
     }
 };
@@ -139,6 +140,7 @@ void BM_FramePart(benchmark::State& state) {
             case kSkinning:
                 // Held or thrown the animation stands still: this is the skinning alone.
                 scene.character->mesh->Advance(kStep);
+                scene.character->mesh->EnsureSkinned();
                 break;
         }
     }
