@@ -11,6 +11,14 @@ using namespace windowtest;
 
 constexpr unsigned long kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00;
 
+// White 100 x 50 with one block of colour.
+std::vector<uint32_t> BlockPicture(int left, int top, int right, int bottom, uint32_t colour) {
+    std::vector<uint32_t> pixels(100 * 50, 0xFFFFFFFF);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) pixels[y * 100 + x] = colour;
+    return pixels;
+}
+
 class LayeredWindowTest : public XvfbTest {
   protected:
     explicit LayeredWindowTest(std::vector<std::string> xvfbArgs = {})
@@ -176,15 +184,8 @@ TEST_F(LayeredWindowTest, ColourKeyWindowShowsKeyAsHoleAndOneAlpha) {
 // as a present of the whole picture would: the old block is gone and lets clicks through,
 // the new one is shown and takes them.
 void LayeredWindowTest::PartialPresentShowsTheWholeNewPicture() {
-    // White 100 x 50 with one block of colour.
-    auto picture = [](int left, int top, int right, int bottom, uint32_t colour) {
-        std::vector<uint32_t> pixels(100 * 50, 0xFFFFFFFF);
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) pixels[y * 100 + x] = colour;
-        return pixels;
-    };
-    const std::vector<uint32_t> before = picture(10, 10, 40, 40, 0xFF00FF00);
-    const std::vector<uint32_t> after = picture(50, 5, 80, 30, 0xFFFF0000);
+    const std::vector<uint32_t> before = BlockPicture(10, 10, 40, 40, 0xFF00FF00);
+    const std::vector<uint32_t> after = BlockPicture(50, 5, 80, 30, 0xFFFF0000);
     for (bool composited : {false, true}) {
         SCOPED_TRACE(composited ? "with compositor" : "without compositor");
         if (composited) StartCompositor();
@@ -232,14 +233,8 @@ TEST_F(LayeredWindowTest, ColourKeyPartialPresentShowsTheWholeNewPicture) {
 // A picture the window keeps comes back as it was shown, clicks and all; a change of alpha
 // while it shows applies to it; the next present replaces it wherever it showed.
 TEST_F(LayeredWindowTest, AKeptPictureShowsAgainAndTheNextPresentReplacesIt) {
-    auto picture = [](int left, int top, int right, int bottom, uint32_t colour) {
-        std::vector<uint32_t> pixels(100 * 50, 0xFFFFFFFF);
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) pixels[y * 100 + x] = colour;
-        return pixels;
-    };
-    const std::vector<uint32_t> green = picture(10, 10, 40, 40, 0xFF00FF00);
-    const std::vector<uint32_t> red = picture(50, 5, 80, 30, 0xFFFF0000);
+    const std::vector<uint32_t> green = BlockPicture(10, 10, 40, 40, 0xFF00FF00);
+    const std::vector<uint32_t> red = BlockPicture(50, 5, 80, 30, 0xFFFF0000);
     const auto present = [](WindowHandle window, const std::vector<uint32_t>& pixels,
                             const Rect& changed) {
         return PresentPixelsPart(window, reinterpret_cast<const unsigned char*>(pixels.data()), 100,
