@@ -28,6 +28,9 @@
 namespace {
 
 constexpr std::uint32_t kClearColor = 0x00FFFFFF;
+// How far (pixels) a standing character's root may stray from the window's centre before the
+// window follows it.
+constexpr int kWindowSlack = 4;
 constexpr const char* kEffectFile = "Resources/EffectParam.fx";
 constexpr const char* kEnvironmentMapFile = "Resources/LobbyCube.dds";
 
@@ -267,6 +270,21 @@ void Renderer::UpdateCamera() {
     if (!character) return;
     const int x = static_cast<int>(character->screenPosition.x - renderWidth * 0.5f);
     const int y = static_cast<int>(character->screenPosition.y - renderHeight * 0.5f);
+    // Standing in place the root bobs a pixel or two with the animation: the window stays and
+    // the drawing moves inside it, so the compositor repaints what the drawing changed rather
+    // than the whole window where it was and where it went.
+    const bool standing = !character->physicsOn && character->ragdoll &&
+                          !character->ragdoll->dragging && !character->ragdoll->thrown;
+    if (standing && std::abs(x - windowX) <= kWindowSlack &&
+        std::abs(y - windowY) <= kWindowSlack) {
+        drawingOffsetX_ = x - windowX;
+        drawingOffsetY_ = y - windowY;
+        const float half = static_cast<float>(screenWidth) * 0.5f;
+        SetProjection((character->screenPosition.x - float(drawingOffsetX_) - half) / half,
+                      -(character->screenPosition.y - float(drawingOffsetY_) - half) / half);
+        return;
+    }
+    drawingOffsetX_ = drawingOffsetY_ = 0;
     if (x == windowX && y == windowY) return;
     windowX = x;
     windowY = y;
@@ -327,6 +345,8 @@ bool Renderer::FrameKeyOf(std::uint64_t* key) const {
     // Across the screen the view of the figure changes; within a pixel it does not.
     digest.Add(std::lround(character->screenPosition.x));
     digest.Add(std::lround(character->screenPosition.y));
+    digest.Add(drawingOffsetX_);
+    digest.Add(drawingOffsetY_);
     // The skin shows the pose of the tracks as they were at the animated pass.
     AddTrackStates(
         mesh.controller.get(), [&](int track) { return mesh.posedTracks[track]; }, &digest);

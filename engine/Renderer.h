@@ -81,7 +81,9 @@ class Renderer : public Singleton<Renderer> {
     // View matrix, then the current character's screen position.
     void UpdateView();
     void ComputeViewMatrix();
-    // View, window projection, window move: once per frame before RenderFrame.
+    // View, window projection, window move: once per frame before RenderFrame. A character
+    // standing in place may stray a few pixels from the window's centre before the window
+    // moves: the projection then puts its root that far from the picture's centre.
     void UpdateCamera();
     // Draws the frame into the target and reads it back (DrawFrame, then ReadBack). Only
     // the pixels the character covers now or covered in the previous frame are cleared,
@@ -194,6 +196,10 @@ class Renderer : public Singleton<Renderer> {
     // whether it has been given a picture since it was set.
     platform::PixelBox windowBox_;
     bool windowHasPicture_ = false;
+    // Where the drawing's root lies from the window's centre while the window stays in place
+    // (pixels).
+    int drawingOffsetX_ = 0;
+    int drawingOffsetY_ = 0;
     // Where the character stood in the previous frame (screen pixels).
     float previousScreenX_ = -1e9f;
     float previousScreenY_ = -1e9f;
