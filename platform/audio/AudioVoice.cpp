@@ -30,8 +30,11 @@ AudioVoice::~AudioVoice() {
 }
 
 void AudioVoice::SetVolume(int hundredthsOfDecibel) {
+    const float gain = GainOfVolume(hundredthsOfDecibel);
+    if (gain == gain_) return;
+    gain_ = gain;
     MakeContextCurrent(context_);
-    alSourcef(source_, AL_GAIN, GainOfVolume(hundredthsOfDecibel));
+    alSourcef(source_, AL_GAIN, gain);
 }
 
 void AudioVoice::Rewind() {

@@ -38,6 +38,9 @@ class AudioVoice {
     ALCcontext* context_;
     ALuint source_;
     std::shared_ptr<const AudioBuffer> buffer_;  // released after the source that plays it
+    // The gain last given to the source: the engine sets every voice's volume each frame,
+    // and each call into the library takes its locks.
+    float gain_ = -1.0f;
 };
 
 }  // namespace platform

@@ -84,6 +84,33 @@ void ComposeRow(const WindowRecord& record, const std::uint8_t* in, std::uint8_t
     }
 }
 
+// The input shape (and without a compositor the bounding shape) and the input mask from
+// record.shown; allVisible: the whole window takes input.
+void ApplyShownPixels(WindowRecord& record, bool allVisible) {
+    const bool layered = record.layered != LayeredKind::Opaque;
+    Display* display = record.display;
+    const int width = record.contentWidth, height = record.contentHeight;
+    if (layered) {
+        std::vector<XRectangle> runs =
+            detail::ShownRuns(record.shown, width, {0, 0, width, height});
+        XShapeCombineRectangles(display, record.xwindow, ShapeInput, 0, 0, runs.data(),
+                                static_cast<int>(runs.size()), ShapeSet, YXBanded);
+        if (!record.argb) {
+            XShapeCombineRectangles(display, record.xwindow, ShapeBounding, 0, 0, runs.data(),
+                                    static_cast<int>(runs.size()), ShapeSet, YXBanded);
+        }
+    }
+    // WindowFromPoint reads the mask from any thread.
+    std::lock_guard lock(detail::GetRegistry().mutex);
+    record.maskWidth = allVisible ? 0 : width;
+    record.maskHeight = allVisible ? 0 : height;
+    if (allVisible) {
+        record.inputMask.clear();
+    } else {
+        record.inputMask = record.shown;
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -194,30 +221,6 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole) {
     XCopyArea(display, record.content, record.xwindow, record.contentGc, part.left, part.top,
               part.Width(), part.Height(), part.left, part.top);
     if (shapeChanged) ApplyShownPixels(record, !layered && !empty);
-}
-
-void ApplyShownPixels(WindowRecord& record, bool allVisible) {
-    const bool layered = record.layered != LayeredKind::Opaque;
-    Display* display = record.display;
-    const int width = record.contentWidth, height = record.contentHeight;
-    if (layered) {
-        std::vector<XRectangle> runs = ShownRuns(record.shown, width, {0, 0, width, height});
-        XShapeCombineRectangles(display, record.xwindow, ShapeInput, 0, 0, runs.data(),
-                                static_cast<int>(runs.size()), ShapeSet, YXBanded);
-        if (!record.argb) {
-            XShapeCombineRectangles(display, record.xwindow, ShapeBounding, 0, 0, runs.data(),
-                                    static_cast<int>(runs.size()), ShapeSet, YXBanded);
-        }
-    }
-    // WindowFromPoint reads the mask from any thread.
-    std::lock_guard lock(GetRegistry().mutex);
-    record.maskWidth = allVisible ? 0 : width;
-    record.maskHeight = allVisible ? 0 : height;
-    if (allVisible) {
-        record.inputMask.clear();
-    } else {
-        record.inputMask = record.shown;
-    }
 }
 
 void ReleaseWindowContent(WindowRecord& record) {

@@ -1,5 +1,7 @@
 #include "platform/window/StoredPictures.h"
 
+#include <X11/extensions/shape.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -138,7 +140,24 @@ bool ShowStoredPicture(WindowHandle window, std::uint64_t key, const Rect& clear
                               record->shown.data() + static_cast<size_t>(y) * width + area.left,
                               static_cast<size_t>(area.Width())) != 0;
     }
-    if (changed) detail::ApplyShownPixels(*record, false);
+    if (changed) {
+        // Nothing shows outside the area: the kept runs are the whole input shape.
+        XShapeCombineRectangles(display, record->xwindow, ShapeInput, 0, 0,
+                                const_cast<XRectangle*>(stored.shownRuns.data()),
+                                static_cast<int>(stored.shownRuns.size()), ShapeSet, YXBanded);
+        std::lock_guard lock(detail::GetRegistry().mutex);
+        if (record->inputMask.size() == record->shown.size() && record->maskWidth == width) {
+            for (int y = area.top; y < area.bottom; ++y) {
+                const size_t row = static_cast<size_t>(y) * width + area.left;
+                std::memcpy(record->inputMask.data() + row, record->shown.data() + row,
+                            static_cast<size_t>(area.Width()));
+            }
+        } else {
+            record->maskWidth = width;
+            record->maskHeight = record->contentHeight;
+            record->inputMask = record->shown;
+        }
+    }
     record->storedShownBox = Join(record->storedShownBox, area);
     XFlush(display);
     return true;

@@ -13,9 +13,9 @@ namespace platform {
 // the rest of the window is transparent. False when the window cannot keep pictures.
 bool StoreShownPicture(WindowHandle window, std::uint64_t key, const Rect& box);
 
-// Shows the picture kept under `key`: `clear` (the part that may show something now) becomes
-// transparent and the kept picture takes its box. The next PresentPixelsPart sends the kept
-// box again from its own picture, as well as its changes. False, showing nothing new, when
+// Shows the picture kept under `key`: `clear`, which must hold every pixel the window shows
+// now, becomes transparent and the kept picture takes its box. The next PresentPixelsPart sends the
+// kept box again from its own picture, as well as its changes. False, showing nothing new, when
 // nothing is kept under the key or the window's alpha is no longer full.
 bool ShowStoredPicture(WindowHandle window, std::uint64_t key, const Rect& clear);
 

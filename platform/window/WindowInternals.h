@@ -168,9 +168,6 @@ void ApplyWindowContentPart(WindowRecord& record, Rect part, bool whole);
 // The shown pixels (1) of `box` in a mask maskWidth wide, as one rectangle per run within a row.
 std::vector<XRectangle> ShownRuns(const std::vector<std::uint8_t>& mask, int maskWidth,
                                   const Rect& box);
-// Sets the input shape (and without a compositor the bounding shape) and the input mask
-// from record.shown; allVisible: the whole window takes input.
-void ApplyShownPixels(WindowRecord& record, bool allVisible);
 // Frees the content pixmap and the kept pictures, before the window goes.
 void ReleaseWindowContent(WindowRecord& record);
 // Where a kept picture was shown since the last compose, reads the content back into

@@ -4,7 +4,8 @@
 // running; first a baseline with only the pet, then the real game started from this folder,
 // the character chosen on the select screen and left alone. Over the measuring time it prints
 // the CPU share (of one core) of the game, of the X server and of the pet, the X server's
-// share beyond the baseline, the game's and the pet's resident memory and the frames each
+// share beyond the baseline and how much its resident memory grew (the pictures the game
+// keeps there), the game's and the pet's resident memory and the frames each
 // drew per second (bursts of damage on the game's window and on the root window outside it).
 // Optionally the game's share once its character is minimised from the tray.
 //
@@ -385,6 +386,7 @@ int RunCharacter(const Options& options, int row) {
     const pid_t xserver = server.process->pid();
     const int baselineSeconds = std::min(options.seconds, 20);
     Sample baseline = Measure(x, 0, {xserver, pet.pid()}, baselineSeconds);
+    const double serverRssBefore = RssMiB(xserver);
 
     Child game({SelfFolder() + "glimmerons"}, env);
     if (!ChooseCharacter(x, row)) {
@@ -404,12 +406,13 @@ int RunCharacter(const Options& options, int row) {
     const double petCpu = Percent(idle.cpu[2], idle.seconds);
     Rect box = x.GeometryOf(window);
     std::printf(
-        "%-8s %3dx%-3d idle %3.0fs  game %6.2f %%  X %5.2f %% (+%5.2f over %4.2f %%)  RSS %6.1f "
-        "MiB  %5.1f fps | xpenguins %5.2f %%  RSS %4.1f MiB  %5.1f fps | game/xpenguins CPU "
-        "%5.1fx\n",
+        "%-8s %3dx%-3d idle %3.0fs  game %6.2f %%  X %5.2f %% (+%5.2f over %4.2f %%, RSS "
+        "+%.1f MiB)  RSS %6.1f MiB  %5.1f fps | xpenguins %5.2f %%  RSS %4.1f MiB  %5.1f fps | "
+        "game/xpenguins CPU %5.1fx\n",
         kCharacterNames[row], box.width, box.height, idle.seconds, gameCpu, serverCpu,
-        serverCpu - serverBase, serverBase, RssMiB(game.pid()), idle.gameFrames, petCpu,
-        RssMiB(pet.pid()), idle.rootFrames, petCpu > 0 ? gameCpu / petCpu : 0.0);
+        serverCpu - serverBase, serverBase, RssMiB(xserver) - serverRssBefore, RssMiB(game.pid()),
+        idle.gameFrames, petCpu, RssMiB(pet.pid()), idle.rootFrames,
+        petCpu > 0 ? gameCpu / petCpu : 0.0);
     std::fflush(stdout);
     if (options.memory) {
         double shown = 0.0;
