@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 // clang-format on
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,14 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Under the sanitizers the game runs several times slower: each frame advances the world by
+// the largest step, over which a hanging body sags further below the pointer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowness = 2.5;
+#else
+constexpr double kSlowness = 1.0;
+#endif
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) {
@@ -32,6 +41,7 @@ struct WindowPicture {
     int width = 0, height = 0;
     int shown = 0;              // pixels not fully transparent
     double cx = 0.0, cy = 0.0;  // their centre, window pixels
+    int top = 0, bottom = -1;   // their first and last rows
 };
 
 struct CharacterIdle {
@@ -58,6 +68,8 @@ class IdleGameTest : public GameSessionTest, public ::testing::WithParamInterfac
                 const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
                 std::memcpy(&picture.pixels[(std::size_t(y) * g.width + x) * 4], &pixel, 4);
                 if ((pixel >> 24) == 0) continue;
+                if (picture.shown == 0) picture.top = y;
+                picture.bottom = y;
                 ++picture.shown;
                 sx += x;
                 sy += y;
@@ -129,6 +141,10 @@ TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTak
         std::this_thread::sleep_for(40ms);
         mostShown = std::max(mostShown, Read(window).shown);
     }
+    // 40 pixels for a figure of Pip's size (about 195 pixels tall), more for a bigger one,
+    // which hangs further below the pointer.
+    const int height = standing.bottom - standing.top + 1;
+    const double reach = 40.0 * std::max(1.0, height / 195.0) * kSlowness;
     double gap = 0.0;
     const bool followed = WaitUntil(
         [&] {
@@ -136,9 +152,9 @@ TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTak
             const WindowPicture held = Read(window);
             gap = std::hypot(now.x + held.cx - x, now.y + held.cy - y);
             mostShown = std::max(mostShown, held.shown);
-            return gap < 40.0;
+            return gap < reach;
         },
-        3000);
+        int(3000 * kSlowness));
     EXPECT_TRUE(followed) << "the drawn centre stays " << gap << " px from the pointer";
     EXPECT_LT(mostShown, largest * 13 / 10) << "more was drawn than one figure while held";
     Button(false);

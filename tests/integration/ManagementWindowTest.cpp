@@ -736,8 +736,9 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     ClickAt(button.x + button.width / 2, button.y + button.height / 2);
     Window frame = WaitForTitled(kTitle);
     ASSERT_NE(frame, 0u);
-    // Gear rows: "Default", Red, Blue, Green, Gold.
-    EXPECT_EQ(TextRows(frame), 5);
+    // Gear rows: "Default", Red, Blue, Green, Gold (once the list has painted).
+    int rows = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == 5; }, 5000)) << rows;
     RowCommand(frame, 2, "d");
     EXPECT_TRUE(WaitUntil([&] { return ListZipEntries(clusters + "Suits.zcp", "").size() == 4; }));
     RowCommand(frame, 1, "r");
