@@ -31,6 +31,8 @@ constexpr std::uint32_t kClearColor = 0x00FFFFFF;
 // How far (pixels) a standing character's root may stray from the window's centre before the
 // window follows it.
 constexpr int kWindowSlack = 4;
+// How far (pixels) a character standing in place may move from one frame to the next.
+constexpr float kStillMove = 4.0f;
 constexpr const char* kEffectFile = "Resources/EffectParam.fx";
 constexpr const char* kEnvironmentMapFile = "Resources/LobbyCube.dds";
 
@@ -55,6 +57,12 @@ platform::Matrix4 CharacterPlacement() {
         if (const platform::Matrix4* root = character->mesh->RootLocalMatrix()) return *root;
     }
     return platform::Matrix4::Identity();
+}
+
+// Neither held, thrown nor moved by the physics: the animation alone poses it.
+bool PosedByAnimation(const Character& character) {
+    return !character.physicsOn && character.ragdoll && !character.ragdoll->dragging &&
+           !character.ragdoll->thrown;
 }
 
 // What a controller's pose depends on: the set, time within the set and weight of each
@@ -273,9 +281,7 @@ void Renderer::UpdateCamera() {
     // Standing in place the root bobs a pixel or two with the animation: the window stays and
     // the drawing moves inside it, so the compositor repaints what the drawing changed rather
     // than the whole window where it was and where it went.
-    const bool standing = !character->physicsOn && character->ragdoll &&
-                          !character->ragdoll->dragging && !character->ragdoll->thrown;
-    if (standing && std::abs(x - windowX) <= kWindowSlack &&
+    if (PosedByAnimation(*character) && std::abs(x - windowX) <= kWindowSlack &&
         std::abs(y - windowY) <= kWindowSlack) {
         drawingOffsetX_ = x - windowX;
         drawingOffsetY_ = y - windowY;
@@ -298,10 +304,9 @@ void Renderer::RenderFrame() {
     // Only a frame of a character standing in place is kept: one walking, falling or
     // dragged would fill the budget with pictures that never come back.
     const Character& character = *Character::instance;
-    const bool standing = !character.physicsOn && !character.ragdoll->dragging &&
-                          !character.ragdoll->thrown &&
-                          std::fabs(character.screenPosition.x - previousScreenX_) < 4.0f &&
-                          std::fabs(character.screenPosition.y - previousScreenY_) < 4.0f;
+    const bool standing = PosedByAnimation(character) &&
+                          std::fabs(character.screenPosition.x - previousScreenX_) < kStillMove &&
+                          std::fabs(character.screenPosition.y - previousScreenY_) < kStillMove;
     previousScreenX_ = character.screenPosition.x;
     previousScreenY_ = character.screenPosition.y;
     std::uint64_t key = 0;
@@ -318,10 +323,10 @@ void Renderer::RenderFrame() {
 }
 
 // The picture of a character standing in place is a function of its animation's state: the
-// skin follows the animated pose, placed at its root, and the projection centres the root in
-// the picture (the window moves with it). So the digest takes the state of the animation's
-// tracks, not the pose: sums of whole ticks come back exactly each time round a loop, where
-// the placement of the root carries rounding from frame to frame.
+// skin follows the animated pose, placed at its root, and the projection puts the root at the
+// picture's centre or a whole-pixel offset from it (taken into the digest). So the digest takes
+// the state of the animation's tracks, not the pose: sums of whole ticks come back exactly each
+// time round a loop, where the placement of the root carries rounding from frame to frame.
 bool Renderer::FrameKeyOf(std::uint64_t* key) const {
     const Character* character = Character::instance;
     const DesktopEngine* engine = DesktopEngine::instance;
