@@ -25,6 +25,11 @@ done
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 
+# Set before the build: the build runs the instrumented content generator, and the system
+# libraries (fontconfig, GTK) keep caches for the life of the process: no leak reports.
+export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1
+
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -39,10 +44,6 @@ if [ ${#targets[@]} -eq 0 ]; then
   for source in tests/fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 mkdir -p build-fuzz/fuzz-logs build-fuzz/fuzz-results
-
-# The system libraries keep caches for the life of the process: no leak reports.
-export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
-export UBSAN_OPTIONS=print_stacktrace=1
 
 run_target() {
   local target=$1

@@ -17,11 +17,10 @@ fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIM_WERROR=$werror
 cmake --build build -j"$jobs"
-# The game tests wait on a real X server and the game's own pace; on a busy machine one of
-# them can miss its window now and then, so a failed test gets two more runs (each failure
-# is still printed).
-retry=(--repeat until-pass:3)
-ctest --test-dir build -j"$jobs" --output-on-failure "${retry[@]}"
+# Every test runs once: a test that fails is a fault to find, in the game or in the test.
+# Tests that run the game declare the processors they keep busy, so -j never starts more
+# games than the machine can draw.
+ctest --test-dir build -j"$jobs" --output-on-failure
 
 # The sanitizer pass doubles the build; CI runs it where there are cores enough for it to
 # stay well inside its time (GLIM_SANITIZE=1 asks for it anywhere, GLIM_SANITIZE=0 skips it).
@@ -32,12 +31,15 @@ if [ -z "$sanitize" ] && [ "${CI:-}" = "true" ]; then
   fi
 fi
 if [ "$sanitize" = "1" ]; then
-  # Leak reports are off: the system libraries (fontconfig, GTK, Mesa) keep caches for the
-  # life of the process. Memory errors and undefined behaviour still fail the run.
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLIM_WERROR=$werror -DGLIM_SANITIZE=ON
-  cmake --build build-asan -j"$jobs"
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure "${retry[@]}"
+  # A subshell, so that no later step depends on what this one sets. Leak reports are off:
+  # the system libraries (fontconfig, GTK, Mesa) keep caches for the life of the process.
+  # Memory errors and undefined behaviour still fail the run.
+  (
+    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLIM_WERROR=$werror -DGLIM_SANITIZE=ON
+    cmake --build build-asan -j"$jobs"
+    ctest --test-dir build-asan -j"$jobs" --output-on-failure
+  )
 fi
 
 # CI runs every fuzz target over its seeds and the reproducers of past findings: seconds, and

@@ -89,6 +89,8 @@ std::string ManyEntries(std::size_t count) {
     return bytes;
 }
 
+constexpr std::uint32_t kPackTime = 1767268800;  // 2026-01-01 12:00 UTC
+
 struct HostileCase {
     const char* what;
     Entries entries;                          // packed with the archive password
@@ -143,6 +145,9 @@ class HostilePacks : public ::testing::Test {
         fs::create_directories(source);
         auto writer = ZipWriter::Create(NarrowToWide(path), password);
         if (!writer) return false;
+        // Encryption headers derived from the entries instead of random bytes: a wrong
+        // password then fails the one-byte check every time, not 255 times in 256.
+        writer->UseFixedTime(kPackTime);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const std::string file = source + std::to_string(i);
             WriteBytes(file, entries[i].second);
