@@ -226,17 +226,31 @@ class PhysicsSession : public GameSessionTest {
             },
             static_cast<int>(3000 * kSlowness)))
             << "carried to " << held.cx << "," << held.cy << " instead of " << x << "," << y;
-        // Hanging beside the pointer: moved until its middle is over the target.
+        HangOver(window, x, y);
+        Button(false);
+    }
+
+    // Moves the held body, hanging beside the pointer, until its middle is over x, and waits
+    // until it hangs still there. After each move of the pointer the picture must first show
+    // the body following it: a busy game can show a move late, a picture that has not changed
+    // yet looks still, and a release before the move is seen throws the body.
+    void HangOver(Window window, int x, int y) {
         int pointerX = x;
         for (int pass = 0; pass < 4; ++pass) {
-            held = WaitStill(window, 0.5, 6.0, false);
-            if (std::abs(held.cx - x) < 15.0) break;
-            pointerX += x - static_cast<int>(held.cx);
-            MovePointer(pointerX, y);
+            const Drawn held = WaitStill(window, 0.5, 6.0, false);
+            const double off = x - held.cx;
+            if (std::abs(off) < 15.0) break;
+            const int fromX = pointerX;
+            pointerX += static_cast<int>(off);
+            for (int i = 1; i <= 8; ++i) {
+                MovePointer(fromX + (pointerX - fromX) * i / 8, y);
+                std::this_thread::sleep_for(30ms);
+            }
+            WaitUntil([&] { return std::abs(Look(window).cx - held.cx) > std::abs(off) / 2; },
+                      static_cast<int>(3000 * kSlowness));
         }
         // Let go only once it hangs still: a swinging body flies on and may slide off.
         WaitStill(window, 0.5, 8.0, false);
-        Button(false);
     }
 
     std::vector<std::pair<Geometry, std::vector<unsigned long>>> scenery_;
@@ -276,9 +290,15 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
     constexpr int kStepsPerLeg = 8;
     const double step = 100.0 / std::sqrt(2.0) / kStepsPerLeg;
     double worstMovingLag = 0.0;
-    int hangingLooks = 0, looks = 0;
+    // Held, it hangs as a body from the pointer: its picture takes another outline than
+    // standing's on every leg of the drag.
+    const auto hanging = [&](const Drawn& held) {
+        return std::abs(held.Height() - standing.Height()) > 8 ||
+               std::abs(held.Width() - standing.Width()) > 8;
+    };
     int x = pressX, y = pressY;
     for (int leg = 0; leg < 3; ++leg) {
+        bool hung = false;
         for (int i = 1; i <= kStepsPerLeg; ++i) {
             const int n = leg * kStepsPerLeg + i;
             x = pressX - static_cast<int>(std::lround(step * n));
@@ -286,27 +306,26 @@ TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStands
             MovePointer(x, y);
             std::this_thread::sleep_for(30ms);
             const Drawn held = Look(window);
-            ++looks;
             worstMovingLag = std::max(worstMovingLag, std::hypot(held.cx - x, held.cy - y));
-            if (std::abs(held.Height() - standing.Height()) > 8 ||
-                std::abs(held.Width() - standing.Width()) > 8)
-                ++hangingLooks;
+            hung = hung || hanging(held);
         }
         // Resting, the pointer is caught up with.
         Drawn held;
         const bool caughtUp = WaitUntil(
             [&] {
                 held = Look(window);
+                hung = hung || hanging(held);
                 return std::hypot(held.cx - x, held.cy - y) < reach;
             },
             static_cast<int>(3000 * kSlowness));
         EXPECT_TRUE(caughtUp) << "after leg " << leg << " the drawn centre stays at " << held.cx
                               << "," << held.cy << ", the pointer is at " << x << "," << y;
+        EXPECT_TRUE(hung || WaitUntil([&] { return hanging(Look(window)); },
+                                      static_cast<int>(2000 * kSlowness)))
+            << "on leg " << leg << " the held character kept its standing shape";
     }
     std::cout << "largest distance of the drawn centre from the moving pointer: " << worstMovingLag
               << " px\n";
-    EXPECT_GE(hangingLooks, static_cast<int>(looks / (2 * kSlowness)))
-        << "the held character kept its standing shape";
 
     // A fast flick up and to the right, away from the interface panel, then let go.
     for (int i = 1; i <= 12; ++i) {
@@ -439,7 +458,7 @@ class AttachmentGameTest : public PhysicsSession,
 // still blends into the animation.
 TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBone) {
     const WornAttachment& worn = GetParam();
-    GameFolder folder("attachment", true);
+    GameFolder folder("attachment");
     const std::string character = folder.path() + "Glimmerons/" + worn.name + "/";
     ASSERT_TRUE(MarkBoneFaces(character + "Model/" + worn.name + ".x", worn.bone, kBoneColour));
     ASSERT_TRUE(
@@ -608,7 +627,9 @@ TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsIt
     // "Reset" puts it back on the floor and fades it in.
     ClickCentreOf("GDI_20019");
     ExpectFadeIn(window);
-    EXPECT_NEAR(GeometryOf(window).y, standingWindow.y, 3);
+    // A standing character's window stays while its root bobs up to 4 px either way, so two
+    // placements of it may lie twice that apart; the drawing is where it stood.
+    EXPECT_NEAR(GeometryOf(window).y, standingWindow.y, 8);
     EXPECT_NEAR(Look(window).bottom, standing.bottom, 10);
 }
 
@@ -632,32 +653,11 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndGoesDownWithIt) {
         << "the panel did not move";
     const Geometry panel = GeometryOf(panelWindow);
 
-    // The character is carried above the panel and let go there without a swing.
-    const int pressX = static_cast<int>(standing.cx), pressY = static_cast<int>(standing.cy);
-    const int aboveX = panel.x + panel.width / 2, aboveY = panel.y - 250;
-    std::this_thread::sleep_for(500ms);
-    MovePointer(pressX, pressY);
-    std::this_thread::sleep_for(200ms);
-    Button(true);
-    // The press is seen on the body before the pointer moves on.
-    std::this_thread::sleep_for(300ms * kSlowness);
-    for (int i = 1; i <= 30; ++i) {
-        MovePointer(pressX + (aboveX - pressX) * i / 30, pressY + (aboveY - pressY) * i / 30);
-        std::this_thread::sleep_for(30ms);
-    }
-    Drawn held;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            held = Look(window);
-            return std::hypot(held.cx - aboveX, held.cy - aboveY) < 80.0;
-        },
-        static_cast<int>(3000 * kSlowness)))
-        << "carried to " << held.cx << "," << held.cy << " instead of " << aboveX << "," << aboveY;
-    // Hanging beside the pointer: moved so that its middle is over the panel's middle.
-    held = WaitStill(window, 0.3, 5.0, false);
-    MovePointer(aboveX - static_cast<int>(held.cx - aboveX), aboveY);
-    WaitStill(window, 0.3, 5.0, false);
-    Button(false);
+    // The character is carried up, then across above the panel, and let go there without a
+    // swing.
+    const int aboveY = panel.y - 250;
+    CarryAndDrop(window,
+                 {{static_cast<int>(standing.cx), aboveY}, {panel.x + panel.width / 2, aboveY}});
 
     const Drawn onPanel = WaitStill(window, 0.5, 15.0);
     std::cout << "panel top " << panel.y << ", lowest pixel at rest " << onPanel.bottom << "\n";
@@ -809,7 +809,7 @@ class ColliderDropTest : public PhysicsSession, public ::testing::WithParamInter
 // to rest on the top of one of its regions, not on anything below.
 TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
     const ColliderPicture& picture = *GetParam().picture;
-    GameFolder folder("collider-drop", true);
+    GameFolder folder("collider-drop");
     StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
@@ -846,7 +846,36 @@ TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
         },
         10000))
         << "the " << picture.name << " did not fade in";
-    std::this_thread::sleep_for(1500ms);  // the rest of the set fades in
+    // The rest of the set fades in: its pictures are taken once they have stayed the same for
+    // half a second, a dozen frames (outside the character's window, where the idle moves).
+    const Geometry character = GeometryOf(window);
+    std::vector<unsigned long> previous;
+    auto sameSince = Clock::now();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::vector<unsigned long> now;
+            for (const Geometry& shown : pictures()) {
+                XImage* image =
+                    XGetImage(display_, DefaultRootWindow(display_), shown.x, shown.y,
+                              unsigned(shown.width), unsigned(shown.height), AllPlanes, ZPixmap);
+                if (!image) return false;
+                for (int y = 0; y < shown.height; ++y) {
+                    for (int x = 0; x < shown.width; ++x) {
+                        const bool onCharacter = shown.x + x >= character.x &&
+                                                 shown.x + x < character.x + character.width &&
+                                                 shown.y + y >= character.y &&
+                                                 shown.y + y < character.y + character.height;
+                        if (!onCharacter) now.push_back(XGetPixel(image, x, y));
+                    }
+                }
+                XDestroyImage(image);
+            }
+            if (now != previous) sameSince = Clock::now();
+            previous = std::move(now);
+            return Seconds(sameSince) >= 0.5;
+        },
+        static_cast<int>(10000 * kSlowness)))
+        << "the collider set kept changing";
     for (const Geometry& shown : pictures()) TakeScenery(shown);
 
     const Drawn standing = Look(window);
@@ -857,14 +886,15 @@ TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
                           {g.x + picture.dropX, aboveY}});
     const Drawn rest = WaitStill(window, 0.5, 15.0);
     // It lies on the picture's regions: over their columns its lowest pixel is at a region's
-    // top (the drawn body lies in front of what holds it up, so over a few pixels more).
+    // top, or lower by a limb that hangs over the front edge (the collider has a depth, the
+    // picture none), but never below the picture: fallen past it, it would lie on the floor.
     const int lowest = LowestIn(window, g.x + picture.left, g.x + picture.right);
     std::cout << GetParam().character << " on the " << picture.name << " at " << g.x << "," << g.y
               << ": lowest pixel over it " << lowest << ", its regions' tops from "
               << g.y + picture.highestTop << " to " << g.y + picture.lowestTop << "; drawn from x "
               << rest.left << " to " << rest.right << "\n";
     EXPECT_GE(lowest, g.y + picture.highestTop - 6) << "it did not lie on the " << picture.name;
-    EXPECT_LE(lowest, g.y + picture.lowestTop + 6) << "it did not lie on the " << picture.name;
+    EXPECT_LE(lowest, g.y + picture.height) << "it did not lie on the " << picture.name;
     EXPECT_TRUE(rest.left < g.x + picture.right && g.x + picture.left < rest.right)
         << "it is not above the " << picture.name;
 }

@@ -34,8 +34,7 @@ bool IsBalloonRed(unsigned long pixel);
 // executable stay with the test.
 class GameFolder {
   public:
-    // With `ownData` the data folder is a copy that the test may change.
-    explicit GameFolder(const std::string& name, bool ownData = false);
+    explicit GameFolder(const std::string& name);
     ~GameFolder();
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;
