@@ -196,6 +196,13 @@ class PhysicsSession : public GameSessionTest {
     // middle over the last one (x, y), and lets it go there without a swing.
     void CarryAndDrop(Window window, const std::vector<std::pair<int, int>>& path) {
         const Drawn from = Look(window);
+        // How near its middle hangs below the pointer: 80 px for a character of Pip's size
+        // (about 195 px tall), more for a bigger one. Near the top of the screen the ceiling
+        // holds it down: its middle stays half its height below the top.
+        const double reach = 80.0 * std::max(1.0, from.Height() / 195.0);
+        const auto near = [&](const Drawn& held, int x, int y) {
+            return std::hypot(held.cx - x, held.cy - std::max(y, from.Height() / 2)) < reach;
+        };
         int atX = static_cast<int>(from.cx), atY = static_cast<int>(from.cy);
         MovePointer(atX, atY);
         std::this_thread::sleep_for(200ms);
@@ -210,19 +217,15 @@ class PhysicsSession : public GameSessionTest {
             atX = toX, atY = toY;
             // It follows with a lag: the next leg waits for it, so that it does not cut the
             // corner into what the path goes round.
-            WaitUntil(
-                [&] {
-                    const Drawn now = Look(window);
-                    return std::hypot(now.cx - atX, now.cy - atY) < 80.0;
-                },
-                static_cast<int>(3000 * kSlowness));
+            WaitUntil([&] { return near(Look(window), atX, atY); },
+                      static_cast<int>(3000 * kSlowness));
         }
         const int x = atX, y = atY;
         Drawn held;
         EXPECT_TRUE(WaitUntil(
             [&] {
                 held = Look(window);
-                return std::hypot(held.cx - x, held.cy - y) < 80.0;
+                return near(held, x, y);
             },
             static_cast<int>(3000 * kSlowness)))
             << "carried to " << held.cx << "," << held.cy << " instead of " << x << "," << y;
@@ -887,14 +890,15 @@ TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
     const Drawn rest = WaitStill(window, 0.5, 15.0);
     // It lies on the picture's regions: over their columns its lowest pixel is at a region's
     // top, or lower by a limb that hangs over the front edge (the collider has a depth, the
-    // picture none), but never below the picture: fallen past it, it would lie on the floor.
+    // picture none), at most half its standing height; fallen past, it would lie on the floor.
     const int lowest = LowestIn(window, g.x + picture.left, g.x + picture.right);
     std::cout << GetParam().character << " on the " << picture.name << " at " << g.x << "," << g.y
               << ": lowest pixel over it " << lowest << ", its regions' tops from "
               << g.y + picture.highestTop << " to " << g.y + picture.lowestTop << "; drawn from x "
               << rest.left << " to " << rest.right << "\n";
     EXPECT_GE(lowest, g.y + picture.highestTop - 6) << "it did not lie on the " << picture.name;
-    EXPECT_LE(lowest, g.y + picture.height) << "it did not lie on the " << picture.name;
+    EXPECT_LE(lowest, g.y + picture.lowestTop + standing.Height() / 2)
+        << "it did not lie on the " << picture.name;
     EXPECT_TRUE(rest.left < g.x + picture.right && g.x + picture.left < rest.right)
         << "it is not above the " << picture.name;
 }
