@@ -13,17 +13,28 @@ void MouseData::Update(Character* character) {
     UpdateAt(character, x, y);
 }
 
+void MouseData::LeftPressedAt(int x, int y) {
+    pressX = x;
+    pressY = y;
+    pressPending = true;
+}
+
 void MouseData::UpdateAt(Character* character, int cursorX, int cursorY) {
+    leftChanged = leftDown != leftDownBefore;
+    const bool pressSeen = leftDown && leftChanged;
+    if (pressSeen && !pressPending) {
+        pressX = cursorX;
+        pressY = cursorY;
+    }
+    pressPending = false;
+    // The frame that sees a press picks where it happened; the later ones follow the cursor.
+    const int pickX = pressSeen ? pressX : cursorX;
+    const int pickY = pressSeen ? pressY : cursorY;
     pickedBone = -1;
     if (character && character->mesh)
-        pickedBone = character->mesh->PickBone(cursorX, cursorY, &pickDirection, &hitDistance);
+        pickedBone = character->mesh->PickBone(pickX, pickY, &pickDirection, &hitDistance);
 
-    leftChanged = leftDown != leftDownBefore;
     if (leftDown) {
-        if (leftChanged) {
-            pressX = cursorX;
-            pressY = cursorY;
-        }
         if (grabBone == -1) grabBone = pickedBone;
         if (std::abs(pressX - cursorX) + std::abs(pressY - cursorY) > kDragDistance)
             dragging = true;

@@ -17,6 +17,9 @@ class MouseData final : public Singleton<MouseData> {
     void Update(Character* character);
     // The same with the cursor at screen pixel (x, y).
     void UpdateAt(Character* character, int cursorX, int cursorY);
+    // The left button went down at screen pixel (x, y). A busy frame sees the press only after
+    // the pointer has moved on: the grab is picked where the button went down.
+    void LeftPressedAt(int x, int y);
 
     int pickedBone = -1;
     int grabBone = -1;
@@ -35,6 +38,8 @@ class MouseData final : public Singleton<MouseData> {
     // Where the left button last went down, screen pixels.
     int pressX = 0;
     int pressY = 0;
+    // Whether pressX and pressY came with the press, not yet seen by a frame.
+    bool pressPending = false;
 
     // Moves beyond this many pixels (Manhattan) since the press make a drag.
     static constexpr int kDragDistance = 5;

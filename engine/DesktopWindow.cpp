@@ -189,11 +189,14 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
                 }
                 break;
             }
-            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDOWN: {
                 mouse.leftDown = true;
+                int x = XFromLParam(lParam), y = YFromLParam(lParam);
+                if (ClientToScreen(window, &x, &y)) mouse.LeftPressedAt(x, y);
                 SetCapture(window);
                 SetFocus(window);
                 break;
+            }
             case WM_LBUTTONUP:
                 mouse.leftDown = false;
                 ReleaseCapture();
