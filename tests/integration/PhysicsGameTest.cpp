@@ -889,15 +889,16 @@ TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
                           {g.x + picture.dropX, aboveY}});
     const Drawn rest = WaitStill(window, 0.5, 15.0);
     // It lies on the picture's regions: over their columns its lowest pixel is at a region's
-    // top, or lower by a limb that hangs over the front edge (the collider has a depth, the
-    // picture none), at most half its standing height; fallen past, it would lie on the floor.
+    // top, or lower where limbs hang over an edge (a body draped across a cloud, a leg over
+    // the plank's front: the collider has a depth, the picture none), by less than its
+    // standing height; fallen past, it would lie on the floor far below.
     const int lowest = LowestIn(window, g.x + picture.left, g.x + picture.right);
     std::cout << GetParam().character << " on the " << picture.name << " at " << g.x << "," << g.y
               << ": lowest pixel over it " << lowest << ", its regions' tops from "
               << g.y + picture.highestTop << " to " << g.y + picture.lowestTop << "; drawn from x "
               << rest.left << " to " << rest.right << "\n";
     EXPECT_GE(lowest, g.y + picture.highestTop - 6) << "it did not lie on the " << picture.name;
-    EXPECT_LE(lowest, g.y + picture.lowestTop + standing.Height() / 2)
+    EXPECT_LE(lowest, g.y + picture.lowestTop + standing.Height())
         << "it did not lie on the " << picture.name;
     EXPECT_TRUE(rest.left < g.x + picture.right && g.x + picture.left < rest.right)
         << "it is not above the " << picture.name;
