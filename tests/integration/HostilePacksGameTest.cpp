@@ -181,6 +181,15 @@ const GameCase kCases[] = {
      },
      "Can't load skin texture: not a PNG picture",
      {}},
+    {"effect_and_cube_map_planted_above_the_working_folder",
+     [](Planting& p) {
+         fs::create_directories(p.Game() + "work/deep");
+         WriteFileBytes(p.Game() + "work/Resources/EffectParam.fx", "not an effect at all");
+         WriteFileBytes(p.Game() + "work/Resources/LobbyCube.dds", "not a cube map");
+     },
+     "",
+     {"Can't load effect", "Can't load environment map"},
+     "work/deep"},
 };
 
 class HostilePacksGame : public GameSessionTest, public ::testing::WithParamInterface<GameCase> {};
