@@ -11,10 +11,12 @@
 
 #include "characters/AnimationPlaylist.h"
 #include "characters/PlaylistsXml.h"
+#include "engine/BuildSettings.h"
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
 #include "interface/CatalogueFiles.h"
 #include "interface/GdiCatalogue.h"
+#include "interface/ZipArchive.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/ZipTestSupport.h"
 
@@ -37,7 +39,7 @@ std::vector<std::string> FolderNames(const std::string& folder) {
 class FullDisk : public ::testing::Test {
   protected:
     void SetUp() override {
-        disk = std::make_unique<SmallDisk>(16u << 20);
+        disk = std::make_unique<SmallDisk>(48u << 20);
         if (!disk->ok()) GTEST_SKIP() << disk->why();
     }
     void TearDown() override { CloseDebugLog(); }
@@ -94,6 +96,47 @@ TEST_F(FullDisk, AFailedSaveKeepsTheOldFileAndSaysSo) {
         EXPECT_NE(ReadBytes(path), "<old/>");
         fs::remove(path);
     }
+}
+
+// Removing one skin of twelve with room for none of them: the pack is not rewritten at all
+// (rather than rewritten with only what could be extracted).
+TEST_F(FullDisk, ARepackWithoutRoomLeavesThePackAsItWas) {
+    const std::string character = disk->path() + "Pip/";
+    const std::string source = scratch.path() + "source/";
+    std::vector<std::string> names = {"info"};
+    WriteBytes(source + "info", "Pip");
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < 12; ++i) {
+        // Bytes that do not compress: each skin takes its size on the disk.
+        std::string skin(1u << 20, '\0');
+        for (char& byte : skin) byte = char((noise = noise * 1103515245u + 12345u) >> 24);
+        names.push_back("Skins/Skin" + std::to_string(i) + ".dds");
+        WriteBytes(source + names.back(), skin);
+    }
+    const std::string pack = character + "Clusters/Twelve.zcp";
+    fs::create_directories(character + "Clusters");
+    ASSERT_TRUE(
+        CreateZipFromFiles(NarrowToWide(pack), names, source, BuildSettings::kArchivePassword));
+    const std::string before = ReadBytes(pack);
+    GdiCatalogue catalogue(NarrowToWide(disk->path() + "cache/"));
+    catalogue.ScanPacks(NarrowToWide(character));
+    ASSERT_EQ(catalogue.gearRecords.size(), 12u);
+
+    disk->Fill(512u << 10);
+    OpenDebugLogAt(LogPath());
+    EXPECT_FALSE(catalogue.RemoveGear(0, true));
+    CloseDebugLog();
+    // Compared whole, printed as what they hold.
+    EXPECT_TRUE(ReadBytes(pack) == before) << ListZipEntries(pack, "").size() << " entries left";
+    EXPECT_EQ(catalogue.gearRecords.size(), 12u);
+    EXPECT_EQ(FolderNames(character + "Clusters/"), std::vector<std::string>{"Twelve.zcp"});
+    EXPECT_NE(ReadBytes(LogPath()).find("Pack not rewritten"), std::string::npos)
+        << ReadBytes(LogPath());
+
+    // With room again the skin goes and the other eleven stay.
+    disk->Empty();
+    EXPECT_TRUE(catalogue.RemoveGear(0, true));
+    EXPECT_EQ(ListZipEntries(pack, "Skins/").size(), 11u);
 }
 
 }  // namespace
