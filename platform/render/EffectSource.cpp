@@ -1,5 +1,6 @@
 #include "platform/render/EffectSource.h"
 
+#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -119,6 +120,28 @@ bool ParseEffectSource(const std::string& text, EffectSource* source, std::strin
         source->techniques.push_back(technique);
     }
     return true;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool ReadEffectFile(const std::string& path, EffectSource* source, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + path;
+        return false;
+    }
+    std::string text(kMaxEffectFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxEffectFileBytes) {
+        if (error)
+            *error = "effect file larger than " + std::to_string(kMaxEffectFileBytes) +
+                     " bytes: " + path;
+        return false;
+    }
+    return ParseEffectSource(text, source, error);
 }
 
 }  // namespace platform
