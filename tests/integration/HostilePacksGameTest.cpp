@@ -197,6 +197,8 @@ class HostilePacksGame : public GameSessionTest, public ::testing::WithParamInte
 TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemoryStaysBounded) {
     const GameCase& c = GetParam();
     GameFolder folder(c.name, true);
+    // As at a first start: no skin chosen before, so the first pack's skin is the one shown.
+    fs::remove(folder.path() + "Glimmerons/Pip/Settings.xml");
     {
         Planting planting(folder.path());
         c.plant(planting);
