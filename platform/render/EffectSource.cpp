@@ -1,5 +1,6 @@
 #include "platform/render/EffectSource.h"
 
+#include <cstdint>
 #include <fstream>
 #include <locale>
 #include <sstream>
@@ -122,23 +123,24 @@ bool ParseEffectSource(const std::string& text, EffectSource* source, std::strin
     return true;
 }
 
-}  // namespace platform
-
-namespace platform {
-
 bool ReadEffectFile(const std::string& path, EffectSource* source, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         if (error) *error = "cannot open " + path;
         return false;
     }
-    std::string text(kMaxEffectFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxEffectFileBytes) {
-        if (error)
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxEffectFileBytes) {
+        if (error) {
             *error = "effect file larger than " + std::to_string(kMaxEffectFileBytes) +
                      " bytes: " + path;
+        }
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), size)) {
+        if (error) *error = "cannot read " + path;
         return false;
     }
     return ParseEffectSource(text, source, error);
