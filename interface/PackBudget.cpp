@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "engine/DebugLog.h"
+#include "platform/audio/WaveFile.h"
 #include "platform/graphics/PictureSize.h"
 
 namespace {
@@ -42,7 +43,10 @@ bool PackBudget::Take(Kind kind, const std::string& path) {
     const FileIdentity file{status.st_dev, status.st_ino};
     if (taken_.contains({kind, file})) return true;
     std::uint64_t cost = static_cast<std::uint64_t>(status.st_size);
-    if (kind == kPicture) {
+    if (kind == kSound) {
+        // What the sound holds once read: 16-bit stereo samples, whatever the file's encoding.
+        cost = std::uint64_t(platform::WaveFileFrames(path)) * 4;
+    } else if (kind == kPicture) {
         int width = 0, height = 0;
         // A picture whose header is not read is refused by its reader, at no cost.
         if (!platform::ReadPictureSize(path, &width, &height, nullptr)) return true;

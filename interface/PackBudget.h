@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-// The default packs use a small part of each.
+// The default packs use a small part of each. Sounds count the samples they hold once read.
 inline constexpr std::uint64_t kMaxPackSoundBytes = 16u << 20;
 inline constexpr std::uint64_t kMaxPackModelBytes = 16u << 20;
 // Each model of a pack is first loaded by a process of its own (ModelCheck.h).
@@ -36,8 +36,8 @@ class PackBudget {
     // packName names the pack (or its file) in the log.
     explicit PackBudget(std::string packName);
 
-    // True when the file was taken before or its bytes still fit the pack's share; a missing
-    // file costs nothing (its reader reports it).
+    // True when the file was taken before or its cost still fits the pack's share; a missing
+    // or unreadable file costs nothing (its reader refuses it).
     bool TakeSound(const std::string& path);
     bool TakeModel(const std::string& path);
     // Pictures cost the pixels their header declares.

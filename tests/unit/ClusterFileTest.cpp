@@ -2,6 +2,7 @@
 
 #include "interface/ClusterFile.h"
 #include "interface/PackBudget.h"
+#include "tests/support/SoundTestSupport.h"
 #include "tests/support/ZipTestSupport.h"
 
 namespace {
@@ -83,8 +84,11 @@ TEST(ClusterFile, HostileNumbersAndCountsAreBounded) {
 // spelled: 48 names of one sound are one sound's cost.
 TEST(ClusterFile, SoundsAndPicturesStayWithinThePacksBudget) {
     ScratchFolder folder;
-    WriteBytes(folder.path() + "Sounds/small.wav", std::string(1u << 20, 's'));
-    WriteBytes(folder.path() + "Sounds/big.wav", std::string(kMaxPackSoundBytes, 'b'));
+    // Sounds cost the samples they hold once read (16-bit stereo, 4 bytes a frame): one
+    // 8-bit mono file of a quarter of the budget counts as the whole of it.
+    WriteBytes(folder.path() + "Sounds/small.wav", ConstantWave(0.5, 0.5, 1u << 18));
+    WriteBytes(folder.path() + "Sounds/big.wav",
+               WaveBytes(1, 44100, 8, 1, std::string(kMaxPackSoundBytes / 4, '\x80')));
     // PNG headers alone: the budget reads the declared size, as the decoder would.
     const auto pngHeader = [](std::uint32_t side) {
         std::string png = "\x89PNG\r\n\x1a\n";
