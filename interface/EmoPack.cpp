@@ -169,7 +169,7 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
             // every emo that names it.
             auto shared = models.attachments.find(key);
             if (shared == models.attachments.end() || !file) {
-                if (!budget.TakeAttachment() || !budget.TakeModel(meshPath)) continue;
+                if (!budget.TakeAttachment() || !budget.TakeAttachmentModel(meshPath)) continue;
                 if (!models.Safe(meshPath, "Attachment")) continue;
                 character.mesh->AddAttachment(bone, attachmentName, meshPath, key.position,
                                               key.rotation, 1.0f, false);

@@ -24,9 +24,10 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
 
 PackBudget::PackBudget(std::string packName) : packName_(std::move(packName)) {}
 
-bool PackBudget::TakeSound(const std::string& path) { return Take(kSound, path); }
-bool PackBudget::TakeModel(const std::string& path) { return Take(kModel, path); }
-bool PackBudget::TakePicture(const std::string& path) { return Take(kPicture, path); }
+bool PackBudget::TakeSound(const std::string& path) { return Take(kSound, path, false); }
+bool PackBudget::TakeModel(const std::string& path) { return Take(kModel, path, false); }
+bool PackBudget::TakeAttachmentModel(const std::string& path) { return Take(kModel, path, true); }
+bool PackBudget::TakePicture(const std::string& path) { return Take(kPicture, path, true); }
 
 bool PackBudget::TakeAnimation() { return TakeItem(kAnimation, "the rest"); }
 bool PackBudget::TakeAttachment() { return TakeItem(kAttachment, "the rest"); }
@@ -37,11 +38,12 @@ bool PackBudget::TakeItem(Kind kind, const std::string& what) {
     return true;
 }
 
-bool PackBudget::Take(Kind kind, const std::string& path) {
+bool PackBudget::Take(Kind kind, const std::string& path, bool everyUse) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
     const FileIdentity file{status.st_dev, status.st_ino};
-    if (taken_.contains({kind, file})) return true;
+    const bool known = taken_.contains({kind, file});
+    if (known && !everyUse) return true;
     std::uint64_t cost = static_cast<std::uint64_t>(status.st_size);
     if (kind == kSound) {
         // What the sound holds once read: 16-bit stereo samples, whatever the file's encoding.
@@ -53,7 +55,7 @@ bool PackBudget::Take(Kind kind, const std::string& path) {
         cost = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     }
     if (cost > kLimits[kind] - spent_[kind]) return Refuse(kind, path);
-    if (kind == kModel && !TakeItem(kModelFile, path)) return false;
+    if (kind == kModel && !known && !TakeItem(kModelFile, path)) return false;
     spent_[kind] += cost;
     taken_.insert({kind, file});
     return true;

@@ -1,9 +1,10 @@
 #pragma once
 // What one pack may make the game load. A pack is a few files from a stranger, yet its XML
 // can name the same large file under many spellings or thousands of items: each pack gets a
-// budget of sound and model bytes, picture pixels, animations and attachments, and a file
-// counts once however it is named (files are told apart by what they are on disk, not by
-// their paths). What does not fit is left out with one log line per kind.
+// budget of sound and model bytes, picture pixels, animations and attachments. A file is
+// known however it is named (files are told apart by what they are on disk, not by their
+// paths), so what is loaded once per file costs once. What does not fit is left out with one
+// log line per kind.
 #include <sys/types.h>
 
 #include <compare>
@@ -37,10 +38,13 @@ class PackBudget {
     explicit PackBudget(std::string packName);
 
     // True when the file was taken before or its cost still fits the pack's share; a missing
-    // or unreadable file costs nothing (its reader refuses it).
+    // or unreadable file costs nothing (its reader refuses it). Sounds and emo models are
+    // loaded once per file.
     bool TakeSound(const std::string& path);
     bool TakeModel(const std::string& path);
-    // Pictures cost the pixels their header declares.
+    // Each attachment and each collider picture holds a copy of its own: every use costs. A
+    // picture costs the pixels its header declares.
+    bool TakeAttachmentModel(const std::string& path);
     bool TakePicture(const std::string& path);
     // One more item of the kind, while the pack's count allows.
     bool TakeAnimation();
@@ -48,7 +52,7 @@ class PackBudget {
 
   private:
     enum Kind { kSound, kModel, kPicture, kAnimation, kAttachment, kModelFile, kKinds };
-    bool Take(Kind kind, const std::string& path);
+    bool Take(Kind kind, const std::string& path, bool everyUse);
     bool TakeItem(Kind kind, const std::string& what);
     bool Refuse(Kind kind, const std::string& what);
 

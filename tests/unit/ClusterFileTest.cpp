@@ -80,8 +80,8 @@ TEST(ClusterFile, HostileNumbersAndCountsAreBounded) {
     EXPECT_EQ(clusters[1].x, 1);  // the cluster with only a broken region made none
 }
 
-// One pack's sounds and pictures stay within its budget, and a file counts once however it is
-// spelled: 48 names of one sound are one sound's cost.
+// One pack's sounds and pictures stay within its budget: 48 names of one sound are one
+// sound's cost, as the sound is held once; a picture costs at every use.
 TEST(ClusterFile, SoundsAndPicturesStayWithinThePacksBudget) {
     ScratchFolder folder;
     // Sounds cost the samples they hold once read (16-bit stereo, 4 bytes a frame): one
@@ -98,7 +98,6 @@ TEST(ClusterFile, SoundsAndPicturesStayWithinThePacksBudget) {
         return png;
     };
     WriteBytes(folder.path() + "Images/wide.png", pngHeader(2048));
-    WriteBytes(folder.path() + "Images/wider.png", pngHeader(2049));
     std::string xml =
         "<clusters><cluster image=\"Images/wide.png\">"
         "<region type=\"box\" width=\"9\" height=\"9\"/>";
@@ -106,7 +105,8 @@ TEST(ClusterFile, SoundsAndPicturesStayWithinThePacksBudget) {
     for (int n = 0; n < 48; ++n, dots += "./")
         xml += "<sound name=\"" + dots + "Sounds/small.wav\"/>";
     xml += "<sound name=\"Sounds/big.wav\"/></cluster>";
-    for (const char* image : {"Images/./wide.png", "Images/wider.png"}) {
+    // Each cluster decodes its picture again: every use costs.
+    for (const char* image : {"Images/./wide.png", "Images/././wide.png"}) {
         xml += std::string("<cluster image=\"") + image +
                "\"><region type=\"box\" width=\"9\" height=\"9\"/></cluster>";
     }
@@ -117,7 +117,7 @@ TEST(ClusterFile, SoundsAndPicturesStayWithinThePacksBudget) {
     EXPECT_EQ(clusters[0].soundPaths.size(), 48u);  // the big one is over
     EXPECT_EQ(clusters[0].picturePath, folder.path() + "Images/wide.png");
     EXPECT_EQ(clusters[1].picturePath, folder.path() + "Images/./wide.png");
-    EXPECT_EQ(clusters[2].picturePath, "");  // 2048 x 2048 more is over
+    EXPECT_EQ(clusters[2].picturePath, "");  // a third 2048 x 2048 is over
 }
 
 TEST(ClusterFile, MissingOrBrokenFilesReadNothing) {
