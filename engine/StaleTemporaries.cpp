@@ -49,3 +49,10 @@ void RemoveStaleTemporaries(const std::string& folder) {
             LogText("Stale temporary file removed: " + it->path().string());
     }
 }
+
+void RemoveStaleWorkFolder(const std::string& folder) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder, error))) return;
+    if (fs::remove_all(folder, error) > 0 && !error)
+        LogText("Stale work folder removed: " + folder);
+}

@@ -8,3 +8,7 @@
 // ".NAME.tmp-PID-N" (archives and extracted entries), "NAME.partPID" (installed packs) and
 // "NAME.newPID" (XML files). Each removal writes a log line.
 void RemoveStaleTemporaries(const std::string& folder);
+
+// Removes a work folder that only a running instance uses (a re-pack's extracted pack), left
+// whole by a killed one. Writes a log line when there was one.
+void RemoveStaleWorkFolder(const std::string& folder);

@@ -70,6 +70,7 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     if (params.dataFolder != nullptr)
         RemoveStaleTemporaries(exeFolder + WideToNarrow(params.dataFolder));
     RemoveStaleTemporaries(exeFolder + "cache/");
+    RemoveStaleWorkFolder(exeFolder + "cache/repack/");
 
     if (!application.StartTray()) return 0;
     // Intro, character select, device and character. Destroyed before the Application on

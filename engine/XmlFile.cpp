@@ -75,12 +75,14 @@ tinyxml2::XMLElement* XmlWriter::Add(tinyxml2::XMLElement* parent, const char* n
 }
 
 bool XmlWriter::Save(const std::string& path) {
-    const std::string temporary = path + ".new" + std::to_string(getpid());
-    if (document_.SaveFile(temporary.c_str()) != tinyxml2::XML_SUCCESS) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return RenameDurably(temporary, path);
+    tinyxml2::XMLPrinter printer;
+    document_.Print(&printer);
+    // The printer counts the closing zero.
+    const std::string_view text(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
+    std::string why;
+    if (WriteFileDurably(path, text, &why)) return true;
+    LogText("XML file not saved, the old one is kept: " + path + ": " + why);
+    return false;
 }
 
 bool QueryIntAttribute(const tinyxml2::XMLElement& element, const char* name, int* value) {

@@ -7,6 +7,7 @@
 #include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
 #include "engine/XmlFile.h"
+#include "interface/PackBudget.h"
 #include "interface/ZipArchiveEntryPath.h"
 
 namespace {
@@ -82,6 +83,7 @@ bool ReadClusterFile(const std::string& folder, const std::string& fileName, int
     }
     const tinyxml2::XMLElement* list = document.FirstChildElement("clusters");
     if (list == nullptr) return true;
+    PackBudget budget(path);
     for (const tinyxml2::XMLElement* item = list->FirstChildElement("cluster"); item;
          item = item->NextSiblingElement()) {
         ClusterSpec cluster;
@@ -100,7 +102,8 @@ bool ReadClusterFile(const std::string& folder, const std::string& fileName, int
         for (const tinyxml2::XMLElement* sound = item->FirstChildElement("sound"); sound;
              sound = sound->NextSiblingElement("sound")) {
             const char* name = sound->Attribute("name");
-            if (name != nullptr && PackFileName(name)) cluster.soundPaths.push_back(folder + name);
+            if (name != nullptr && PackFileName(name) && budget.TakeSound(folder + name))
+                cluster.soundPaths.push_back(folder + name);
         }
         cluster.x =
             std::clamp(PositionAttribute(*item, "x") + (IsCentre(*item, "alignx") ? halfWidth : 0),
@@ -109,7 +112,8 @@ bool ReadClusterFile(const std::string& folder, const std::string& fileName, int
             std::clamp(PositionAttribute(*item, "y") + (IsCentre(*item, "aligny") ? halfHeight : 0),
                        -kMaxPosition, kMaxPosition);
         const char* image = item->Attribute("image");
-        if (image != nullptr && PackFileName(image)) cluster.picturePath = folder + image;
+        if (image != nullptr && PackFileName(image) && budget.TakePicture(folder + image))
+            cluster.picturePath = folder + image;
         clusters->push_back(std::move(cluster));
     }
     return true;

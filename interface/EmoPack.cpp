@@ -1,7 +1,10 @@
 #include "interface/EmoPack.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
@@ -12,6 +15,7 @@
 #include "engine/StringHelpers.h"
 #include "engine/XmlFile.h"
 #include "interface/GdiCatalogue.h"
+#include "interface/PackBudget.h"
 #include "interface/PackCache.h"
 #include "interface/ZipArchive.h"
 #include "interface/ZipArchiveEntryPath.h"
@@ -59,13 +63,53 @@ bool NumbersAreFinite(const tinyxml2::XMLElement& element) {
     return true;
 }
 
-// A pack's model is loaded only once it loaded in the checking process.
-bool ModelIsSafe(const std::string& path, const char* what) {
-    std::string reason;
-    if (platform::ModelPassesCheck(path, &reason)) return true;
-    LogText(std::string(what) + " left out, its model was refused: " + path + " (" + reason + ")");
-    return false;
-}
+// Each model file of a pack is checked once and its animation imported once, however many
+// emos name it and under whichever spelling.
+struct AttachmentKey {
+    FileIdentity file;
+    std::string bone;
+    platform::Vector3 position, rotation;
+    auto Tied() const {
+        return std::tie(file, bone, position.x, position.y, position.z, rotation.x, rotation.y,
+                        rotation.z);
+    }
+    bool operator<(const AttachmentKey& other) const { return Tied() < other.Tied(); }
+};
+
+struct PackModels {
+    struct Verdict {
+        bool passed = false;
+        std::string reason;
+    };
+    std::map<FileIdentity, Verdict> verdicts;
+    std::map<FileIdentity, int> animationSets;
+    std::map<AttachmentKey, std::string> attachments;  // the attachment's name
+
+    // A pack's model is loaded only once it loaded in the checking process.
+    bool Safe(const std::string& path, const char* what) {
+        Verdict verdict;
+        const std::optional<FileIdentity> file = IdentifyFile(path);
+        const auto known = file ? verdicts.find(*file) : verdicts.end();
+        if (known != verdicts.end()) {
+            verdict = known->second;
+        } else {
+            verdict.passed = platform::ModelPassesCheck(path, &verdict.reason);
+            if (file) verdicts.emplace(*file, verdict);
+        }
+        if (!verdict.passed) {
+            LogText(std::string(what) + " left out, its model was refused: " + path + " (" +
+                    verdict.reason + ")");
+        }
+        return verdict.passed;
+    }
+    int AnimationSet(AnimatedMesh& mesh, const std::string& path) {
+        const std::optional<FileIdentity> file = IdentifyFile(path);
+        if (!file) return mesh.ImportAnimationSets(NarrowToWide(path));
+        const auto [known, added] = animationSets.try_emplace(*file, -1);
+        if (added) known->second = mesh.ImportAnimationSets(NarrowToWide(path));
+        return known->second;
+    }
+};
 
 bool IsEmo(const AnimationSegment* segment) {
     return segment != nullptr && !segment->clusterName.empty();
@@ -87,6 +131,8 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
     const tinyxml2::XMLElement* animations = document.FirstChildElement("animations");
     if (animations == nullptr) return;
     const std::string packNameA = WideToNarrow(packName);
+    PackBudget budget(packNameA);
+    PackModels models;
     int attachmentCounter = 0;
     for (const tinyxml2::XMLElement* item = animations->FirstChildElement("animation"); item;
          item = item->NextSiblingElement()) {
@@ -97,28 +143,43 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
             LogText(std::string("Emo left out, a number is not finite: ") + name);
             continue;
         }
+        if (!budget.TakeAnimation() || !budget.TakeModel(folderA + model)) continue;
+        // The emo's own model first: an emo left out adds no attachment.
+        int set = -1;
+        if (models.Safe(folderA + model, "Emo")) {
+            set = models.AnimationSet(*character.mesh, folderA + model);
+            if (set < 0) LogText("Emo left out, its model does not load: " + folderA + model);
+        }
         auto segment = std::make_unique<AnimationSegment>();
         for (const tinyxml2::XMLElement* attachment = item->FirstChildElement("attachment");
              attachment; attachment = attachment->NextSiblingElement("attachment")) {
             const char* mesh = attachment->Attribute("model");
             const char* bone = attachment->Attribute("bone");
             if (!PackFileName(mesh) || bone == nullptr) continue;
+            // The counter runs over every attachment of the file, those of emos left out too.
             const std::string attachmentName =
                 std::string(name) + packNameA + mesh + IntToString(attachmentCounter++);
-            if (!ModelIsSafe(folderA + mesh, "Attachment")) continue;
-            segment->attachments.push_back({attachmentName,
+            if (set < 0) continue;
+            const std::string meshPath = folderA + mesh;
+            const std::optional<FileIdentity> file = IdentifyFile(meshPath);
+            const AttachmentKey key{file.value_or(FileIdentity{}), bone,
+                                    VectorChild(*attachment, "position"),
+                                    VectorChild(*attachment, "rotation")};
+            // The same model on the same bone in the same place is one attachment, shown by
+            // every emo that names it.
+            auto shared = models.attachments.find(key);
+            if (shared == models.attachments.end() || !file) {
+                if (!budget.TakeAttachment() || !budget.TakeAttachmentModel(meshPath)) continue;
+                if (!models.Safe(meshPath, "Attachment")) continue;
+                character.mesh->AddAttachment(bone, attachmentName, meshPath, key.position,
+                                              key.rotation, 1.0f, false);
+                shared = models.attachments.insert_or_assign(key, attachmentName).first;
+            }
+            segment->attachments.push_back({shared->second,
                                             DoubleAttribute(*attachment, "showTime"),
                                             DoubleAttribute(*attachment, "hideTime")});
-            character.mesh->AddAttachment(bone, attachmentName, folderA + mesh,
-                                          VectorChild(*attachment, "position"),
-                                          VectorChild(*attachment, "rotation"), 1.0f, false);
         }
-        if (!ModelIsSafe(folderA + model, "Emo")) continue;
-        const int set = character.mesh->ImportAnimationSets(folder + NarrowToWide(model));
-        if (set < 0) {
-            LogText("Emo left out, its model does not load: " + folderA + model);
-            continue;
-        }
+        if (set < 0) continue;
         segment->segmentName = NarrowToWide(model);
         segment->name = NarrowToWide(name);
         segment->modelFile = NarrowToWide(model);
@@ -129,7 +190,8 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
         segment->transitionOutTime = kEmoTransitionOut;
         segment->packDate = packDate;
         segment->fromDefaultPack = fromDefaultPack;
-        if (const char* sound = item->Attribute("sound"); PackFileName(sound)) {
+        if (const char* sound = item->Attribute("sound");
+            PackFileName(sound) && budget.TakeSound(folderA + sound)) {
             segment->sound = sound;
             if (SoundManager* sounds = SoundManager::instance)
                 sounds->LoadSound(static_cast<SoundId>(kSegmentSoundBase + segment->id),

@@ -14,8 +14,11 @@ void ScanEmoPacks(Character& character, const std::wstring& clustersFolder,
                   const std::wstring& cacheFolder);
 
 // Reads folder + fileName as an emo "Animation.xml" of the pack packName and appends one
-// segment per animation whose model imports. Attachments are named after the animation, the
-// pack, the attachment model and a counter over the file, so that no two collide.
+// segment per animation whose model imports, within the pack's budget (PackBudget.h). Each
+// model file is checked and imported once; emos naming the same model file on the same bone
+// in the same place share one attachment. Attachments are named after the first animation
+// naming them, the pack, the attachment model and a counter over the file, so that no two
+// collide.
 void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
                              const std::wstring& packName, const std::wstring& fileName,
                              std::uint64_t packDate, bool fromDefaultPack);

@@ -231,19 +231,25 @@ bool GdiCatalogue::RemoveEntries(const std::wstring& archive, bool wholeCollider
     const std::string packPathA = WideToNarrow(packPath);
     const std::string workFolder = WideToNarrow(FreshCacheFolder(cacheFolder_, "repack"));
     std::error_code error;
-    if (!ExtractZipEntries(packPath, Password(), NarrowToWide(workFolder), {})) {
+    std::vector<std::string> notExtracted;
+    if (!ExtractZipEntries(packPath, Password(), NarrowToWide(workFolder), {}, &notExtracted)) {
         LogText("Pack not rewritten, it could not be extracted: " + packPathA);
         fs::remove_all(workFolder, error);
         return false;
     }
     std::vector<std::string> remaining = ListZipEntries(packPathA, "");
     std::erase_if(remaining, [](const std::string& name) { return !IsSafeEntryName(name); });
-    if (wholeColliderSet) {
-        std::erase_if(remaining, IsColliderSetEntry);
-    } else {
+    const auto removed = [&](const std::string& name) {
         // The exact entry: "Skins/a.dds" must not take "Skins/a.dds.bak" with it.
-        const auto entry = std::find(remaining.begin(), remaining.end(), entryName);
-        if (entry != remaining.end()) remaining.erase(entry);
+        return wholeColliderSet ? IsColliderSetEntry(name) : name == entryName;
+    };
+    std::erase_if(remaining, removed);
+    // A kept entry that is not on the disk would be lost from the new pack.
+    for (const std::string& name : notExtracted) {
+        if (removed(name)) continue;
+        LogText("Pack not rewritten, its entry " + name + " could not be extracted: " + packPathA);
+        fs::remove_all(workFolder, error);
+        return false;
     }
     bool done = true;
     if (remaining.size() > 1) {

@@ -78,7 +78,9 @@ class GdiCatalogue {
     // Takes the item's entries out of its pack: the pack is rewritten without them (and
     // without names that lead out of it), or deleted when at most one entry would remain.
     // False (nothing changes) for an index outside the list, an item of a default pack or
-    // a pack that cannot be extracted or rewritten. erase also erases the record.
+    // a pack that cannot be extracted or rewritten whole: every kept entry that should
+    // extract must, and must be written (a full disk leaves the pack as it was, with a log
+    // line). erase also erases the record.
     bool RemoveGear(int index, bool erase);
     bool RemoveColliderSet(int index, bool erase);
     // Removes each item, then erases the removed records highest index first. True when

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -28,6 +29,13 @@ std::wstring FreshCacheFolder(const std::wstring& cacheFolder, const std::string
 
 bool ReadPackInfo(const std::wstring& packPath, const std::wstring& cacheFolder,
                   std::string* text) {
+    // Readers differ on which of two same-named entries counts: a pack that names its
+    // character twice is no pack.
+    const std::vector<std::string> infos = ListZipEntries(WideToNarrow(packPath), "info");
+    if (std::count(infos.begin(), infos.end(), "info") > 1) {
+        LogText(L"Pack with more than one info entry not used: " + packPath);
+        return false;
+    }
     const std::wstring folder = FreshCacheFolder(cacheFolder, "pack-info");
     const std::string infoPath = WideToNarrow(folder) + "info";
     ExtractZipEntry(packPath, folder, L"info", BuildSettings::kArchivePassword);

@@ -10,5 +10,5 @@ std::wstring FreshCacheFolder(const std::wstring& cacheFolder, const std::string
 
 // The pack's "info" entry, extracted into a fresh folder of the cache and removed again.
 // *text (when not null) receives its text up to the first zero byte, at most 1024 bytes.
-// False when the pack has no "info" that extracts as a regular file.
+// False when the pack has no "info" that extracts as a regular file, or more than one.
 bool ReadPackInfo(const std::wstring& packPath, const std::wstring& cacheFolder, std::string* text);

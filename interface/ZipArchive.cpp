@@ -184,52 +184,54 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-void ExtractCurrentEntry(Archive& archive, const std::string& name, const unz_file_info& info,
+// True when the entry is in place, or needs no file (an empty entry or folder, an unsafe name
+// that is never written).
+bool ExtractCurrentEntry(Archive& archive, const std::string& name, const unz_file_info& info,
                          const std::string& destination, const char* password) {
     if (!IsSafeEntryName(name)) {
         LogText("archive entry with an unsafe name skipped: " + name);
-        return;
+        return true;
     }
     if (info.uncompressed_size > kMaxZipEntryBytes) {
         LogText("archive entry larger than " + std::to_string(kMaxZipEntryBytes >> 20) +
                 " MiB skipped: " + name);
-        return;
+        return false;
     }
     if (!MakeEntryFolders(destination, name)) {
         LogText("can't make the folders of archive entry " + name);
-        return;
+        return false;
     }
-    if (info.uncompressed_size == 0) return;
+    if (info.uncompressed_size == 0) return true;
     if (name.back() == '/') {
         LogText("archive folder entry holding data skipped: " + name);
-        return;
+        return false;
     }
     int method = 0;
     int level = 0;
     if (unzOpenCurrentFile2(archive.Handle(), &method, &level, 1) != UNZ_OK) {
         LogText("can't open archive entry " + name);
-        return;
+        return false;
     }
     OpenEntry entry(archive.Handle());
     const bool encrypted = (info.flag & kFlagEncrypted) != 0;
     const std::uint64_t dataStart = unzGetCurrentFileZStreamPos64(archive.Handle());
     if (method != 0 && method != Z_DEFLATED) {
         LogText("archive entry with an unknown method skipped: " + name);
-        return;
+        return false;
     }
     if (encrypted && (password == nullptr || *password == '\0')) {
         LogText("encrypted archive entry skipped, no password: " + name);
-        return;
+        return false;
     }
     if (dataStart + info.compressed_size > archive.Size() ||
         (encrypted && info.compressed_size < PkwareCipher::kHeaderSize)) {
         LogText("archive entry sizes do not fit the archive: " + name);
-        return;
+        return false;
     }
     ReplacementFile output;
     if (!output.Open(destination + name)) {
         LogText("can't create the output of archive entry " + name);
-        return;
+        return false;
     }
     EntryDecoder decoder(info, method, password);
     auto write = [&output](const std::uint8_t* data, std::size_t size) {
@@ -240,25 +242,28 @@ void ExtractCurrentEntry(Archive& archive, const std::string& name, const unz_fi
         const int n = unzReadCurrentFile(archive.Handle(), raw.data(), raw.size());
         if (n < 0) {
             LogText("read error in archive entry " + name);
-            return;
+            return false;
         }
         if (n == 0) break;
         if (!decoder.Feed(raw.data(), static_cast<std::size_t>(n), write)) {
             LogText(std::string("archive entry not extracted (") + decoder.Problem() +
                     "): " + name);
-            return;
+            return false;
         }
     }
     if (!decoder.Finish()) {
         LogText(std::string("archive entry not extracted (") + decoder.Problem() + "): " + name);
-        return;
+        return false;
     }
-    if (!output.Commit(false)) LogText("can't put archive entry in place: " + name);
+    if (output.Commit(false)) return true;
+    LogText("can't put archive entry in place: " + name);
+    return false;
 }
 
 bool ExtractMatching(const std::wstring& archivePath, const char* password,
                      const std::wstring& destinationFolder,
-                     const std::function<bool(const std::wstring&)>& wanted) {
+                     const std::function<bool(const std::wstring&)>& wanted,
+                     std::vector<std::string>* notExtracted = nullptr) {
     Archive archive(WideToNarrow(archivePath));
     if (archive.Handle() == nullptr) {
         LogText(L"can't open archive " + archivePath);
@@ -285,7 +290,9 @@ bool ExtractMatching(const std::wstring& archivePath, const char* password,
             LogText("archive entry name is not text, entry skipped");
             return;
         }
-        if (wanted(wideName)) ExtractCurrentEntry(archive, name, info, destination, password);
+        if (wanted(wideName) && !ExtractCurrentEntry(archive, name, info, destination, password) &&
+            notExtracted != nullptr)
+            notExtracted->push_back(name);
     });
     return true;
 }
@@ -307,13 +314,17 @@ std::vector<std::string> ListZipEntries(const std::string& archivePath, const st
 
 bool ExtractZipEntries(const std::wstring& archivePath, const char* password,
                        const std::wstring& destinationFolder,
-                       const std::vector<std::wstring>& excludedNames) {
-    return ExtractMatching(archivePath, password, destinationFolder, [&](const std::wstring& name) {
-        for (const auto& excluded : excludedNames) {
-            if (name == excluded) return false;
-        }
-        return true;
-    });
+                       const std::vector<std::wstring>& excludedNames,
+                       std::vector<std::string>* notExtracted) {
+    return ExtractMatching(
+        archivePath, password, destinationFolder,
+        [&](const std::wstring& name) {
+            for (const auto& excluded : excludedNames) {
+                if (name == excluded) return false;
+            }
+            return true;
+        },
+        notExtracted);
 }
 
 bool ExtractZipEntry(const std::wstring& archivePath, const std::wstring& destinationFolder,
@@ -339,7 +350,11 @@ bool CreateZipFromFiles(const std::wstring& archivePath, const std::vector<std::
             continue;
         }
         if (!IsPlainFileBelow(baseFolder, name)) continue;
-        writer->AddFile(NarrowToWide(name), NarrowToWide(baseFolder + name));
+        // An entry that cannot be added leaves the old archive as it is rather than lose it.
+        if (writer->AddFile(NarrowToWide(name), NarrowToWide(baseFolder + name)) != ZipResult::Ok) {
+            LogText("archive not written, an entry could not be added: " + name);
+            return false;
+        }
     }
     return writer->Close() == ZipResult::Ok;
 }

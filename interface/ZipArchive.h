@@ -31,10 +31,12 @@ std::vector<std::string> ListZipEntries(const std::string& archivePath, const st
 // Extracts every entry whose name is not one of excludedNames (exact, with case) below
 // destinationFolder (ending with "/"), making the entries' folders on the way. An entry of
 // size 0 makes no file. True when the archive opens and is within the bounds, whatever
-// happens to single entries.
+// happens to single entries; notExtracted (when given) receives the safe names of the entries
+// that should have made a file and did not (damaged, too large, no room on the disk).
 bool ExtractZipEntries(const std::wstring& archivePath, const char* password,
                        const std::wstring& destinationFolder,
-                       const std::vector<std::wstring>& excludedNames);
+                       const std::vector<std::wstring>& excludedNames,
+                       std::vector<std::string>* notExtracted = nullptr);
 
 // Extracts every entry named exactly entryName (the last one wins). True when the archive
 // opens and is within the bounds, whether or not the entry exists: callers look for the
@@ -42,10 +44,10 @@ bool ExtractZipEntries(const std::wstring& archivePath, const char* password,
 bool ExtractZipEntry(const std::wstring& archivePath, const std::wstring& destinationFolder,
                      const std::wstring& entryName, const char* password);
 
-// Writes a new archive holding baseFolder + name under each name of entryNames; names
-// whose file cannot be read, that fail IsPlainFileBelow (unsafe names, folders, links, and
-// files reached through links) are left out. An existing archive is replaced only once the new one
-// is complete. False when the archive cannot be written or entryNames has more than kMaxZipEntries
-// names (nothing is written then).
+// Writes a new archive holding baseFolder + name under each name of entryNames; names that
+// fail IsPlainFileBelow (unsafe names, folders, links, and files reached through links) are
+// left out. An existing archive is replaced only once the new one is complete. False when the
+// archive or one of its entries cannot be written (a file that cannot be read, a full disk) or
+// entryNames has more than kMaxZipEntries names (nothing is written then).
 bool CreateZipFromFiles(const std::wstring& archivePath, const std::vector<std::string>& entryNames,
                         const std::string& baseFolder, const char* password);

@@ -24,14 +24,15 @@ std::nullptr_t Failed(std::string* error, const char* why) {
     return nullptr;
 }
 
-// The file as it is now: a file written again or another file under the same name gets a
-// key of its own. Empty for anything but a regular file (the reader refuses those).
+// The file as it is now, whatever path names it ("a.wav", "./a.wav", a link): a file written
+// again or another file under the same name gets a key of its own. Empty for anything but a
+// regular file (the reader refuses those).
 std::string FileKey(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "";
     return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
            std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
-           std::to_string(status.st_mtim.tv_nsec) + ":" + path;
+           std::to_string(status.st_mtim.tv_nsec);
 }
 
 }  // namespace

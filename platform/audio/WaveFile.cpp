@@ -42,6 +42,22 @@ std::int16_t ToSample16(float value) {
 
 }  // namespace
 
+std::size_t WaveFileFrames(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return 0;
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);  // closes fd, also on failure
+    if (file == nullptr) return 0;
+    SndFileCloser closer(file);
+    if (!IsRiffWave(info.format) || info.frames <= 0) return 0;
+    return std::min(std::size_t(info.frames), kMaxWaveFrames);
+}
+
 bool ReadWaveFile(const std::string& path, WaveSound* sound, std::string* error) {
     *sound = WaveSound{};
     if (path.empty()) return Fail(error, "no file name", sound);

@@ -20,6 +20,10 @@ struct WaveSound {
     std::size_t Frames() const { return samples.size() / 2; }
 };
 
+// The number of frames the file's header gives, which bounds what ReadWaveFile reads (at most
+// kMaxWaveFrames): 0 for a file it would refuse. Reads the header only.
+std::size_t WaveFileFrames(const std::string& path);
+
 // Reads the file at path (UTF-8). On failure returns false, leaves *sound empty and, when
 // error is given, says why.
 bool ReadWaveFile(const std::string& path, WaveSound* sound, std::string* error = nullptr);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/graphics/PictureSize.h"
+#include "platform/graphics/PngFile.h"
 #include "platform/system/LogSink.h"
 
 namespace platform {
@@ -56,18 +56,10 @@ bool ImgNewDIBFromFile(ImgDecoder* decoder, const char* path, ImgPicture** pictu
     if (picture == nullptr) return false;
     *picture = nullptr;
     if (decoder == nullptr || path == nullptr) return false;
-    // Reading the header first keeps huge declared sizes from being allocated.
     std::string refusal;
-    if (!PictureFileFits(path, &refusal)) {
-        platform::Log("Cannot decode picture, " + refusal);
-        return false;
-    }
-    GError* error = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, &error);
+    GdkPixbuf* pixbuf = ReadPngFile(path, &refusal);
     if (pixbuf == nullptr) {
-        platform::Log(std::string("Cannot decode picture: ") + path + " (" +
-                      (error ? error->message : "unknown error") + ")");
-        if (error) g_error_free(error);
+        platform::Log("Cannot decode picture, " + refusal);
         return false;
     }
     std::unique_ptr<Surface> surface = ToSurface(pixbuf);

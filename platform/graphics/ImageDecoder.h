@@ -1,6 +1,6 @@
 #pragma once
-// The picture decoder: reads picture files (PNG, JPEG, BMP, GIF, TGA, ... whatever the
-// installed gdk-pixbuf loaders read) into 32-bit surfaces.
+// The picture decoder: reads PNG files, the game's picture format (PngFile.h), into 32-bit
+// surfaces. Any other file, whatever its name, is refused.
 //
 // Every picture decodes to 32 bits per pixel, blue-green-red-alpha, straight (not
 // premultiplied) alpha; pictures without alpha get alpha 255. Rows are top-down without gaps

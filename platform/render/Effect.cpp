@@ -1,7 +1,5 @@
 #include "platform/render/Effect.h"
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "platform/render/GlApi.h"
@@ -125,15 +123,8 @@ std::shared_ptr<Effect> Effect::Create(const EffectSource& source, std::string* 
 }
 
 std::shared_ptr<Effect> Effect::FromFile(const std::string& path, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        if (error) *error = "cannot open " + path;
-        return nullptr;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     EffectSource source;
-    if (!ParseEffectSource(text.str(), &source, error)) return nullptr;
+    if (!ReadEffectFile(path, &source, error)) return nullptr;
     return Create(source, error);
 }
 

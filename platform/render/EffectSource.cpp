@@ -1,5 +1,7 @@
 #include "platform/render/EffectSource.h"
 
+#include <cstdint>
+#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -119,6 +121,29 @@ bool ParseEffectSource(const std::string& text, EffectSource* source, std::strin
         source->techniques.push_back(technique);
     }
     return true;
+}
+
+bool ReadEffectFile(const std::string& path, EffectSource* source, std::string* error) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        if (error) *error = "cannot open " + path;
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxEffectFileBytes) {
+        if (error) {
+            *error = "effect file larger than " + std::to_string(kMaxEffectFileBytes) +
+                     " bytes: " + path;
+        }
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), size)) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    return ParseEffectSource(text, source, error);
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 // uniform of the same name in every shader; vertex inputs are inPosition, inNormal and
 // inTexCoord; the fragment output is outColor. Matrices are row-vector: write M * v in GLSL
 // for the row-vector product v * M, and pass the clip position through ToClip().
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ struct EffectSource {
 // False with a message naming the line for anything the format does not allow; a technique
 // needs both stages.
 bool ParseEffectSource(const std::string& text, EffectSource* source, std::string* error);
+
+// No effect file of the game comes near this; a larger one is not read.
+inline constexpr std::size_t kMaxEffectFileBytes = 1u << 20;
+
+// Reads and parses the file; false with a message when it cannot be read, is larger than
+// kMaxEffectFileBytes or does not parse.
+bool ReadEffectFile(const std::string& path, EffectSource* source, std::string* error);
 
 // Number of floats a value of the type holds (0 for textures).
 int FloatCount(EffectParameterType type);

@@ -3,30 +3,18 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "platform/graphics/PictureSize.h"
+#include "platform/graphics/PngFile.h"
 #include "platform/render/DdsImage.h"
 #include "platform/render/GlApi.h"
 
 namespace platform {
 namespace {
 
-bool EndsWithDds(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".dds";
-}
-
 // Straight-alpha RGBA or RGB rows of the image library into BGRA.
 bool ReadPicture(const std::string& path, int* width, int* height, std::vector<std::uint8_t>* bgra,
                  std::string* error) {
-    if (!PictureFileFits(path, error)) return false;
-    GError* gerror = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &gerror);
-    if (!pixbuf) {
-        if (error) *error = gerror ? gerror->message : "cannot read " + path;
-        if (gerror) g_error_free(gerror);
-        return false;
-    }
+    GdkPixbuf* pixbuf = ReadPngFile(path, error);
+    if (!pixbuf) return false;
     *width = gdk_pixbuf_get_width(pixbuf);
     *height = gdk_pixbuf_get_height(pixbuf);
     const int channels = gdk_pixbuf_get_n_channels(pixbuf);
@@ -69,19 +57,27 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height,
     return texture;
 }
 
-std::shared_ptr<Texture> Texture::FromFile(const std::string& path, std::string* error) {
-    if (EndsWithDds(path)) {
-        DdsImage image;
-        if (!ReadDdsFile(path, &image, error)) return nullptr;
-        if (image.isCubeMap) {
-            if (error) *error = path + " is a cube map, not a plain texture";
-            return nullptr;
-        }
-        return FromPixels(image.width, image.height, image.faces[0]);
+bool ReadTexturePicture(const std::string& path, int* width, int* height,
+                        std::vector<std::uint8_t>* bgra, std::string* error) {
+    // The file's first bytes decide, not its name.
+    if (PictureFileFormat(path) != PictureFormat::kDds)
+        return ReadPicture(path, width, height, bgra, error);
+    DdsImage image;
+    if (!ReadDdsFile(path, &image, error)) return false;
+    if (image.isCubeMap) {
+        if (error) *error = path + " is a cube map, not a plain texture";
+        return false;
     }
+    *width = image.width;
+    *height = image.height;
+    *bgra = std::move(image.faces[0]);
+    return true;
+}
+
+std::shared_ptr<Texture> Texture::FromFile(const std::string& path, std::string* error) {
     int width = 0, height = 0;
     std::vector<std::uint8_t> bgra;
-    if (!ReadPicture(path, &width, &height, &bgra, error)) return nullptr;
+    if (!ReadTexturePicture(path, &width, &height, &bgra, error)) return nullptr;
     return FromPixels(width, height, bgra);
 }
 

@@ -8,13 +8,18 @@
 
 namespace platform {
 
+// The pixels of a plain texture's file, BGRA top row first: a DDS of the supported formats or
+// a PNG, told apart by the file's first bytes (PictureSize.h). Needs no device. False with
+// *error set when the file cannot be used.
+bool ReadTexturePicture(const std::string& path, int* width, int* height,
+                        std::vector<std::uint8_t>* bgra, std::string* error);
+
 class Texture {
   public:
     // BGRA, top row first.
     static std::shared_ptr<Texture> FromPixels(int width, int height,
                                                const std::vector<std::uint8_t>& bgra);
-    // A .dds of the supported formats, or any picture the image library reads (PNG, JPEG,
-    // BMP, TGA...). Null with *error set when the file cannot be used.
+    // The file read by ReadTexturePicture. Null with *error set when it cannot be used.
     static std::shared_ptr<Texture> FromFile(const std::string& path, std::string* error);
     ~Texture();
     Texture(const Texture&) = delete;

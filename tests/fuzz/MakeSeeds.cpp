@@ -84,6 +84,13 @@ int main(int argc, char** argv) {
     const FixtureFolder pictures;
     pictures.Png("rock.png", 5, 3, 0x803060A0u);
     Copy(pictures.path() + "rock.png", "fuzz_picture");
+    Copy(pictures.path() + "rock.png", "fuzz_skin_picture");
+    Copy(data + "Pip/Model/Pip.png", "fuzz_skin_picture");
+    for (const auto& [name, faces] : {std::pair{"flat.dds", 1}, std::pair{"cube.dds", 6}}) {
+        const std::vector<std::uint8_t> dds = MakeDds(4, 4, faces, 0xFF3060A0u);
+        Write("fuzz_skin_picture", name, std::string(dds.begin(), dds.end()));
+    }
+    Copy(GetExeDirectoryA() + "Resources/EffectParam.fx", "fuzz_effect_file");
 
     const std::string png = ziptest::ReadBytes(pictures.path() + "rock.png");
     const std::vector<std::uint8_t> dds = MakeDds(4, 4, 1, 0xFF3060A0u);

@@ -356,7 +356,9 @@ TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
     const std::vector<std::string> stale = {
         pip + "Clusters/.Suits.zcp.tmp-" + dead + "-3", pip + "Clusters/Suits.zcp.part" + dead,
         pip + "Categories.xml.new" + dead, pip + "Ragdoll.xml.new" + dead,
-        folder.path() + "cache/skin/Skins/.a.dds.tmp-" + dead + "-0"};
+        folder.path() + "cache/skin/Skins/.a.dds.tmp-" + dead + "-0",
+        // What a re-pack killed halfway had extracted: only a running re-pack uses it.
+        folder.path() + "cache/repack/Skins/a.dds"};
     const std::vector<std::string> kept = {pip + "Clusters/.Suits.zcp.tmp-" + alive + "-1",
                                            pip + "Settings.xml.new" + alive,
                                            pip + "notes.new",
@@ -365,6 +367,7 @@ TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
                                            pip + "Clusters/.x.tmp-" + dead + "-y",
                                            pip + "Ragdoll.xml.tmp" + dead};
     fs::create_directories(folder.path() + "cache/skin/Skins");
+    fs::create_directories(folder.path() + "cache/repack/Skins");
     for (const std::string& path : stale) WriteFileBytes(path, "half written");
     for (const std::string& path : kept) WriteFileBytes(path, "keep");
 
@@ -374,6 +377,7 @@ TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
     for (const std::string& path : kept) EXPECT_EQ(ReadFileText(path), "keep") << path;
     EXPECT_NE(folder.DebugLog().find("Stale temporary file removed: " + stale[0]),
               std::string::npos);
+    EXPECT_FALSE(fs::exists(folder.path() + "cache/repack"));
 }
 
 // Without a sound card (here: an ALSA configuration that names none) the game starts silent:

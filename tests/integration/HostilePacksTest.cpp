@@ -249,8 +249,10 @@ TEST_F(HostilePacks, StayInsideTheirFoldersAndLeaveOtherPacksAlone) {
              });
          },
          true, ""},
-        {"duplicate entries", with({{"info", "Pip"}, {"info", "Pip"}, {"Skins/Ok.dds", "again"}}),
-         nullptr, true, ""},
+        {"duplicate entries", with({{"info", "Pip"}, {"Skins/Ok.dds", "again"}}), nullptr, true,
+         ""},
+        {"two infos", with({{"info", "Nova"}, {"info", "Pip"}}), nullptr, false,
+         "Pack with more than one info entry not used"},
         {"bad CRC", with({{"info", "Pip"}}),
          [](std::string& a) {
              ForEntry(a, "Skins/Ok.dds", [](std::string& bytes, const ziptest::CentralRecord& e) {

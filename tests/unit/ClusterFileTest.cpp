@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "interface/ClusterFile.h"
+#include "interface/PackBudget.h"
+#include "tests/support/SoundTestSupport.h"
 #include "tests/support/ZipTestSupport.h"
 
 namespace {
@@ -76,6 +78,46 @@ TEST(ClusterFile, HostileNumbersAndCountsAreBounded) {
     EXPECT_FLOAT_EQ(first.regions[0].width, 65536.0f);
     EXPECT_FLOAT_EQ(first.regions[0].height, -65536.0f);
     EXPECT_EQ(clusters[1].x, 1);  // the cluster with only a broken region made none
+}
+
+// One pack's sounds and pictures stay within its budget: 48 names of one sound are one
+// sound's cost, as the sound is held once; a picture costs at every use.
+TEST(ClusterFile, SoundsAndPicturesStayWithinThePacksBudget) {
+    ScratchFolder folder;
+    // Sounds cost the samples they hold once read (16-bit stereo, 4 bytes a frame): one
+    // 8-bit mono file of a quarter of the budget counts as the whole of it.
+    WriteBytes(folder.path() + "Sounds/small.wav", ConstantWave(0.5, 0.5, 1u << 18));
+    WriteBytes(folder.path() + "Sounds/big.wav",
+               WaveBytes(1, 44100, 8, 1, std::string(kMaxPackSoundBytes / 4, '\x80')));
+    // PNG headers alone: the budget reads the declared size, as the decoder would.
+    const auto pngHeader = [](std::uint32_t side) {
+        std::string png = "\x89PNG\r\n\x1a\n";
+        png += std::string("\0\0\0\x0dIHDR", 8);
+        for (int i = 0; i < 2; ++i)
+            png += {char(side >> 24), char(side >> 16), char(side >> 8), char(side)};
+        return png;
+    };
+    WriteBytes(folder.path() + "Images/wide.png", pngHeader(2048));
+    std::string xml =
+        "<clusters><cluster image=\"Images/wide.png\">"
+        "<region type=\"box\" width=\"9\" height=\"9\"/>";
+    std::string dots;
+    for (int n = 0; n < 48; ++n, dots += "./")
+        xml += "<sound name=\"" + dots + "Sounds/small.wav\"/>";
+    xml += "<sound name=\"Sounds/big.wav\"/></cluster>";
+    // Each cluster decodes its picture again: every use costs.
+    for (const char* image : {"Images/./wide.png", "Images/././wide.png"}) {
+        xml += std::string("<cluster image=\"") + image +
+               "\"><region type=\"box\" width=\"9\" height=\"9\"/></cluster>";
+    }
+    WriteBytes(folder.path() + "Cluster.xml", xml + "</clusters>");
+    std::vector<ClusterSpec> clusters;
+    ASSERT_TRUE(ReadClusterFile(folder.path(), "Cluster.xml", 640, 384, &clusters));
+    ASSERT_EQ(clusters.size(), 3u);
+    EXPECT_EQ(clusters[0].soundPaths.size(), 48u);  // the big one is over
+    EXPECT_EQ(clusters[0].picturePath, folder.path() + "Images/wide.png");
+    EXPECT_EQ(clusters[1].picturePath, folder.path() + "Images/./wide.png");
+    EXPECT_EQ(clusters[2].picturePath, "");  // a third 2048 x 2048 is over
 }
 
 TEST(ClusterFile, MissingOrBrokenFilesReadNothing) {

@@ -6,10 +6,12 @@
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
 #include "engine/BuildSettings.h"
+#include "engine/DebugLog.h"
 #include "engine/Renderer.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
 #include "interface/EmoPack.h"
+#include "interface/PackBudget.h"
 #include "interface/ZipArchive.h"
 #include "tests/support/CharacterFixture.h"
 #include "tests/support/RenderFixtures.h"
@@ -227,6 +229,40 @@ TEST_F(EmoPacks, APackWhoseFilesFailReadsNoOtherPacksFiles) {
             EXPECT_EQ(emos[0]->clusterName, L"Dance.zcp");
         }
     }
+}
+
+// Thousands of emos naming one model and one attachment under many spellings: each file is
+// imported once, the emos share one attachment, and the pack's budget of emos holds.
+TEST_F(EmoPacks, AModelIsLoadedOncePerFileWithinThePacksBudget) {
+    std::string xml = "<animations>";
+    for (int n = 0; n < 6000; ++n) {
+        std::string dots;
+        for (int i = 0; i < n % 16; ++i) dots += "./";
+        xml += "<animation name=\"E" + std::to_string(n) + "\" model=\"" + dots +
+               "Wave.x\"><attachment model=\"" + dots + "hat.x\" bone=\"Root\"/></animation>";
+    }
+    xml += "</animations>";
+    MakePack("Many.zcp", {{"info", "Pip"},
+                          {"Animation.xml", xml},
+                          {"Wave.x", FixtureModelText()},
+                          {"hat.x", FixtureModelText()}});
+    const std::string log = scratch.path() + "debugLog.txt";
+    OpenDebugLogAt(log);
+    const std::size_t ownAttachments = character->mesh->attachments.size();
+    Scan();
+    CloseDebugLog();
+
+    const std::vector<const AnimationSegment*> emos = Emos();
+    ASSERT_EQ(emos.size(), static_cast<std::size_t>(kMaxPackAnimations));
+    for (const AnimationSegment* emo : emos) {
+        EXPECT_EQ(emo->animationSet, emos[0]->animationSet);
+        ASSERT_EQ(emo->attachments.size(), 1u);
+        EXPECT_EQ(emo->attachments[0].name, "E0Many.zcphat.x0");
+    }
+    EXPECT_EQ(character->mesh->attachments.size(), ownAttachments + 1);
+    EXPECT_NE(ReadBytes(log).find("Many.zcp: over the pack's animation budget of 64"),
+              std::string::npos)
+        << ReadBytes(log);
 }
 
 }  // namespace

@@ -128,13 +128,24 @@ TEST(ImageDecoder, DecodesEachFormatToStraightBgraTopDown) {
     WriteFile(grey, HandMadePng(2, 3, 0, {{0, 50}, {100, 150}, {200, 250}}));
     cases.push_back({"png grey", grey, true, {2, 3, {0, 0, 0, 255}, {250, 250, 250, 255}, 0}});
 
-    const std::string jpeg = TempPath("picture.jpg");
+    // The file's bytes decide, never its name: only PNG is decoded, so no other format the
+    // picture library knows is ever reached.
+    const std::string named = TempPath("picture.jpg");
+    WriteFile(named, ReadFile(rgba));
+    cases.push_back(
+        {"png named .jpg", named, true, {2, 2, {0, 0, 255, 255}, {255, 255, 255, 255}, 0}});
+    const std::string jpeg = TempPath("jpeg.png");
     ASSERT_TRUE(SaveWithPixbuf(jpeg, "jpeg", false, 16));
-    cases.push_back({"jpeg", jpeg, true, {32, 32, {0, 0, 255, 255}, {255, 255, 255, 255}, 24}});
-
+    cases.push_back({"jpeg named .png", jpeg, false, {}});
     const std::string bmp = TempPath("picture.bmp");
     ASSERT_TRUE(SaveWithPixbuf(bmp, "bmp", false));
-    cases.push_back({"bmp", bmp, true, {2, 2, {0, 0, 255, 255}, {255, 255, 255, 255}, 0}});
+    cases.push_back({"bmp", bmp, false, {}});
+    const std::string svg = TempPath("vector.png");
+    const std::string svgText =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' "
+        "height='4'/></svg>";
+    WriteFile(svg, Bytes(svgText.begin(), svgText.end()));
+    cases.push_back({"svg named .png", svg, false, {}});
 
     // Pictures stop at 4096 a side: a small file may declare a huge picture.
     const std::string widest = TempPath("widest.png");

@@ -1,0 +1,234 @@
+// Crafted packs and planted files in the running game: each case is one small fixture that
+// once made the game take gigabytes, stop for many seconds or read a file outside its own
+// folders. Here the tray menu still opens while the packs load, the character appears, the
+// game says what it left out, and its peak memory stays within a bound.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/BuildSettings.h"
+#include "engine/StringHelpers.h"
+#include "engine/XmlFile.h"
+#include "interface/ZipArchive.h"
+#include "tests/support/GameSession.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Under the sanitizers every allocation carries shadow memory and a quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakBoundKiB = 1024 << 10;
+#else
+constexpr long kPeakBoundKiB = 200 << 10;
+#endif
+
+// Sorts before the default packs, so its skin is the one shown and its collider set the one
+// placed at start.
+constexpr char kHostilePack[] = "A Hostile.zcp";
+
+// The game's peak resident memory, from the kernel's account of the process.
+long PeakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// A silent 16-bit stereo WAVE file of the given size: large to hold, small once packed.
+std::string SilentWave(std::uint32_t dataBytes) {
+    std::string wave = "RIFF";
+    const auto u32 = [&wave](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wave += char((v >> (8 * i)) & 0xFF);
+    };
+    const auto u16 = [&wave](unsigned v) { wave += {char(v & 0xFF), char(v >> 8)}; };
+    u32(36 + dataBytes);
+    wave += "WAVEfmt ";
+    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+    wave += "data";
+    u32(dataBytes);
+    wave.append(dataBytes, '\0');
+    return wave;
+}
+
+// The n-th spelling of one name: "name", "./name", "././name", ...
+std::string Spelling(const std::string& name, int n) {
+    std::string spelled;
+    for (int i = 0; i < n; ++i) spelled += "./";
+    return spelled + name;
+}
+
+// Where a case puts its files: the copy of the game's folder.
+class Planting {
+  public:
+    explicit Planting(const std::string& gameFolder) : game_(gameFolder) {
+        // The emo models and the attachment of the character's own emo pack.
+        EXPECT_TRUE(ExtractZipEntries(NarrowToWide(Clusters() + "Pip Emos.zcp"),
+                                      BuildSettings::kArchivePassword, NarrowToWide(Source()), {}));
+        XmlFile emos;
+        EXPECT_TRUE(emos.Load(Source() + "Animation.xml"));
+        const tinyxml2::XMLElement* list = emos.FirstChildElement("animations");
+        for (const tinyxml2::XMLElement* item = list ? list->FirstChildElement("animation")
+                                                     : nullptr;
+             item; item = item->NextSiblingElement("animation")) {
+            if (const tinyxml2::XMLElement* attachment = item->FirstChildElement("attachment")) {
+                emoModel = item->Attribute("model");
+                attachmentModel = attachment->Attribute("model");
+                attachmentBone = attachment->Attribute("bone");
+            }
+        }
+        EXPECT_FALSE(emoModel.empty()) << "the character's emo pack has no attachment";
+    }
+
+    std::string Clusters() const { return game_ + "Glimmerons/Pip/Clusters/"; }
+    std::string Source() const { return game_ + "pack-source/"; }
+    const std::string& Game() const { return game_; }
+
+    // Packs the files (besides "info") as the hostile pack of the character.
+    void Pack(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::vector<std::string> names = {"info"};
+        WriteFileBytes(Source() + "info", "Pip");
+        for (const auto& [name, bytes] : files) {
+            fs::create_directories(fs::path(Source() + name).parent_path());
+            WriteFileBytes(Source() + name, bytes);
+            names.push_back(name);
+        }
+        // The models the emos use are packed as they are.
+        for (const std::string& model : {emoModel, attachmentModel}) {
+            if (std::find(names.begin(), names.end(), model) == names.end()) names.push_back(model);
+        }
+        EXPECT_TRUE(CreateZipFromFiles(NarrowToWide(Clusters() + kHostilePack), names, Source(),
+                                       BuildSettings::kArchivePassword));
+    }
+
+    std::string emoModel, attachmentModel, attachmentBone;
+
+  private:
+    std::string game_;
+};
+
+struct GameCase {
+    const char* name;
+    std::function<void(Planting&)> plant;
+    // The line the game writes once it has dealt with the case ("" for none).
+    const char* logLine;
+    // Lines that must not appear.
+    std::vector<std::string> never;
+    // The folder the game starts in, below the game's folder.
+    const char* workingFolder = "";
+};
+
+std::ostream& operator<<(std::ostream& out, const GameCase& c) { return out << c.name; }
+
+const GameCase kCases[] = {
+    {"one_sound_spelled_48_ways_in_a_collider_set",
+     [](Planting& p) {
+         std::string xml =
+             "<clusters><cluster x=\"40\" y=\"40\">"
+             "<region type=\"box\" width=\"20\" height=\"20\"/>";
+         for (int n = 0; n < 48; ++n)
+             xml += "<sound name=\"" + Spelling("Sounds/big.wav", n) + "\"/>";
+         xml += "</cluster></clusters>";
+         p.Pack({{"Cluster.xml", xml}, {"Sounds/big.wav", SilentWave(60u << 20)}});
+     },
+     "over the pack's sound budget",
+     {}},
+    {"one_sound_spelled_48_ways_in_emos",
+     [](Planting& p) {
+         std::string xml = "<animations>";
+         for (int n = 0; n < 48; ++n) {
+             xml += "<animation name=\"Loud " + std::to_string(n) + "\" model=\"" + p.emoModel +
+                    "\" duration=\"1\" sound=\"" + Spelling("Sounds/big.wav", n) + "\"/>";
+         }
+         xml += "</animations>";
+         p.Pack({{"Animation.xml", xml}, {"Sounds/big.wav", SilentWave(60u << 20)}});
+     },
+     "over the pack's sound budget",
+     {}},
+    {"six_thousand_emos_with_attachments",
+     [](Planting& p) {
+         std::string xml = "<animations>";
+         for (int n = 0; n < 6000; ++n) {
+             xml += "<animation name=\"E" + std::to_string(n) + "\" model=\"" + p.emoModel +
+                    "\" duration=\"1\"><attachment model=\"" + p.attachmentModel + "\" bone=\"" +
+                    p.attachmentBone + "\"/></animation>";
+         }
+         xml += "</animations>";
+         p.Pack({{"Animation.xml", xml}});
+     },
+     "over the pack's animation budget",
+     {}},
+    {"skin_that_is_a_filtered_vector_picture",
+     [](Planting& p) {
+         std::string svg =
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4096\" height=\"4096\">"
+             "<filter id=\"f\" x=\"0\" y=\"0\" width=\"1\" height=\"1\">";
+         for (int i = 0; i < 8; ++i) {
+             svg +=
+                 "<feMorphology operator=\"dilate\" radius=\"120\"/>"
+                 "<feGaussianBlur stdDeviation=\"300\"/>";
+         }
+         svg +=
+             "</filter><rect width=\"4096\" height=\"4096\" fill=\"red\" filter=\"url(#f)\"/>"
+             "</svg>";
+         p.Pack({{"Skins/a.png", svg}});
+     },
+     "Can't load skin texture: not a PNG picture",
+     {}},
+    {"effect_and_cube_map_planted_above_the_working_folder",
+     [](Planting& p) {
+         fs::create_directories(p.Game() + "work/deep");
+         WriteFileBytes(p.Game() + "work/Resources/EffectParam.fx", "not an effect at all");
+         WriteFileBytes(p.Game() + "work/Resources/LobbyCube.dds", "not a cube map");
+     },
+     "",
+     {"Can't load effect", "Can't load environment map"},
+     "work/deep"},
+};
+
+class HostilePacksGame : public GameSessionTest, public ::testing::WithParamInterface<GameCase> {};
+
+TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemoryStaysBounded) {
+    const GameCase& c = GetParam();
+    GameFolder folder(c.name, true);
+    // As at a first start: no skin chosen before, so the first pack's skin is the one shown.
+    fs::remove(folder.path() + "Glimmerons/Pip/Settings.xml");
+    {
+        Planting planting(folder.path());
+        c.plant(planting);
+        fs::remove_all(planting.Source());
+    }
+    // The game starts in the case's folder, as it would from a shell there.
+    const fs::path testFolder = fs::current_path();
+    fs::current_path(folder.path() + c.workingFolder);
+    StartGameAndChoose(folder, 0);
+    fs::current_path(testFolder);
+
+    // The tray is served while the packs load.
+    TrayMenu({"Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") == 0; }));
+    WaitForCharacter();
+    if (*c.logLine != '\0') {
+        EXPECT_TRUE(WaitUntil([&] {
+            return folder.DebugLog().find(c.logLine) != std::string::npos;
+        })) << folder.DebugLog();
+    }
+    const long peak = PeakResidentKiB(game_->pid());
+    std::cout << c.name << ": peak resident memory " << peak / 1024 << " MiB\n";
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kPeakBoundKiB);
+    ExitFromTray();
+    const std::string log = folder.DebugLog();
+    for (const std::string& line : c.never) EXPECT_EQ(log.find(line), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostilePacksGame, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
