@@ -58,9 +58,14 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     if (arguments.size() >= 2) {
         if (running) {
             HandFileToRunningInstance(arguments[1]);
-        } else if (InstallGearPack(NarrowToWide(arguments[1]), &application, false)) {
-            platform::MessageBox(nullptr, "Cluster pack installed successfully!", "Zelmo",
-                                 platform::MB_OK);
+        } else {
+            PackInstallProblem problem;
+            if (InstallGearPack(NarrowToWide(arguments[1]), &application, false, "", &problem))
+                platform::MessageBox(nullptr, "Cluster pack installed successfully!", "Zelmo",
+                                     platform::MB_OK);
+            else if (problem.failure != PackInstallFailure::kNone)
+                platform::MessageBox(nullptr, WideToNarrow(PackInstallProblemText(problem)),
+                                     "Zelmo", platform::MB_OK | platform::MB_ICONWARNING);
         }
         return 0;
     }
