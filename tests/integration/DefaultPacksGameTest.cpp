@@ -82,7 +82,7 @@ class DefaultPacksGame : public GameSessionTest {
 };
 
 TEST_F(DefaultPacksGame, SkinsAreListedChangeTheCharacterAndCannotBeRemoved) {
-    GameFolder folder("skins", true);
+    GameFolder folder("skins");
     StartGameAndChoose(folder, 0);
     Window character = WaitForCharacter();
     FindTabs();
@@ -119,7 +119,7 @@ TEST_F(DefaultPacksGame, SkinsAreListedChangeTheCharacterAndCannotBeRemoved) {
 }
 
 TEST_F(DefaultPacksGame, TheCollidersSwitchFadesTheActiveSetInAndOut) {
-    GameFolder folder("colliders", true);
+    GameFolder folder("colliders");
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
     FindTabs();
@@ -149,7 +149,7 @@ TEST_F(DefaultPacksGame, TheCollidersSwitchFadesTheActiveSetInAndOut) {
 // plays the emo whose own sound comes with the pack. The game's sound output is written to a
 // file by OpenAL in place of a sound card, and holds that sound's samples.
 TEST_F(DefaultPacksGame, EmosFromTheDesktopMenuShowTheirAttachmentAndPlayTheirSound) {
-    GameFolder folder("emo", true);
+    GameFolder folder("emo");
     TempFolder files;
     const std::string output = files.path() + "played.wav";
     StartGameAndChoose(folder, 1,  // Bramble: green, so the red balloon stands out
@@ -206,7 +206,7 @@ TEST_F(DefaultPacksGame, EmosFromTheDesktopMenuShowTheirAttachmentAndPlayTheirSo
 // glow in another (keeping its alpha), the star seen through the glow is a colour strictly
 // between the two; drawn opaque, or before the star, the glow would hide the star.
 TEST_F(DefaultPacksGame, AnAttachmentsTranslucentPartBlendsWithTheOpaquePartBehindIt) {
-    GameFolder folder("glow", true);
+    GameFolder folder("glow");
     constexpr FlatColour kOpaque = 0x0000FF, kGlow = 0xFF0000;
     ASSERT_TRUE(
         FlattenMaterials(folder.path() + "Glimmerons/Nova/Attachments/StarWand.x", kOpaque, kGlow));

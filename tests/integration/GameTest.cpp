@@ -116,7 +116,7 @@ TEST_F(GameTest, ExitFromTheTrayDuringCharacterSelectEndsWithCodeZero) {
 
 TEST_F(GameTest, ACharacterWithoutASkeletonIsNotDrawn) {
     // Bramble faces the viewer, so without the guard the plain quad would show.
-    GameFolder folder("no-skeleton", true);
+    GameFolder folder("no-skeleton");
     WriteFileBytes(folder.path() + "Glimmerons/Bramble/Model/Bramble.x", FixtureModelWithoutSkin());
     StartGameAndChoose(folder, 1);
     Window window = 0;
@@ -130,7 +130,7 @@ TEST_F(GameTest, ACharacterWithoutASkeletonIsNotDrawn) {
 // The number keys index the action list in file order: an action without length keeps its
 // place, so "3" still plays the third action.
 TEST_F(GameTest, NumberKeysKeepTheirActionsWhenOneHasNoLength) {
-    GameFolder folder("number-keys", true);
+    GameFolder folder("number-keys");
     const std::string list = folder.path() + "Glimmerons/Pip/XML/Animation.xml";
     std::string text = ReadFileText(list);
     // "wave" (the first action) ends where it starts, "jump" (the second) before it starts.
@@ -160,7 +160,7 @@ TEST_F(GameTest, NumberKeysKeepTheirActionsWhenOneHasNoLength) {
 // Every engine start rebuilds the emos. One that is playing then must leave nothing behind
 // that the next segment start reads (the sanitizer build of this test catches it).
 TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
-    GameFolder folder("emo-rebuild", true);
+    GameFolder folder("emo-rebuild");
     const std::string pip = folder.path() + "Glimmerons/Pip/";
     const std::string source = folder.path() + "emo-pack/";
     fs::create_directories(source);
@@ -195,7 +195,7 @@ TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
 // model library (found by fuzzing): both are refused with a log line, the game goes on and
 // the pack's good emo plays.
 TEST_F(GameTest, AnEmoPackWithAModelThatCrashesTheLibraryKeepsItsGoodEmo) {
-    GameFolder folder("hostile-model", true);
+    GameFolder folder("hostile-model");
     const std::string pip = folder.path() + "Glimmerons/Pip/";
     const std::string source = folder.path() + "emo-pack/";
     fs::create_directories(source);
@@ -300,7 +300,7 @@ TEST_F(GameTest, MinimizeAllFromTheDesktopPopupEndsTheRunAndTheTrayBringsItBack)
 }
 
 TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
-    GameFolder folder("missing-packs", true);
+    GameFolder folder("missing-packs");
     WriteFileBytes(folder.path() + "Glimmerons/Pip/XML/Playlists.xml",
                    R"(<playlists><playlist name="Party">
                         <element name="Hop.x" clusterName="Hops.zcp"/>
@@ -327,7 +327,7 @@ TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
 // A downloaded pack whose "Skin.xml" nests elements 40,000 deep (a few hundred bytes once
 // compressed). The catalogue rebuild at the start reads it, says so in the log and goes on.
 TEST_F(GameTest, APackWithADeeplyNestedSkinFileDoesNotStopTheStart) {
-    GameFolder folder("deep-skin", true);
+    GameFolder folder("deep-skin");
     const std::string source = folder.path() + "pack-source/";
     fs::create_directories(source + "Skins");
     std::string deep = "<skins>";
@@ -347,7 +347,7 @@ TEST_F(GameTest, APackWithADeeplyNestedSkinFileDoesNotStopTheStart) {
 // Temporaries of ours left by a killed run go at the next start, in the data folder and the
 // cache; those of a running writer and files merely named alike stay.
 TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
-    GameFolder folder("stale", true);
+    GameFolder folder("stale");
     ChildProcess ended({"true"}, {});
     const std::string dead = std::to_string(ended.pid());
     ASSERT_EQ(ended.Wait(10000), 0);

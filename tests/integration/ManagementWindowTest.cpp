@@ -322,7 +322,7 @@ TEST_F(ManagementWindowTest, ManageShowsItInPlaceOfTheInterfaceAndItFadesWithThe
 }
 
 TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitClosesIt) {
-    GameFolder folder("manage-dialog", true);
+    GameFolder folder("manage-dialog");
     Window frame = OpenManagementWindow(folder);
     ASSERT_NE(frame, 0u);
     Window character = WaitForCharacter();
@@ -374,7 +374,7 @@ TEST_F(ManagementWindowTest, ASwitchChosenWhileTheTrayInstallDialogIsOpenClosesI
 TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogueAtOnce) {
     NotificationDaemon daemon(xvfb_->display());
     ASSERT_TRUE(daemon.ok());
-    GameFolder folder("panel-install", true);
+    GameFolder folder("panel-install");
     ziptest::ScratchFolder source;
     ziptest::WriteBytes(source.path() + "info", "Pip");
     ziptest::WriteBytes(source.path() + "Skins/Red.dds", "r");
@@ -405,7 +405,7 @@ TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogue
 // dragged into it, another skin is deleted from its pack, a double click applies a skin. After
 // a restart the names and the folder are as left and the deleted skin is gone.
 TEST_F(ManagementWindowTest, GearPageRenamesSortsIntoFoldersDeletesAndApplies) {
-    GameFolder folder("gear", true);
+    GameFolder folder("gear");
     const std::string clusters = FreshPip(folder) + "Clusters/";
     ziptest::ScratchFolder source;
     ziptest::WriteBytes(source.path() + "info", "Pip");
@@ -455,7 +455,7 @@ TEST_F(ManagementWindowTest, GearPageRenamesSortsIntoFoldersDeletesAndApplies) {
 // The colliders page: a double click on a set while colliders are off activates it and its
 // pictures fade in; deleting it removes its pack and its row in the in-game colliders tab.
 TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
-    GameFolder folder("colliders", true);
+    GameFolder folder("colliders");
     const std::string clusters = FreshPip(folder) + "Clusters/";
     FixtureFolder source;
     source.Write("info", "Pip");
@@ -494,7 +494,7 @@ TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
 // folder, another becomes the default and gets a sound file, a built-in one refuses to go.
 // A restart keeps names, folder, default and sound.
 TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
-    GameFolder folder("emos", true);
+    GameFolder folder("emos");
     const std::string pip = FreshPip(folder);
     FixtureFolder sounds;
     WorkingFolder here(sounds.path());
@@ -549,7 +549,7 @@ TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
 // it plays: the game's sound output, written to a file by OpenAL in place of a sound card,
 // holds the file's steady level once.
 TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays) {
-    GameFolder folder("emo-sound", true);
+    GameFolder folder("emo-sound");
     const std::string pip = FreshPip(folder);
     FixtureFolder files;
     WorkingFolder here(files.path());
@@ -598,7 +598,7 @@ TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays) {
 // page, its entries reordered by dragging and given a loop count, and it is exported to an
 // ".emo" file that a fresh data folder imports.
 TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewhere) {
-    GameFolder folder("playlists", true), fresh("playlists-fresh", true);
+    GameFolder folder("playlists"), fresh("playlists-fresh");
     for (const GameFolder* game : {&folder, &fresh})
         fs::remove(FreshPip(*game) + "XML/Playlists.xml");
     FixtureFolder exported;
@@ -676,7 +676,7 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
 // Emos dragged from the emo page onto a playlist in the left column join that playlist, in
 // the order they were dropped; the playlist's page lists them (a drag there reorders them).
 TEST_F(ManagementWindowTest, EmosDroppedOnAPlaylistJoinIt) {
-    GameFolder folder("playlist-drop", true);
+    GameFolder folder("playlist-drop");
     const std::string playlists = FreshPip(folder) + "XML/Playlists.xml";
     fs::remove(playlists);
     Window frame = OpenManagementWindow(folder);
@@ -710,7 +710,7 @@ TEST_F(ManagementWindowTest, EmosDroppedOnAPlaylistJoinIt) {
 // or changes its name there at once, and one deleted from the in-game tab leaves the gear
 // page: both lists show what the catalogue holds, whichever of them was asked.
 TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
-    GameFolder folder("delete-both", true);
+    GameFolder folder("delete-both");
     const std::string clusters = FreshPip(folder) + "Clusters/";
     ziptest::ScratchFolder source;
     ziptest::WriteBytes(source.path() + "info", "Pip");
@@ -806,7 +806,7 @@ TEST_F(ManagementWindowTest, WhileItShowsTheCharactersKeysStillPlayAndWalk) {
 // "Play" on the playlists tab plays the playlist's entries one after another, in its order,
 // and round again; with "Shuffle play" pressed the next entry is drawn at random instead.
 TEST_F(ManagementWindowTest, PlayingAPlaylistPlaysItsEntriesInOrderOrShuffled) {
-    GameFolder folder("playlist-play", true);
+    GameFolder folder("playlist-play");
     WriteFileBytes(FreshPip(folder) + "XML/Playlists.xml",
                    R"(<playlists><playlist name="Tour">
                         <element name="wave" clusterName=""/>
@@ -858,7 +858,7 @@ TEST_F(ManagementWindowTest, PlayingAPlaylistPlaysItsEntriesInOrderOrShuffled) {
 // "Set as Default" on the emo page makes the character play that emo whenever nothing else
 // is asked of it.
 TEST_F(ManagementWindowTest, SetAsDefaultMakesTheCharacterPlayThatEmo) {
-    GameFolder folder("emo-default", true);
+    GameFolder folder("emo-default");
     FreshPip(folder);
     Window frame = OpenManagementWindow(folder);
     ASSERT_NE(frame, 0u);
@@ -937,7 +937,7 @@ class DefaultPacksPagesTest : public ManagementWindowTest {
 // its four skins, the two collider sets and the emo pack's two animations beside its own, each
 // row doing what it names. Deleting any of them is refused and leaves its pack as it was.
 TEST_F(DefaultPacksPagesTest, OnAFreshDataFolderThePagesListTheDefaultPacksAndKeepThem) {
-    GameFolder folder("default-pages", true);
+    GameFolder folder("default-pages");
     const std::string pip = folder.path() + "Glimmerons/Pip/";
     fs::remove(pip + "Categories.xml");
     fs::remove(pip + "Settings.xml");

@@ -439,7 +439,7 @@ class AttachmentGameTest : public PhysicsSession,
 // still blends into the animation.
 TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBone) {
     const WornAttachment& worn = GetParam();
-    GameFolder folder("attachment", true);
+    GameFolder folder("attachment");
     const std::string character = folder.path() + "Glimmerons/" + worn.name + "/";
     ASSERT_TRUE(MarkBoneFaces(character + "Model/" + worn.name + ".x", worn.bone, kBoneColour));
     ASSERT_TRUE(
@@ -809,7 +809,7 @@ class ColliderDropTest : public PhysicsSession, public ::testing::WithParamInter
 // to rest on the top of one of its regions, not on anything below.
 TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
     const ColliderPicture& picture = *GetParam().picture;
-    GameFolder folder("collider-drop", true);
+    GameFolder folder("collider-drop");
     StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);

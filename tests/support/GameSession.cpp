@@ -28,18 +28,19 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return condition();
 }
 
-GameFolder::GameFolder(const std::string& name, bool ownData) {
+GameFolder::GameFolder(const std::string& name, const std::string& program) {
     static int counter = 0;
     path_ = ::testing::TempDir() + "glim-game-" + std::to_string(getpid()) + "-" + name + "-" +
             std::to_string(counter++) + "/";
     fs::remove_all(path_);
     fs::create_directories(path_);
     const std::string bin = GetExeDirectoryA();
-    fs::copy_file(bin + kGameProgram, path_ + kGameProgram);
+    fs::copy_file(bin + program, path_ + program);
     for (const char* entry : {"libVnSDK.so", "Glimmerons", "Sound", "Resources",
                               "GlimmeronsCrashNotice", platform::kModelCheckProgram}) {
         if (!fs::exists(bin + entry)) continue;
-        if (ownData && std::string(entry) == "Glimmerons")
+        // The game writes into its data folder; sounds and effects it only reads.
+        if (std::string(entry) == "Glimmerons")
             fs::copy(bin + entry, path_ + entry, fs::copy_options::recursive);
         else
             fs::create_symlink(bin + entry, path_ + entry);
