@@ -48,12 +48,14 @@ void HandFileToRunningInstance(const std::string& path) {
 }  // namespace
 
 int VnStart(const LauncherResources* instance, VnParameters params) {
-    OpenDebugLog();
     platform::InstallXErrorHandler();
+    const bool running = platform::IsAnotherInstanceRunning();
+    // A second start adds its lines to the log of the game that runs; emptying the file under
+    // that game would lose what it wrote.
+    OpenDebugLog(!running);
     // Every return below destroys the Application (menus, tray host window, tray icon).
     Application application(instance, params);
 
-    const bool running = platform::IsAnotherInstanceRunning();
     const std::vector<std::string> arguments = platform::ProcessArguments();
     if (arguments.size() >= 2) {
         if (running) {
