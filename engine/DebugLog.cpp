@@ -1,5 +1,8 @@
 #include "engine/DebugLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
 
@@ -23,16 +26,21 @@ void WriteEntry(Writer&& write) {
 
 }  // namespace
 
-void OpenDebugLogAt(const std::string& path) {
+void OpenDebugLogAt(const std::string& path, bool empty) {
     // The platform layer's lines (X errors, refused grabs, undecodable pictures) go here too.
     platform::SetLogSink([](std::string_view text) { LogText(text); });
     std::lock_guard lock(logMutex);
     if (logFile != nullptr) std::fclose(logFile);
+    logFile = nullptr;
     logEntryCount = 0;
-    logFile = std::fopen(path.c_str(), "w+");
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (empty ? O_TRUNC : 0), 0644);
+    if (fd < 0) return;
+    logFile = fdopen(fd, "a");
+    if (logFile == nullptr) close(fd);
 }
 
-void OpenDebugLog() { OpenDebugLogAt(GetExeDirectoryA() + "debugLog.txt"); }
+void OpenDebugLog(bool empty) { OpenDebugLogAt(GetExeDirectoryA() + "debugLog.txt", empty); }
 
 void CloseDebugLog() {
     std::lock_guard lock(logMutex);

@@ -6,10 +6,12 @@
 
 inline constexpr unsigned kDebugLogMaxEntries = 500000;
 
-// Opens (creates or empties) the log and resets the entry count. Without an argument the
-// file is GetExeDirectoryA() + "debugLog.txt".
-void OpenDebugLog();
-void OpenDebugLogAt(const std::string& path);
+// Opens (creates, and empties unless told to keep it) the log and resets the entry count.
+// Every entry goes to the file's end at the time it is written, so a log that another process
+// writes to, or that someone emptied meanwhile, stays readable. Without a path the file is
+// GetExeDirectoryA() + "debugLog.txt".
+void OpenDebugLog(bool empty = true);
+void OpenDebugLogAt(const std::string& path, bool empty = true);
 void CloseDebugLog();
 
 // "%s,\n"

@@ -165,6 +165,13 @@ void DesktopEngine::ToggleThread() {
     {
         EngineLockGuard hold(EngineLock());
         isRunning = running;
+        // Hidden by the interface's "Hide": the click brings everything back, as the unchecked
+        // mark promised.
+        if (running && HiddenWhileRunning(*this)) {
+            fadingOut = false;
+            RequestRestore();
+            return;
+        }
     }
     if (isRunning) {
         StopEngineThread(kStopWaitMilliseconds);

@@ -58,9 +58,14 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
         }
     } else {
         LogText("Install file request for a content pack: " + path);
-        if (InstallGearPack(NarrowToWide(path), Application::instance, true)) {
+        PackInstallProblem problem;
+        if (InstallGearPack(NarrowToWide(path), Application::instance, true, engine.selectedName,
+                            &problem)) {
             if (GdiComponents::instance) GdiComponents::instance->RescanCatalogue();
             ShowBalloon(L"New Gear have been installed");
+        } else if (problem.failure != PackInstallFailure::kNone) {
+            // The user asked for it: a refusal is told the way a success is.
+            ShowBalloon(PackInstallProblemText(problem).c_str());
         }
     }
 }

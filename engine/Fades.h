@@ -18,5 +18,9 @@ struct FadeState {
     bool keepAlpha = false;             // alpha held at 255 during the fade
 };
 
+// Everything was hidden while the engine goes on running (the interface's "Hide"), and no
+// fade-in has begun.
+inline bool HiddenWhileRunning(const FadeState& fade) { return fade.uiOnly && !fade.restoring; }
+
 // One step of dt seconds (the frame's animation step).
 void FadeStep(FadeState& fade, double dt);

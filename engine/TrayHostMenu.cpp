@@ -10,7 +10,9 @@ void MarkTrayMenu(platform::Menu& menu) {
     DesktopEngine* engine = DesktopEngine::instance;
     SoundManager* sound = SoundManager::instance;
     bool running = engine != nullptr && engine->running;
-    menu.SetChecked(kTrayCommandMinMaxAll, running);
+    // Checked while the character is on the screen: after the interface's "Hide" the engine
+    // still runs, but nothing shows.
+    menu.SetChecked(kTrayCommandMinMaxAll, running && !HiddenWhileRunning(*engine));
     menu.SetChecked(kTrayCommandSound, sound != nullptr && !sound->IsMuted());
     menu.SetChecked(kTrayCommandMinMaxUi, running && engine->minimisedKeepRunning);
     menu.SetGrayed(kTrayCommandMinMaxUi, !running);

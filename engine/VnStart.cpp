@@ -48,19 +48,26 @@ void HandFileToRunningInstance(const std::string& path) {
 }  // namespace
 
 int VnStart(const LauncherResources* instance, VnParameters params) {
-    OpenDebugLog();
     platform::InstallXErrorHandler();
+    const bool running = platform::IsAnotherInstanceRunning();
+    // A second start adds its lines to the log of the game that runs; emptying the file under
+    // that game would lose what it wrote.
+    OpenDebugLog(!running);
     // Every return below destroys the Application (menus, tray host window, tray icon).
     Application application(instance, params);
 
-    const bool running = platform::IsAnotherInstanceRunning();
     const std::vector<std::string> arguments = platform::ProcessArguments();
     if (arguments.size() >= 2) {
         if (running) {
             HandFileToRunningInstance(arguments[1]);
-        } else if (InstallGearPack(NarrowToWide(arguments[1]), &application, false)) {
-            platform::MessageBox(nullptr, "Cluster pack installed successfully!", "Zelmo",
-                                 platform::MB_OK);
+        } else {
+            PackInstallProblem problem;
+            if (InstallGearPack(NarrowToWide(arguments[1]), &application, false, "", &problem))
+                platform::MessageBox(nullptr, "Cluster pack installed successfully!", "Zelmo",
+                                     platform::MB_OK);
+            else if (problem.failure != PackInstallFailure::kNone)
+                platform::MessageBox(nullptr, WideToNarrow(PackInstallProblemText(problem)),
+                                     "Zelmo", platform::MB_OK | platform::MB_ICONWARNING);
         }
         return 0;
     }

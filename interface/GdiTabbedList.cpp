@@ -242,8 +242,11 @@ bool GdiTabbedList::HandleMessage(unsigned message, std::intptr_t param) {
             if (param == platform::VK_DOWN) SelectRow(current_->view.selected + 1);
             break;
         case platform::WM_MOUSEWHEEL:
-            if (current_ != nullptr)
-                SelectRow(RowAfterWheel(current_->view.selected, static_cast<int>(param)));
+            // The wheel scrolls the rows; the row under the pointer is selected at the next
+            // tick, as always (a selection moved by the wheel would be taken back by it).
+            if (current_ != nullptr &&
+                current_->view.ScrollByWheel(static_cast<int>(param), visibleRows_))
+                dirty_ = true;
             break;
         case platform::WM_CONTEXTMENU: {
             int cursorX = 0, cursorY = 0;

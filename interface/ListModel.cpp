@@ -44,6 +44,14 @@ bool ListView::FollowRow(int row, int visibleRows) {
     return oldFirst != firstVisible || oldSelected != selected;
 }
 
+bool ListView::ScrollByWheel(int delta, int visibleRows) {
+    const int last = std::max(0, Count() - visibleRows);
+    const int first = std::clamp(firstVisible - delta / 120, 0, last);
+    if (first == firstVisible) return false;
+    firstVisible = first;
+    return true;
+}
+
 float ListView::SliderValueForSelection() const {
     const int n = Count();
     if (n <= 1) return -1.0f;

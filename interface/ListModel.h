@@ -29,6 +29,9 @@ struct ListView {
     // Follows the scroll slider: the row at the slider's position is selected when enabled
     // and scrolled into view. Returns whether anything changed.
     bool FollowRow(int row, int visibleRows);
+    // Scrolls one row for each whole notch of a wheel delta (120 a notch; a positive delta
+    // scrolls up), never past either end. Returns whether the shown rows changed.
+    bool ScrollByWheel(int delta, int visibleRows);
     // The slider value that shows the selection, or a negative value when there is none to
     // show (fewer than two rows).
     float SliderValueForSelection() const;

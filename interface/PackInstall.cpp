@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/Application.h"
 #include "engine/DebugLog.h"
@@ -22,6 +24,34 @@ bool IsPlainFolderName(const std::string& name) {
            name.find_first_of("/\\") == std::string::npos;
 }
 
+// Spaces, tabs and line breaks around the name a pack's "info" gives.
+std::string TrimmedName(const std::string& text) {
+    const char* const blanks = " \t\r\n\v\f";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// A file that begins like an archive but whose "info" could not be read is damaged; anything
+// else without a readable "info" is not a pack at all.
+PackInstallFailure UnreadableInfoFailure(const std::string& packPath) {
+    char head[4] = {};
+    std::ifstream file(packPath, std::ios::binary);
+    file.read(head, sizeof head);
+    if (file.gcount() != sizeof head || !std::equal(head, head + 4, "PK\3\4"))
+        return PackInstallFailure::kNotAPack;
+    const std::vector<std::string> entries = ListZipEntries(packPath, "");
+    if (!entries.empty() && std::find(entries.begin(), entries.end(), "info") == entries.end())
+        return PackInstallFailure::kNotAPack;
+    return PackInstallFailure::kDamaged;
+}
+
+bool Refuse(PackInstallProblem* problem, PackInstallFailure failure,
+            const std::string& character = {}) {
+    if (problem != nullptr) *problem = {failure, character};
+    return false;
+}
+
 // Copies beside the destination and renames, so an older pack is replaced only by a complete
 // copy.
 bool CopyPack(const std::string& source, const std::string& destination) {
@@ -36,37 +66,69 @@ bool CopyPack(const std::string& source, const std::string& destination) {
 
 }  // namespace
 
+std::wstring PackInstallProblemText(const PackInstallProblem& problem) {
+    const std::wstring character = NarrowToWide(problem.character);
+    switch (problem.failure) {
+        case PackInstallFailure::kNone:
+            break;
+        case PackInstallFailure::kNotAPack:
+            return L"Not installed: the file is not a gear pack.";
+        case PackInstallFailure::kDamaged:
+            return L"Not installed: the gear pack is damaged.";
+        case PackInstallFailure::kTooManyEntries:
+            return L"Not installed: the gear pack holds too many files.";
+        case PackInstallFailure::kUnknownCharacter:
+            return L"Not installed: the gear pack is for a Glimmeron this game does not have.";
+        case PackInstallFailure::kOtherCharacter:
+            return L"Not installed: the gear pack is for " + character + L". Choose " + character +
+                   L", then install it again.";
+        case PackInstallFailure::kNotCopied:
+            return L"Not installed: the gear pack could not be copied into the game's folder.";
+    }
+    return {};
+}
+
 bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& folders,
-                     bool engineRunning) {
-    std::string character;
-    if (!ReadPackInfo(packPath, folders.cacheFolder, &character)) {
+                     bool engineRunning, PackInstallProblem* problem) {
+    const std::string packPathA = WideToNarrow(packPath);
+    std::string info;
+    if (!ReadPackInfo(packPath, folders.cacheFolder, &info)) {
         LogText(L"Not a content pack (no readable info): " + packPath);
-        return false;
+        return Refuse(problem, UnreadableInfoFailure(packPathA));
     }
     // Removing an item re-packs the pack, which holds at most this many entries.
-    if (ListZipEntries(WideToNarrow(packPath), "").size() > kMaxZipEntries) {
+    if (ListZipEntries(packPathA, "").size() > kMaxZipEntries) {
         LogText("Pack refused, it holds more than " + std::to_string(kMaxZipEntries) +
-                " entries: " + WideToNarrow(packPath));
-        return false;
+                " entries: " + packPathA);
+        return Refuse(problem, PackInstallFailure::kTooManyEntries);
     }
-    if (!IsPlainFolderName(character)) {
+    const std::string character = TrimmedName(info);
+    const std::string clusters = WideToNarrow(folders.dataFolder) + character + "/Clusters/";
+    std::error_code error;
+    if (!IsPlainFolderName(character) || !fs::is_directory(clusters, error)) {
         LogText("Pack refused, its info names no character folder: " + character);
-        return false;
+        return Refuse(problem, PackInstallFailure::kUnknownCharacter, character);
     }
-    const std::string destination = WideToNarrow(folders.dataFolder) + character + "/Clusters/" +
-                                    WideToNarrow(SplitPathW(packPath).second);
-    if (!CopyPack(WideToNarrow(packPath), destination)) {
+    if (!folders.playingCharacter.empty() && character != folders.playingCharacter) {
+        LogText("Pack refused, it is for " + character + " while " + folders.playingCharacter +
+                " plays: " + packPathA);
+        return Refuse(problem, PackInstallFailure::kOtherCharacter, character);
+    }
+    const std::string destination = clusters + WideToNarrow(SplitPathW(packPath).second);
+    if (!CopyPack(packPathA, destination)) {
         LogText("Pack not copied to " + destination);
-        return false;
+        return Refuse(problem, PackInstallFailure::kNotCopied, character);
     }
     if (!engineRunning) {
         const std::string marker = WideToNarrow(folders.markerFolder) + "settings";
         if (std::FILE* file = std::fopen(marker.c_str(), "w")) std::fclose(file);
     }
+    if (problem != nullptr) *problem = {PackInstallFailure::kNone, character};
     return true;
 }
 
-bool InstallGearPack(const std::wstring& path, Application* application, bool engineRunning) {
+bool InstallGearPack(const std::wstring& path, Application* application, bool engineRunning,
+                     const std::string& playingCharacter, PackInstallProblem* problem) {
     if (path.empty()) return false;
     const std::wstring exeFolder = GetExeDirectoryW();
     PackInstallFolders folders;
@@ -75,5 +137,6 @@ bool InstallGearPack(const std::wstring& path, Application* application, bool en
         folders.dataFolder += application->params.dataFolder;
     folders.cacheFolder = exeFolder + L"cache/";
     folders.markerFolder = exeFolder;
-    return InstallPackFile(path, folders, engineRunning);
+    folders.playingCharacter = playingCharacter;
+    return InstallPackFile(path, folders, engineRunning, problem);
 }

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds the game and runs it. Without $DISPLAY it runs on a private Xvfb with a compositor
-# and a tray, and writes screenshots to screenshots/ while it runs.
+# Builds the game, installs it with its data folder into the user's data folder
+# ($XDG_DATA_HOME/glimmerons, ~/.local/share/glimmerons by default) and runs it there: what
+# the user makes (settings, playlists, installed packs, renames) lives outside the build tree,
+# and a new build replaces only the program and the default data the user did not change.
+# Without $DISPLAY it runs on a private Xvfb with a compositor and a tray, and writes
+# screenshots to screenshots/ while it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)" --target Glimmerons
+home="${XDG_DATA_HOME:-$HOME/.local/share}/glimmerons"
+bash tools/install-game.sh build/bin "$home"
+echo "Installed in $home"
 
 if [ -n "${DISPLAY:-}" ]; then
-  exec build/bin/glimmerons "$@"
+  exec "$home/glimmerons" "$@"
 fi
 
 fd=$(mktemp)
@@ -22,7 +29,7 @@ export NO_AT_BRIDGE=1
 xcompmgr >/dev/null 2>&1 & compositor=$!
 trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 & tray=$!
 mkdir -p screenshots
-build/bin/glimmerons "$@" & game=$!
+"$home/glimmerons" "$@" & game=$!
 
 # Nobody sits at this screen: choose the character of row GLIM_CHARACTER_ROW (0: Pip, 1:
 # Bramble, 2: Nova) on the select screen once it has faded in.

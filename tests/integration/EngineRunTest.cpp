@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/StringHelpers.h"
+#include "tests/support/GameSession.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbSession.h"
 
@@ -31,7 +32,9 @@ std::vector<ProbeLine> RunProbe(const std::string& log, const std::vector<std::s
     XvfbSession xvfb;
     EXPECT_TRUE(xvfb.ok());
     std::string result = TempPath("result.txt");
-    std::vector<std::string> argv = {GetExeDirectoryA() + "EngineRunProbe", result, log};
+    // The runs write the catalogue's files into the data folder: a copy of it.
+    GameFolder folder("engine-run", "EngineRunProbe");
+    std::vector<std::string> argv = {folder.path() + "EngineRunProbe", result, log};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess probe(argv, {"DISPLAY=" + xvfb.display(), "NO_AT_BRIDGE=1"});
     EXPECT_EQ(probe.Wait(120000), 0);

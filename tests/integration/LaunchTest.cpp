@@ -97,15 +97,18 @@ TEST_F(LaunchTest, SecondLaunchWithoutAFileEndsWithZeroWhileTheFirstRuns) {
 }
 
 // Without a running instance a file argument is installed, and the game itself does not
-// start: no window ever appears.
-TEST_F(LaunchTest, LaunchWithAFileAndNoInstanceShowsNoWindow) {
+// start: a file that is no pack is refused in a box, the only window that ever appears.
+TEST_F(LaunchTest, LaunchWithAFileAndNoInstanceShowsOnlyTheRefusal) {
     fs::path pack = folder.path / "pack.zip";
     std::ofstream(pack) << "pack";
     Display* display = XOpenDisplay(x.display().c_str());
     ASSERT_NE(display, nullptr);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
-    EXPECT_EQ(Launch({pack.string()}), 0);
+    ChildProcess launch({Program("glimmerons"), pack.string()}, Env());
+    ChildProcess close(CloseBoxCommand("Zelmo"), Env());
+    EXPECT_EQ(close.Wait(60000), 0);
+    EXPECT_EQ(launch.Wait(60000), 0);
     XSync(display, False);
     int mapped = 0;
     while (XPending(display) > 0) {
@@ -113,7 +116,7 @@ TEST_F(LaunchTest, LaunchWithAFileAndNoInstanceShowsNoWindow) {
         XNextEvent(display, &event);
         mapped += event.type == MapNotify;
     }
-    EXPECT_EQ(mapped, 0);
+    EXPECT_EQ(mapped, 1) << "windows besides the box";
     XCloseDisplay(display);
 }
 

@@ -28,14 +28,14 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return condition();
 }
 
-GameFolder::GameFolder(const std::string& name) {
+GameFolder::GameFolder(const std::string& name, const std::string& program) {
     static int counter = 0;
     path_ = ::testing::TempDir() + "glim-game-" + std::to_string(getpid()) + "-" + name + "-" +
             std::to_string(counter++) + "/";
     fs::remove_all(path_);
     fs::create_directories(path_);
     const std::string bin = GetExeDirectoryA();
-    fs::copy_file(bin + kGameProgram, path_ + kGameProgram);
+    fs::copy_file(bin + program, path_ + program);
     for (const char* entry : {"libVnSDK.so", "Glimmerons", "Sound", "Resources",
                               "GlimmeronsCrashNotice", platform::kModelCheckProgram}) {
         if (!fs::exists(bin + entry)) continue;

@@ -31,10 +31,12 @@ struct Colour {
 bool IsBalloonRed(unsigned long pixel);
 
 // A private copy of the game's folder: the debug log and other files written beside the
-// executable stay with the test.
+// executable stay with the test, and the data folder is a fresh copy of the one the build
+// made, so the game writes its settings, catalogue and playlists there and nowhere else.
 class GameFolder {
   public:
-    explicit GameFolder(const std::string& name);
+    // program: the file copied from the build's folder and started from the copy.
+    explicit GameFolder(const std::string& name, const std::string& program = "glimmerons");
     ~GameFolder();
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;

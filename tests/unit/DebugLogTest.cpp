@@ -33,6 +33,23 @@ TEST(DebugLog, EntryFormats) {
               "Zoë,\n");
 }
 
+// Another process that empties the file, or adds to it, does not leave a gap of zero bytes
+// in front of the next entry; a log opened to be kept keeps what was there.
+TEST(DebugLog, EntriesGoToTheEndOfWhatAnotherProcessLeft) {
+    OpenDebugLogAt(LogPath());
+    LogText("first game starts");
+    std::ofstream(LogPath(), std::ios::trunc).close();  // emptied under the game
+    LogText("first game goes on");
+    std::ofstream(LogPath(), std::ios::app) << "second start,\n";
+    LogText("first game again");
+    CloseDebugLog();
+    OpenDebugLogAt(LogPath(), false);
+    LogText("kept");
+    CloseDebugLog();
+    EXPECT_EQ(ReadFileText(LogPath()),
+              "first game goes on,\nsecond start,\nfirst game again,\nkept,\n");
+}
+
 TEST(DebugLog, OpeningEmptiesTheFileAndDropsEntriesPastTheLimit) {
     OpenDebugLogAt(LogPath());
     LogText("old");

@@ -30,11 +30,13 @@ TEST(DefaultEmoSound, ThePlaylistOfAnEmoPlaysItWithItsOwnSound) {
     sound.Init();
     ASSERT_NE(output, nullptr);
     Renderer renderer;
-    const std::string data = GetExeDirectoryA() + "Glimmerons/Pip/";
-    std::filesystem::copy_file(data + "XML/Ragdoll.xml", folder.path() + "Ragdoll.xml");
+    // The character writes its playlists back beside its animation list: a copy of its folder.
+    const std::string data = folder.path() + "Pip/";
+    std::filesystem::copy(GetExeDirectoryA() + "Glimmerons/Pip", data,
+                          std::filesystem::copy_options::recursive);
     Character character(NarrowToWide(data + "Model/Pip.x"),
                         NarrowToWide(data + "XML/Animation.xml"),
-                        NarrowToWide(folder.path() + "Ragdoll.xml"), 180.0f, 0.0f, 0.0f);
+                        NarrowToWide(data + "XML/Ragdoll.xml"), 180.0f, 0.0f, 0.0f);
     ScanEmoPacks(character, NarrowToWide(data + "Clusters/"), NarrowToWide(folder.path()));
 
     const AnimationSegment* emo = nullptr;

@@ -166,6 +166,17 @@ TEST(ListModel, WheelAndOffsets) {
     EXPECT_EQ(RowAfterWheel(5, -120), 6);
     EXPECT_EQ(RowAfterWheel(-1, -120), 0);
     EXPECT_EQ(RowAtOffset(3, 33, 16), 5);
+    // Six rows, five shown: a notch down shows the sixth, no further; partial notches nothing.
+    ListView view = Rows(6);
+    EXPECT_FALSE(view.ScrollByWheel(60, 5));
+    EXPECT_FALSE(view.ScrollByWheel(120, 5));
+    EXPECT_TRUE(view.ScrollByWheel(-120, 5));
+    EXPECT_EQ(view.firstVisible, 1);
+    EXPECT_FALSE(view.ScrollByWheel(-360, 5));
+    EXPECT_TRUE(view.ScrollByWheel(240, 5));
+    EXPECT_EQ(view.firstVisible, 0);
+    ListView few = Rows(3);
+    EXPECT_FALSE(few.ScrollByWheel(-120, 5));
 }
 
 TEST(ListModel, SortingAndRenumbering) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "engine/BuildSettings.h"
 #include "engine/StringHelpers.h"
@@ -60,26 +61,79 @@ TEST_F(PackInstall, CopiesThePackIntoTheNamedCharactersClusters) {
               (std::vector<std::string>{"Suits.zcp"}));
 }
 
+// The name in "info" is the character folder without the white space around it: the default
+// packs end theirs with a line break.
+TEST_F(PackInstall, TrimsTheCharacterName) {
+    for (const char* info : {"Pip\n", "Pip\r\n", " \tPip \n"}) {
+        SCOPED_TRACE(info);
+        std::filesystem::remove(Installed("Suits.zcp"));
+        PackInstallProblem problem;
+        ASSERT_TRUE(InstallPackFile(Pack("Suits.zcp", info), folders, true, &problem));
+        EXPECT_EQ(problem.character, "Pip");
+        EXPECT_TRUE(std::filesystem::exists(Installed("Suits.zcp")));
+    }
+}
+
+// Every refusal says why, and the sentence names the reason.
 TEST_F(PackInstall, RefusesPacksWithoutAUsableCharacterName) {
     WriteBytes(scratch.path() + "downloads/NotAPack.zcp", "plain text");
-    const std::vector<std::pair<const char*, std::wstring>> cases = {
-        {"no info", Pack("a.zcp", nullptr)},
-        {"empty info", Pack("b.zcp", "")},
-        {"not an archive", NarrowToWide(scratch.path() + "downloads/NotAPack.zcp")},
-        {"climbs out", Pack("c.zcp", "../../exe")},
-        {"absolute", Pack("d.zcp", "/tmp")},
-        {"nested", Pack("e.zcp", "Pip/Clusters")},
-        {"parent", Pack("f.zcp", "..")},
-        {"line break", Pack("g.zcp", "Pip\n")},
-        {"unknown character", Pack("h.zcp", "Nobody")},
+    const std::wstring whole = Pack("whole.zcp", "Pip");
+    std::string bytes = ReadBytes(WideToNarrow(whole));
+    WriteBytes(scratch.path() + "downloads/Cut.zcp", bytes.substr(0, bytes.size() / 2));
+    std::filesystem::create_directories(scratch.path() + "data/Nova/Clusters");
+    folders.playingCharacter = "Pip";
+    using F = PackInstallFailure;
+    const std::vector<std::tuple<const char*, std::wstring, F, const wchar_t*>> cases = {
+        {"no info", Pack("a.zcp", nullptr), F::kNotAPack, L"not a gear pack"},
+        {"empty info", Pack("b.zcp", ""), F::kDamaged, L"damaged"},
+        {"not an archive", NarrowToWide(scratch.path() + "downloads/NotAPack.zcp"), F::kNotAPack,
+         L"not a gear pack"},
+        {"cut short", NarrowToWide(scratch.path() + "downloads/Cut.zcp"), F::kDamaged, L"damaged"},
+        {"climbs out", Pack("c.zcp", "../../exe"), F::kUnknownCharacter, L"does not have"},
+        {"absolute", Pack("d.zcp", "/tmp"), F::kUnknownCharacter, L"does not have"},
+        {"nested", Pack("e.zcp", "Pip/Clusters"), F::kUnknownCharacter, L"does not have"},
+        {"parent", Pack("f.zcp", ".."), F::kUnknownCharacter, L"does not have"},
+        {"blank", Pack("g.zcp", " \n"), F::kUnknownCharacter, L"does not have"},
+        {"unknown character", Pack("h.zcp", "Nobody"), F::kUnknownCharacter, L"does not have"},
+        {"another character", Pack("i.zcp", "Nova\n"), F::kOtherCharacter,
+         L"for Nova. Choose Nova"},
     };
-    for (const auto& [label, path] : cases) {
+    for (const auto& [label, path, failure, words] : cases) {
         SCOPED_TRACE(label);
-        EXPECT_FALSE(InstallPackFile(path, folders, false));
+        PackInstallProblem problem;
+        EXPECT_FALSE(InstallPackFile(path, folders, false, &problem));
+        EXPECT_EQ(problem.failure, failure);
+        EXPECT_NE(PackInstallProblemText(problem).find(words), std::wstring::npos)
+            << WideToNarrow(PackInstallProblemText(problem));
     }
+    EXPECT_TRUE(ListTree(scratch.path() + "data/Nova/Clusters/").empty());
     EXPECT_FALSE(Marker());
     EXPECT_TRUE(ListTree(scratch.path() + "data/Pip/Clusters/").empty());
     EXPECT_EQ(ListTree(scratch.path() + "exe/"), std::vector<std::string>{});
+}
+
+// A copy of every default pack, from a folder of the user's, goes into its character's
+// folder, and only there.
+TEST_F(PackInstall, InstallsACopyOfEachDefaultPack) {
+    const std::string shipped = GetExeDirectoryA() + "Glimmerons/";
+    for (const char* character : {"Pip", "Bramble", "Nova"}) {
+        std::filesystem::create_directories(scratch.path() + "data/" + character + "/Clusters");
+        for (const auto& entry :
+             std::filesystem::directory_iterator(shipped + character + "/Clusters")) {
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(std::string(character) + "/" + name);
+            const std::string copy = scratch.path() + "downloads/" + name;
+            std::filesystem::create_directories(scratch.path() + "downloads");
+            std::filesystem::copy_file(entry.path(), copy,
+                                       std::filesystem::copy_options::overwrite_existing);
+            folders.playingCharacter = character;
+            PackInstallProblem problem;
+            EXPECT_TRUE(InstallPackFile(NarrowToWide(copy), folders, true, &problem))
+                << WideToNarrow(PackInstallProblemText(problem));
+            EXPECT_EQ(ReadBytes(scratch.path() + "data/" + character + "/Clusters/" + name),
+                      ReadBytes(entry.path().string()));
+        }
+    }
 }
 
 }  // namespace
