@@ -196,7 +196,7 @@ class HostilePacksGame : public GameSessionTest, public ::testing::WithParamInte
 
 TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemoryStaysBounded) {
     const GameCase& c = GetParam();
-    GameFolder folder(c.name, true);
+    GameFolder folder(c.name);
     // As at a first start: no skin chosen before, so the first pack's skin is the one shown.
     fs::remove(folder.path() + "Glimmerons/Pip/Settings.xml");
     {
