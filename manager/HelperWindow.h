@@ -6,8 +6,11 @@
 #include <wx/frame.h>
 
 #include <array>
+#include <vector>
 
+class AnimationPlaylist;
 class ExtListControl;
+class FunctionBase;
 class wxButton;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -177,6 +180,8 @@ class HelperWindow : public wxFrame {
     wxMenu* playlistMenu = nullptr;
     ExtListControl* playlistsList = nullptr;
     wxPanel* contentPanel = nullptr;
+    // What this window gave the character's behaviour (owned there); taken back on deletion.
+    const FunctionBase* animationStartedCallback = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -874,6 +874,51 @@ TEST_F(ManagementWindowTest, SetAsDefaultMakesTheCharacterPlayThatEmo) {
     ExitFromTray();
 }
 
+// Once the management window has shown in a run, the runs after it still play: the run's end
+// deletes the window, and nothing the window left with the character may call into it. Both
+// ways of ending a run are taken: "Minimize All" from the character's popup menu and the
+// tray's "Min/Max All".
+TEST_F(ManagementWindowTest, RunsAfterItShowedKeepPlaying) {
+    GameFolder folder("manage-restarts");
+    ASSERT_NE(OpenManagementWindow(folder), 0u);
+    // A restarted run plays an emo with its sound, and frames go on after its start.
+    int waves = 0;
+    const auto expectPlaying = [&] {
+        const Window character = WaitForCharacter();
+        ASSERT_NE(character, 0u);
+        Xdotool({"windowfocus", "--sync", std::to_string(character)});
+        Xdotool({"key", "1"});
+        ++waves;
+        EXPECT_TRUE(WaitUntil([&] { return Starts(folder.DebugLog(), 0, "wave") >= waves; }))
+            << "key 1 did not play the first action";
+        const auto first = ReadBack(character);
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto now = ReadBack(character);
+            return !now.empty() && now != first;
+        })) << "the character stood still";
+        EXPECT_TRUE(game_->Running());
+    };
+
+    Window character = WaitForCharacter();
+    Geometry g = GeometryOf(character);
+    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; }));
+    Xdotool({"key", "--delay", "120", "Up", "Up", "Return"});  // "Minimize All", before "Exit"
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
+    expectPlaying();
+
+    ClickElement(20020);  // "Manage"
+    ASSERT_NE(WaitForTitled(kTitle), 0u);
+    for (int restart = 0; restart < 2; ++restart) {
+        TrayMinMaxAll();
+        ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+        TrayMinMaxAll();
+        expectPlaying();
+    }
+    ExitFromTray();
+}
+
 }  // namespace
 
 namespace {
