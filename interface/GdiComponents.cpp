@@ -172,7 +172,7 @@ void GdiComponents::OnTick() {
     if (engine != nullptr && (engine->restoring || engine->fadingOut)) {
         const std::uint8_t alpha = FadeAlpha(*engine);
         ApplyEngineFade(alpha);
-        if (managementWindow_ != nullptr) managementWindow_->SetTransparent(alpha);
+        if (managementWindow_ != nullptr) managementWindow_->FollowFade(alpha);
     }
     TickCursor::Read();
     if (mainWindow_) mainWindow_->OnTick();

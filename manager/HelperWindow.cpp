@@ -219,6 +219,17 @@ void HelperWindow::OnClose(wxCloseEvent&) {
     if (gdi != nullptr && gdi->MainWindow() != nullptr) gdi->MainWindow()->Show();
 }
 
+void HelperWindow::FollowFade(unsigned char alpha) {
+    SetTransparent(alpha);
+    if (alpha == 0 && IsShown()) {
+        Hide();
+        hiddenByFade = true;
+    } else if (alpha > 0 && hiddenByFade) {
+        hiddenByFade = false;
+        Show(true);
+    }
+}
+
 void HelperWindow::OnUserEvent(wxCommandEvent& event) {
     SetTransparent(wxByte(event.GetInt() & 0xFF));
 }

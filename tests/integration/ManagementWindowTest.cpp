@@ -321,6 +321,45 @@ TEST_F(ManagementWindowTest, ManageShowsItInPlaceOfTheInterfaceAndItFadesWithThe
     EXPECT_TRUE(WaitUntil([&] { return Shown(frame); }));
 }
 
+// Faded out with the interface ("Min/Max UI" from the tray) the window takes no clicks: they
+// reach the window below it. Faded in again it shows as before.
+TEST_F(ManagementWindowTest, FadedOutItLetsClicksThroughToTheWindowBelow) {
+    GameFolder folder("manage-faded");
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    int shown = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = PaintedUpperThird(frame)) > 1000; })) << shown;
+    Geometry area = GeometryOf(frame);
+    area.height /= 3;
+    TrayMenu({"Down", "Down", "Return"});
+    ASSERT_TRUE(WaitUntil([&] { return PaintedUpperThird(frame) == 0; }));
+
+    // Another program's window under the management window's area, lowest of all.
+    const Window below = XCreateSimpleWindow(display_, DefaultRootWindow(display_), area.x, area.y,
+                                             unsigned(area.width), unsigned(area.height), 0, 0, 0);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display_, below, CWOverrideRedirect, &attributes);
+    XSelectInput(display_, below, ButtonPressMask | StructureNotifyMask);
+    XMapWindow(display_, below);
+    XLowerWindow(display_, below);
+    XFlush(display_);
+    XEvent event;
+    ASSERT_TRUE(
+        WaitUntil([&] { return XCheckTypedWindowEvent(display_, below, MapNotify, &event); }));
+    ClickAt(area.x + area.width / 2, area.y + area.height / 2);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return XCheckTypedWindowEvent(display_, below, ButtonPress, &event) == True; },
+        10000))
+        << "the faded-out window took the click";
+    XDestroyWindow(display_, below);
+    XFlush(display_);
+
+    TrayMenu({"Down", "Down", "Return"});
+    EXPECT_TRUE(
+        WaitUntil([&] { return Shown(frame) && PaintedUpperThird(frame) >= shown * 9 / 10; }));
+}
+
 TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitClosesIt) {
     GameFolder folder("manage-dialog", true);
     Window frame = OpenManagementWindow(folder);
