@@ -102,11 +102,8 @@ bool GdiComponents::MakeManagementWindow() {
 void GdiComponents::ToggleManagementWindow() {
     // Made when first shown, so that a run that never shows it never starts the toolkit.
     if (!MakeManagementWindow()) return;
-    if (managementWindow_->IsShown()) {
-        managementWindow_->Hide();
-        ShowMainWindow();
-        return;
-    }
+    // Shown already (a double click on "Manage" sends two): nothing to do.
+    if (managementWindow_->IsShown()) return;
     if (mainWindow_) mainWindow_->Hide();
     managementWindow_->Show(true);
     managementWindow_->Raise();

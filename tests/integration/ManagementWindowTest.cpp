@@ -360,6 +360,28 @@ TEST_F(ManagementWindowTest, FadedOutItLetsClicksThroughToTheWindowBelow) {
         WaitUntil([&] { return Shown(frame) && PaintedUpperThird(frame) >= shown * 9 / 10; }));
 }
 
+// A double click on "Manage" as it first opens the window leaves it shown: the second click
+// finds it shown and does nothing.
+TEST_F(ManagementWindowTest, ADoubleClickOnManageLeavesItShown) {
+    GameFolder folder("manage-double");
+    StartGameAndChoose(folder, 0);
+    const Window character = WaitForCharacter();
+    Window manage = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (manage = FindMapped("GDI_20020")) != 0; }));
+    const Geometry button = GeometryOf(manage);
+    Xdotool({"mousemove", std::to_string(button.x + button.width / 2),
+             std::to_string(button.y + button.height / 2), "click", "--repeat", "2", "--delay",
+             "80", "1"});
+    const Window frame = WaitForTitled(kTitle);
+    ASSERT_NE(frame, 0u);
+    // A key pressed after the clicks is handled after them: once it plays, both were.
+    Xdotool({"windowfocus", "--sync", std::to_string(character)});
+    Xdotool({"key", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return Starts(folder.DebugLog(), 0, "wave") >= 1; }));
+    EXPECT_TRUE(Shown(frame)) << "the second click closed the window";
+    EXPECT_EQ(FindMapped("GDI_20020"), 0u) << "the interface came back";
+}
+
 TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitClosesIt) {
     GameFolder folder("manage-dialog", true);
     Window frame = OpenManagementWindow(folder);
