@@ -734,6 +734,51 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
         << imported;
 }
 
+// A ".emo" file handed to the running game while the playlists show: the list follows the
+// import at once, the playlist that was picked stays picked, and "Delete Playlist" on the row
+// showing it removes that playlist and no other.
+TEST_F(ManagementWindowTest, PlaylistsHandedOverWhileShownAreListedAndTheDeleteTakesThePickedOne) {
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    GameFolder folder("playlist-handover", true), second("playlist-handover-second");
+    const std::string playlists = FreshPip(folder) + "XML/Playlists.xml";
+    WriteFileBytes(playlists, R"(<playlists><playlist name="Show Time">
+                                   <element name="bow" clusterName=""/>
+                                 </playlist></playlists>)");
+    const std::string emoFile = folder.path() + "dance.emo";
+    WriteFileBytes(emoFile, R"(<playlists><playlist name="Dance">
+                                 <element name="dance" clusterName=""/>
+                               </playlist></playlists>)");
+    Window frame =
+        OpenManagementWindow(folder, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    ASSERT_NE(frame, 0u);
+    // Playlist rows in the left column, 23 pixels apart.
+    const auto playlistRow = [&](int row) { return At(frame, 50, 277 + 23 * row); };
+    auto at = playlistRow(0);
+    Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "1"});  // "Show Time"
+
+    auto sender = Start({second.path() + kGameProgram, emoFile});
+    EXPECT_EQ(sender->Wait(30000), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !daemon.Received().empty(); }, 60000)) << folder.DebugLog();
+    EXPECT_EQ(daemon.Received()[0].body, "New Playlists have been installed");
+
+    // Rows now: Dance, Show Time. "Delete Playlist" from the second row's menu.
+    at = playlistRow(1);
+    Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    const std::size_t windows = ToolkitWindows();
+    Xdotool({"click", "3"});
+    EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > windows; })) << "no menu";
+    std::this_thread::sleep_for(300ms);
+    Xdotool({"key", "d"});
+    EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() == windows; })) << "menu still open";
+    ExitFromTray();
+
+    const std::string text = ReadFileText(playlists);
+    EXPECT_NE(text.find(R"(name="Dance")"), std::string::npos) << text;
+    EXPECT_EQ(text.find(R"(name="Show Time")"), std::string::npos) << text;
+}
+
 // Emos dragged from the emo page onto a playlist in the left column join that playlist, in
 // the order they were dropped; the playlist's page lists them (a drag there reorders them).
 TEST_F(ManagementWindowTest, EmosDroppedOnAPlaylistJoinIt) {
