@@ -880,6 +880,47 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     ExitFromTray();
 }
 
+// One skin is the current one, and its row alone is grey: applying another and then deleting
+// a third leaves one grey row, the applied skin's.
+TEST_F(ManagementWindowTest, AfterAnApplyAndADeleteOneGearRowIsCurrent) {
+    GameFolder folder("gear-current", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    std::vector<std::string> entries{"info"};
+    for (const char* skin : {"Red", "Blue", "Green", "Gold"}) {
+        ziptest::WriteBytes(source.path() + "Skins/" + skin + ".dds", skin);
+        entries.push_back(std::string("Skins/") + skin + ".dds");
+    }
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Suits.zcp"), entries, source.path(),
+                                   BuildSettings::kArchivePassword));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    // The rows in the highlight's grey (a few text pixels are not).
+    const auto greyRows = [&] {
+        const Geometry g = GeometryOf(frame);
+        int grey = 0;
+        for (int row = 1; row <= 5; ++row) {
+            if (CountPixels({g.x + 205, g.y + RowY(row) - 7, 190, 14},
+                            [](unsigned long pixel) { return pixel == 0x9B9B9B; }) > 1500)
+                ++grey;
+        }
+        return grey;
+    };
+    // Gear rows: "Default", Red (applied at the start), Blue, Green, Gold.
+    int rows = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == 5; }, 5000)) << rows;
+    DoubleClickRow(frame, 3);   // Green
+    RowCommand(frame, 2, "d");  // Blue
+    ASSERT_TRUE(WaitUntil([&] { return ListZipEntries(clusters + "Suits.zcp", "").size() == 4; }));
+    // Rows: "Default", Red, Green, Gold.
+    ASSERT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == 4; }, 5000)) << rows;
+    int grey = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (grey = greyRows()) == 1; }, 5000))
+        << grey << " rows show as current";
+    ExitFromTray();
+}
+
 // With the management window shown, the character still answers its keys once a click gave
 // its window the keyboard: a number key plays an action and an arrow key walks it.
 TEST_F(ManagementWindowTest, WhileItShowsTheCharactersKeysStillPlayAndWalk) {
