@@ -1002,6 +1002,47 @@ TEST_F(ManagementWindowTest, PlayingAPlaylistPlaysItsEntriesInOrderOrShuffled) {
     ExitFromTray();
 }
 
+// "Shuffle play" belongs to the run that pressed it: the next run, without a management
+// window, plays a playlist chosen from the character's menu in its order.
+TEST_F(ManagementWindowTest, ShuffleEndsWithItsRun) {
+    GameFolder folder("playlist-shuffle-run", true);
+    WriteFileBytes(FreshPip(folder) + "XML/Playlists.xml",
+                   R"(<playlists><playlist name="Tour">
+                        <element name="wave" clusterName=""/>
+                        <element name="dance" clusterName=""/>
+                        <element name="jump" clusterName=""/>
+                      </playlist></playlists>)");
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    auto at = At(frame, 160, 20);  // "Shuffle play", the fourth tool
+    Xdotool({"mousemove", at[0], at[1], "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    TrayMinMaxAll();
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
+    const Window character = WaitForCharacter();
+    ASSERT_NE(character, 0u);
+
+    // The character's menu lists the playlists first.
+    const std::size_t start = folder.DebugLog().size();
+    const Geometry g = GeometryOf(character);
+    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; }));
+    Xdotool({"key", "--delay", "120", "Down", "Return"});
+    const std::vector<std::string> order{"wave", "dance", "jump"};
+    std::vector<std::string> played;
+    // Seven draws in playlist order by chance: one time in 3^6.
+    ASSERT_TRUE(
+        WaitUntil([&] { return (played = Started(folder.DebugLog(), start)).size() >= 7; }, 90000))
+        << folder.DebugLog().substr(start);
+    for (std::size_t i = 1; i < played.size(); ++i) {
+        const auto previous = std::find(order.begin(), order.end(), played[i - 1]);
+        ASSERT_NE(previous, order.end()) << played[i - 1];
+        EXPECT_EQ(played[i], order[std::size_t(previous - order.begin() + 1) % 3]) << "entry " << i;
+    }
+    ExitFromTray();
+}
+
 // "Set as Default" on the emo page makes the character play that emo whenever nothing else
 // is asked of it.
 TEST_F(ManagementWindowTest, SetAsDefaultMakesTheCharacterPlayThatEmo) {
