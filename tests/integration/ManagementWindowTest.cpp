@@ -880,6 +880,54 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     ExitFromTray();
 }
 
+// A skin name longer than the in-game list's rows ends at their edge: the frame beside the rows
+// shows the same on the skins tab as on the colliders tab.
+TEST_F(ManagementWindowTest, ALongSkinNameStaysInsideTheInGameRows) {
+    GameFolder folder("long-skin", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    const std::string skin = "Skins/" + std::string(60, 'W') + ".dds";
+    ziptest::WriteBytes(source.path() + skin, "w");
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Suits.zcp"), {"info", skin},
+                                   source.path(), BuildSettings::kArchivePassword));
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    // The rows are 206 pixels wide from 30 pixels left of that point; the scroll bar begins 8
+    // pixels right of them. Five rows of 16 pixels.
+    const std::vector<std::string> first = InGameRowPoint(0);
+    const int frameX = std::stoi(first[0]) + 177, rowsTop = std::stoi(first[1]) - 8;
+    const auto frameBesideRows = [&] {
+        std::vector<unsigned long> pixels;
+        CountPixels({frameX, rowsTop, 7, 80}, [&](unsigned long pixel) {
+            pixels.push_back(pixel);
+            return false;
+        });
+        return pixels;
+    };
+    // Shown once ten looks in a row agree (the interface fades in).
+    const auto steady = [&](const std::function<bool()>& shows) {
+        std::vector<unsigned long> last = frameBesideRows();
+        int agreeing = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            std::vector<unsigned long> now = frameBesideRows();
+            agreeing = now == last && shows() ? agreeing + 1 : 0;
+            last = std::move(now);
+            return agreeing >= 10;
+        }));
+        return last;
+    };
+    ShowInGameTab(1);  // no collider sets: empty rows
+    const auto besideColliders = steady([] { return true; });
+    ShowInGameTab(0);
+    const auto besideSkins = steady([&] {
+        const auto text = InGameRowText(0);
+        return std::count(text.begin(), text.end(), true) > 20;
+    });
+    EXPECT_EQ(besideSkins, besideColliders) << "the long name ran over the frame";
+    ExitFromTray();
+}
+
 // One skin is the current one, and its row alone is grey: applying another and then deleting
 // a third leaves one grey row, the applied skin's.
 TEST_F(ManagementWindowTest, AfterAnApplyAndADeleteOneGearRowIsCurrent) {
