@@ -390,6 +390,46 @@ TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
     EXPECT_EQ(received[0].body, expected);
 }
 
+// An entry whose animation is missing is announced even when it names no pack: the balloon
+// lists the packs, here none.
+TEST_F(GameTest, AMissingEntryWithoutAPackNameIsAnnouncedToo) {
+    GameFolder folder("missing-no-pack", true);
+    WriteFileBytes(folder.path() + "Glimmerons/Pip/XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="wave" clusterName=""/>
+                        <element name="moonwalk" clusterName=""/>
+                      </playlist></playlists>)");
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    WaitForCharacter();
+    std::vector<ReceivedNotification> received;
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    EXPECT_EQ(received[0].body,
+              "You are currently missing packs:\n\nto play this playlist. visit " +
+                  WideToNarrow(BuildSettings::kMakerWebAddress) +
+                  " to\npurchase the missing gear and emo packs.");
+}
+
+// A playlist's repeat counts stay as the file gives them, also above the counts the
+// management window offers: the playlists file written at the exit keeps them.
+TEST_F(GameTest, PlaylistRepeatCountsAreKeptAsWritten) {
+    GameFolder folder("repeat-kept", true);
+    const std::string playlists = folder.path() + "Glimmerons/Pip/XML/Playlists.xml";
+    WriteFileBytes(playlists, R"(<playlists><playlist name="Long">
+                                   <element name="wave" clusterName="" repeatTimes="40"/>
+                                   <element name="jump" clusterName="" repeatTimes="0"/>
+                                 </playlist></playlists>)");
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    ExitFromTray();
+    const std::string text = ReadFileText(playlists);
+    EXPECT_NE(text.find(R"(name="wave" clusterName="" repeatTimes="40")"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"(name="jump" clusterName="" repeatTimes="0")"), std::string::npos)
+        << text;
+}
+
 // A downloaded pack whose "Skin.xml" nests elements 40,000 deep (a few hundred bytes once
 // compressed). The catalogue rebuild at the start reads it, says so in the log and goes on.
 TEST_F(GameTest, APackWithADeeplyNestedSkinFileDoesNotStopTheStart) {
