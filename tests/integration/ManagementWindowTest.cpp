@@ -880,6 +880,39 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     ExitFromTray();
 }
 
+// A skin that may be removed but whose pack cannot be rewritten (it was spoilt after the start)
+// is not called a default one: the box says what failed.
+TEST_F(ManagementWindowTest, ADeleteThatCannotRewriteThePackSaysSo) {
+    GameFolder folder("gear-unwritable", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    std::vector<std::string> entries{"info"};
+    for (const char* skin : {"Red", "Blue"}) {
+        ziptest::WriteBytes(source.path() + "Skins/" + skin + ".dds", skin);
+        entries.push_back(std::string("Skins/") + skin + ".dds");
+    }
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Suits.zcp"), entries, source.path(),
+                                   BuildSettings::kArchivePassword));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    int rows = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == 3; }, 5000)) << rows;
+    WriteFileBytes(clusters + "Suits.zcp", "PK spoilt");
+    RowCommand(frame, 2, "d");  // Blue
+    Window box = WaitForTitled("Zelmo");
+    ASSERT_NE(box, 0u) << "no box";
+    const std::string log = folder.DebugLog();
+    EXPECT_NE(log.find("The skin could not be removed: its pack could not be rewritten."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("You can't remove default gears."), std::string::npos);
+    Xdotool({"windowfocus", "--sync", std::to_string(box)});
+    Xdotool({"key", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(box); }));
+    ExitFromTray();
+}
+
 // A skin name longer than the in-game list's rows ends at their edge: the frame beside the rows
 // shows the same on the skins tab as on the colliders tab.
 TEST_F(ManagementWindowTest, ALongSkinNameStaysInsideTheInGameRows) {
