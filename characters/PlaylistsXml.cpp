@@ -1,6 +1,5 @@
 #include "characters/PlaylistsXml.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "characters/AnimationPlaylist.h"
