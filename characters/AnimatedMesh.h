@@ -59,12 +59,11 @@ class AnimatedMesh {
     // Registers the first animation set of an animation-only model file (its frame names
     // must match the model's); the set's index, or -1.
     int ImportAnimationSets(const std::wstring& path);
-    // Before the packs are read again: both tracks off, every set but the model's own
-    // unregistered, and the attachments that are not permanent taken off.
+    // Before the packs are read again: the tracks on imported sets off (one on the model's
+    // own set plays on), every set but the model's own unregistered, and the attachments that
+    // are not permanent taken off.
     void ResetAnimations();
 
-    // Both tracks off; the next segment starts on track 0.
-    void StopTracks();
     // Set 0 from its start on track 0 alone; the current track and segment stay.
     void RestartAnimation();
     // Seconds of animation set 0; 0 without animation.

@@ -39,15 +39,6 @@ void AnimatedMesh::CreateController() {
 
 double AnimatedMesh::GetPeriod() const { return controller ? controller->Period(0) : 0.0; }
 
-void AnimatedMesh::StopTracks() {
-    if (!controller) return;
-    for (int track = 0; track < platform::AnimationController::kTrackCount; ++track) {
-        controller->SetTrackEnable(track, false);
-        controller->UnkeyAllTrackEvents(track);
-    }
-    currentTrack = 1;
-}
-
 void AnimatedMesh::RestartAnimation() {
     if (!controller) return;
     for (int track = 0; track < platform::AnimationController::kTrackCount; ++track) {
@@ -183,7 +174,13 @@ int AnimatedMesh::ImportAnimationSets(const std::wstring& path) {
 
 void AnimatedMesh::ResetAnimations() {
     if (!controller) return;
-    StopTracks();
+    // Only the tracks on the imported sets stop: one on the model's own set plays on, so the
+    // figure keeps moving through every rebuild of the emos.
+    for (int track = 0; track < platform::AnimationController::kTrackCount; ++track) {
+        if (controller->GetTrackDescription(track).animationSet == 0) continue;
+        controller->SetTrackEnable(track, false);
+        controller->UnkeyAllTrackEvents(track);
+    }
     for (int set = controller->AnimationSetCount() - 1; set >= 1; --set)
         controller->UnregisterAnimationSet(set);
     ++animationGeneration;

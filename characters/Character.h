@@ -143,7 +143,7 @@ class Character : public Singleton<Character> {
     void UpdateFall(double step);
     // Faces the viewer again.
     void ResetHeading();
-    void ShowMissingPacks(const std::string& missingPacks);
+    void ShowMissingPacks(bool anyMissing, const std::string& missingPacks);
     void Walk(float target, const platform::Vector3& step);
     void UpdateWalk();
 

@@ -59,6 +59,11 @@ void Character::ResetRagdoll() {
     ragdoll->Reset();
     ragdoll->SetGravity(gravity.x, gravity.y, gravity.z);
     needsFloorPlacement = true;
+    // The new world holds the bodies in their rest pose and knows of no throw, so nothing
+    // would ever land: the character stands again on its floor place.
+    physicsOn = false;
+    busy = false;
+    fallTimer = 0.0;
 }
 
 void Character::UpdateFade(double step) {

@@ -77,8 +77,8 @@ int Character::GetCurrentPlaylistIndex() const {
 
 std::function<void(const std::wstring& text, const std::wstring& title)> Character::showBalloon;
 
-void Character::ShowMissingPacks(const std::string& missingPacks) {
-    if (missingPacks.empty() || !showBalloon) return;
+void Character::ShowMissingPacks(bool anyMissing, const std::string& missingPacks) {
+    if (!anyMissing || !showBalloon) return;
     showBalloon(L"You are currently missing packs:\n" + NarrowToWide(missingPacks) +
                     L"\nto play this playlist. visit " + BuildSettings::kMakerWebAddress +
                     L" to\npurchase the missing gear and emo packs.",
@@ -88,12 +88,13 @@ void Character::ShowMissingPacks(const std::string& missingPacks) {
 void Character::LoadPlaylists() {
     ClearPlaylists();
     std::string missingPacks;
+    bool anyMissing = false;
     if (!characterFolder.empty()) {
-        ReadPlaylistsXml(&playlists, characterFolder + "XML/Playlists.xml", behavior.get(),
-                         &missingPacks);
+        anyMissing = ReadPlaylistsXml(&playlists, characterFolder + "XML/Playlists.xml",
+                                      behavior.get(), &missingPacks);
     }
     playlistsLoaded = true;
-    ShowMissingPacks(missingPacks);
+    ShowMissingPacks(anyMissing, missingPacks);
     SortPlaylists();
 }
 
@@ -106,8 +107,9 @@ bool Character::ImportPlaylists(const std::wstring& path, wxWindow* owner) {
     const std::wstring file = path.empty() ? ShowPackFileDialog(kEmoFileDialog, true, owner) : path;
     if (file.empty()) return false;
     std::string missingPacks;
-    ReadPlaylistsXml(&playlists, WideToNarrow(file), behavior.get(), &missingPacks);
-    ShowMissingPacks(missingPacks);
+    const bool anyMissing =
+        ReadPlaylistsXml(&playlists, WideToNarrow(file), behavior.get(), &missingPacks);
+    ShowMissingPacks(anyMissing, missingPacks);
     SortPlaylists();
     return true;
 }

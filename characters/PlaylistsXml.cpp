@@ -1,6 +1,5 @@
 #include "characters/PlaylistsXml.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "characters/AnimationPlaylist.h"
@@ -19,7 +18,7 @@ std::string AttributeText(const tinyxml2::XMLElement& element, const char* name)
 
 }  // namespace
 
-void ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::string& path,
+bool ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::string& path,
                       const SegBehavior* behavior, std::string* missingPacks) {
     std::vector<std::string> missing;
     XmlFile document;
@@ -34,18 +33,14 @@ void ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::str
                  entry = entry->NextSiblingElement("element")) {
                 const std::wstring animation = NarrowToWide(AttributeText(*entry, "name"));
                 const std::string cluster = AttributeText(*entry, "clusterName");
+                // As written: a count below 1 plays the animation once.
                 int repeatTimes = 1;
                 QueryIntAttribute(*entry, "repeatTimes", &repeatTimes);
-                if (repeatTimes < 1 || repeatTimes > kMaxRepeatTimes) {
-                    LogText("Playlist " + std::string(name) + ": repeatTimes " +
-                            std::to_string(repeatTimes) + " kept within 1.." +
-                            std::to_string(kMaxRepeatTimes));
-                    repeatTimes = std::clamp(repeatTimes, 1, kMaxRepeatTimes);
-                }
                 const char* playSound = entry->Attribute("playSound");
                 const char* loopSound = entry->Attribute("loopSound");
                 const bool absent =
                     !behavior || !behavior->HasAnimation(animation, NarrowToWide(cluster));
+                // Even an empty pack name is listed: the entry is missing all the same.
                 if (absent && (missing.empty() || missing.back() != cluster))
                     missing.push_back(cluster);
                 playlist->AddElement(
@@ -63,6 +58,7 @@ void ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::str
             *missingPacks += pack;
         }
     }
+    return !missing.empty();
 }
 
 bool WritePlaylistsXml(const std::vector<AnimationPlaylist*>& playlists, const std::string& path) {

@@ -8,8 +8,9 @@ class SegBehavior;
 
 // Appends the file's playlists (each entry with a fresh id). Entries whose animation the
 // behaviour does not have are marked missing, and their packs listed in `missingPacks`
-// (space separated, immediate repeats collapsed). A file that cannot be read adds nothing.
-void ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::string& path,
+// (space separated, immediate repeats collapsed; an empty name too). True when an entry is
+// missing. A file that cannot be read adds nothing. Repeat counts are kept as written.
+bool ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::string& path,
                       const SegBehavior* behavior, std::string* missingPacks);
 // Writes the playlists; the file is replaced only once the new one is complete. False (and
 // a debug-log line) when it cannot be written.

@@ -1,5 +1,6 @@
 #include "characters/SegBehavior.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -294,7 +295,7 @@ bool SegBehavior::ApplyPendingRequest() {
     if (pendingDelay >= 0.0) return true;
     if (forcedSegment != pending.segment) forcedSegment = nullptr;
     current = pending;
-    remainingLoops = pendingLoops - 1;
+    remainingLoops = std::max(pendingLoops, 1) - 1;  // below 1: once
     AnimationSegment* segment = current.segment;
     if (segment) {
         SetSoundFlags(current);
@@ -332,7 +333,7 @@ void SegBehavior::Update(double dt) {
         int loops = 1;
         if (!NextPlaylistRequest(&chosen, &loops)) chosen = {nullptr, GetDefault(), 0};
         pendingLoops = loops;
-        remainingLoops = loops - 1;
+        remainingLoops = std::max(loops, 1) - 1;
     }
     current = chosen;
     AnimationSegment* segment = chosen.segment;

@@ -54,6 +54,9 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
     if (NamesPlaylists(path)) {
         LogText("Install file request for playlists: " + path);
         if (engine.character && engine.character->ImportPlaylists(NarrowToWide(path), nullptr)) {
+            GdiComponents* gdi = GdiComponents::instance;
+            if (gdi != nullptr && gdi->ManagementWindow() != nullptr)
+                gdi->ManagementWindow()->FollowPlaylists();
             ShowBalloon(L"New Playlists have been installed");
         }
     } else {

@@ -350,6 +350,8 @@ bool Renderer::FrameKeyOf(std::uint64_t* key) const {
     // Across the screen the view of the figure changes; within a pixel it does not.
     digest.Add(std::lround(character->screenPosition.x));
     digest.Add(std::lround(character->screenPosition.y));
+    // The depth sets the figure's size: a kick may leave it deeper at the same pixel.
+    digest.Add(character->position.z);
     digest.Add(drawingOffsetX_);
     digest.Add(drawingOffsetY_);
     // The skin shows the pose of the tracks as they were at the animated pass.

@@ -105,6 +105,9 @@ void GdiComponents::RescanCatalogue() {
     if (managementWindow_ != nullptr) {
         managementWindow_->RefreshLists(HelperWindow::kAllContentLists);
         managementWindow_->RefreshPlaylists();
+    } else if (SegBehavior* behavior = CurrentBehavior(); behavior != nullptr) {
+        // Without a window this run has shown no "Shuffle play" pressed: playlists go in order.
+        behavior->shuffle = false;
     }
 }
 

@@ -102,11 +102,8 @@ bool GdiComponents::MakeManagementWindow() {
 void GdiComponents::ToggleManagementWindow() {
     // Made when first shown, so that a run that never shows it never starts the toolkit.
     if (!MakeManagementWindow()) return;
-    if (managementWindow_->IsShown()) {
-        managementWindow_->Hide();
-        ShowMainWindow();
-        return;
-    }
+    // Shown already (a double click on "Manage" sends two): nothing to do.
+    if (managementWindow_->IsShown()) return;
     if (mainWindow_) mainWindow_->Hide();
     managementWindow_->Show(true);
     managementWindow_->Raise();
@@ -172,7 +169,7 @@ void GdiComponents::OnTick() {
     if (engine != nullptr && (engine->restoring || engine->fadingOut)) {
         const std::uint8_t alpha = FadeAlpha(*engine);
         ApplyEngineFade(alpha);
-        if (managementWindow_ != nullptr) managementWindow_->SetTransparent(alpha);
+        if (managementWindow_ != nullptr) managementWindow_->FollowFade(alpha);
     }
     TickCursor::Read();
     if (mainWindow_) mainWindow_->OnTick();

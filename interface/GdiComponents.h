@@ -46,8 +46,7 @@ class GdiComponents : public Singleton<GdiComponents> {
     // Engine-thread run end: management, main and collider windows go; intro and select stay.
     void Shutdown();
     // The "showAmalgamizer" action: the management window (made, with the toolkit, when first
-    // shown in a run) is shown in place of the main interface window; a shown one is hidden
-    // and the main window comes back.
+    // shown in a run) is shown in place of the main interface window; a shown one stays.
     void ToggleManagementWindow();
     HelperWindow* ManagementWindow() const { return managementWindow_; }
     // folder ends in "/". intro = false reads the main window, true the intro and select ones.

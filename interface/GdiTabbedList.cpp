@@ -203,7 +203,10 @@ void GdiTabbedList::PaintRows() {
                                    : row.marked           ? kListMarked
                                                           : kListWhite;
         pixels->FillRect(area_.x, top, area_.width, kListRowHeight, band);
-        pixels->DrawText(*font_, row.text, area_.x + 2, top, row.enabled ? 0 : kListDisabledText);
+        // A long name ends at the row's edge, off the frame beside the rows.
+        pixels->DrawTextClipped(*font_, row.text, area_.x + 2, top,
+                                row.enabled ? 0 : kListDisabledText, area_.x, top, area_.width,
+                                kListRowHeight);
     }
     pixels->SetAlpha(area_.x, area_.y, area_.width, area_.height, 255);
     Redraw(alpha_, 0, 0);

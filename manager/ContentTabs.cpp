@@ -55,14 +55,18 @@ struct PageCommands {
     const char* renamePrompt;
     const char* itemRefusal;
     const char* folderRefusal;
+    const char* rewriteFailure;  // a removal that is allowed but failed
 };
 constexpr PageCommands kPageCommands[] = {
     {kCategoryCollider, "Rename collider", "Enter new collider name:",
-     "You can't remove default colliders.", "Some default colliders weren't deleted."},
+     "You can't remove default colliders.", "Some default colliders weren't deleted.",
+     "The colliders could not be removed: their pack could not be rewritten."},
     {kCategoryGear, "Rename gear", "Enter new gear name:", "You can't remove default gears.",
-     "Some default skins weren't deleted."},
+     "Some default skins weren't deleted.",
+     "The skin could not be removed: its pack could not be rewritten."},
     {kCategoryEmo, "Rename animation", "Enter new animation name:",
-     "You can't remove default animations.", "Some default animations weren't deleted."}};
+     "You can't remove default animations.", "Some default animations weren't deleted.",
+     "The animation could not be removed: its pack could not be rewritten."}};
 
 void RenameRecord(int page, int value, const std::wstring& name) {
     GdiCatalogue* catalogue = Catalogue();
@@ -72,6 +76,20 @@ void RenameRecord(int page, int value, const std::wstring& name) {
         catalogue->RenameGear(value, name);
     else if (AnimationSegment* emo = EmoOfValue(value); emo != nullptr)
         emo->name = name;
+}
+
+// Whether the row names an item that may not be removed: one from a default pack, or one of
+// the character's own animations.
+bool IsDefaultRecord(int page, int value) {
+    const GdiCatalogue* catalogue = Catalogue();
+    if (page == HelperWindow::kCollidersPage)
+        return catalogue != nullptr && value < int(catalogue->colliderSets.size()) &&
+               catalogue->colliderSets[value].fromDefaultPack;
+    if (page == HelperWindow::kGearPage)
+        return catalogue != nullptr && value < int(catalogue->gearRecords.size()) &&
+               catalogue->gearRecords[value].fromDefaultPack;
+    const AnimationSegment* emo = EmoOfValue(value);
+    return emo == nullptr || emo->fromDefaultPack || emo->clusterName.empty();
 }
 
 bool RemoveRecords(int page, const std::vector<int>& values) {
@@ -189,15 +207,17 @@ void HelperWindow::RenameItem(int page) {
 void HelperWindow::DeleteItem(int page) {
     const int value = pageLists[page]->SelectedValue();
     if (value < 0) return;
+    const char* failure = kPageCommands[page].itemRefusal;
     {
         EngineLockGuard lock(EngineLock());
+        if (!IsDefaultRecord(page, value)) failure = kPageCommands[page].rewriteFailure;
         if (RemoveRecords(page, {value})) {
             RefreshLists(page);
             return;
         }
     }
-    LogText(kPageCommands[page].itemRefusal);
-    ShowNotice(this, kPageCommands[page].itemRefusal);
+    LogText(failure);
+    ShowNotice(this, failure);
 }
 
 void HelperWindow::NewFolder(int page) {

@@ -73,6 +73,9 @@ void ExtListControl::Reset() {
     ClearRows();
     folders_.clear();
     items_.clear();
+    // The values may name other items once the model is filled again: the owner highlights
+    // the current one anew.
+    highlightedValue_ = -1;
     AddFolder(kDefaultFolderId, L"Default");
 }
 

@@ -85,6 +85,11 @@ HelperWindow::HelperWindow()
 }
 
 HelperWindow::~HelperWindow() {
+    // The character outlives this window: its behaviour must not call into it once it is gone.
+    const DesktopEngine* engine = DesktopEngine::instance;
+    if (engine != nullptr && engine->character != nullptr && engine->character->behavior &&
+        engine->character->behavior->callback.get() == animationStartedCallback)
+        engine->character->behavior->SetAnimationStartedCallback(nullptr);
     for (auto* menus : {&itemMenus, &areaMenus, &folderMenus})
         for (wxMenu* menu : *menus) delete menu;
     delete playlistsAreaMenu;
@@ -94,8 +99,9 @@ HelperWindow::~HelperWindow() {
 void HelperWindow::InstallAnimationStartedCallback() {
     const DesktopEngine* engine = DesktopEngine::instance;
     if (engine == nullptr || engine->character == nullptr || !engine->character->behavior) return;
-    engine->character->behavior->SetAnimationStartedCallback(
-        new MemberFunction<HelperWindow>(&HelperWindow::OnAnimationStarted, this));
+    auto* callback = new MemberFunction<HelperWindow>(&HelperWindow::OnAnimationStarted, this);
+    animationStartedCallback = callback;
+    engine->character->behavior->SetAnimationStartedCallback(callback);
 }
 
 void HelperWindow::BuildIcon() {
@@ -211,6 +217,17 @@ void HelperWindow::OnClose(wxCloseEvent&) {
     EngineLockGuard lock(EngineLock());
     GdiComponents* gdi = GdiComponents::instance;
     if (gdi != nullptr && gdi->MainWindow() != nullptr) gdi->MainWindow()->Show();
+}
+
+void HelperWindow::FollowFade(unsigned char alpha) {
+    SetTransparent(alpha);
+    if (alpha == 0 && IsShown()) {
+        Hide();
+        hiddenByFade = true;
+    } else if (alpha > 0 && hiddenByFade) {
+        hiddenByFade = false;
+        Show(true);
+    }
 }
 
 void HelperWindow::OnUserEvent(wxCommandEvent& event) {

@@ -6,8 +6,11 @@
 #include <wx/frame.h>
 
 #include <array>
+#include <vector>
 
+class AnimationPlaylist;
 class ExtListControl;
+class FunctionBase;
 class wxButton;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -52,12 +55,19 @@ class HelperWindow : public wxFrame {
     void RefreshLists(int kind);
     // The playlists list and the "Add to Playlist" submenu from the character's playlists.
     void RefreshPlaylists();
+    // After the character's playlists changed from outside the window (an import handed over):
+    // the list is filled again, and the playlist shown and the one selected stay the same
+    // playlists wherever the change moved them. Engine lock held by the caller.
+    void FollowPlaylists();
     // Page 3 from the playlist shownPlaylist.
     void RefreshPlaylistItems();
     // Highlights the current playlist, or the default animation when none plays.
     void RefreshNowPlaying();
     // Animation-started callback; `request` is the SegmentRequest that started.
     void OnAnimationStarted(void* request);
+    // Follows the interface's fade. Faded to nothing a shown window is taken off the screen,
+    // so that it takes no clicks meant for what lies below, and comes back with the fade-in.
+    void FollowFade(unsigned char alpha);
 
     int CurrentPage() const { return currentPage; }
     int ShownPlaylist() const { return shownPlaylist; }
@@ -166,6 +176,9 @@ class HelperWindow : public wxFrame {
     void OnStopPlaylist(wxCommandEvent& event);
 
     int shownPlaylist = -1;
+    // The playlists in the order the list's values were given (compared, never followed).
+    std::vector<const AnimationPlaylist*> listedPlaylists;
+    bool hiddenByFade = false;
     int currentPage = kGearPage;
     std::array<ExtListControl*, kPageCount> pageLists{};
     std::array<wxButton*, kPageCount> pageButtons{};
@@ -177,6 +190,8 @@ class HelperWindow : public wxFrame {
     wxMenu* playlistMenu = nullptr;
     ExtListControl* playlistsList = nullptr;
     wxPanel* contentPanel = nullptr;
+    // What this window gave the character's behaviour (owned there); taken back on deletion.
+    const FunctionBase* animationStartedCallback = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

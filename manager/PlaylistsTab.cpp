@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "characters/AnimationPlaylist.h"
@@ -63,6 +64,7 @@ void HelperWindow::RefreshPlaylists() {
 
     playlistsList->Hide();
     playlistsList->ClearRows();
+    listedPlaylists.assign(character->playlists.begin(), character->playlists.end());
     for (int i = 0; i < int(character->playlists.size()); ++i) {
         const std::wstring& name = character->playlists[i]->name;
         playlistsList->InsertItem(i, name);
@@ -80,6 +82,32 @@ void HelperWindow::RefreshPlaylists() {
     playlistsList->RecolourAll();
     playlistsList->Show();
     GetToolBar()->EnableTool(kPlayPlaylistTool, playlistsList->GetItemCount() > 0);
+}
+
+void HelperWindow::FollowPlaylists() {
+    Character* character = CurrentCharacter();
+    if (character == nullptr) return;
+    const auto listed = [this](int value) -> const AnimationPlaylist* {
+        return value >= 0 && value < int(listedPlaylists.size()) ? listedPlaylists[value] : nullptr;
+    };
+    const auto indexNow = [character](const AnimationPlaylist* playlist) {
+        const auto found =
+            std::find(character->playlists.begin(), character->playlists.end(), playlist);
+        return playlist == nullptr || found == character->playlists.end()
+                   ? -1
+                   : int(found - character->playlists.begin());
+    };
+    const AnimationPlaylist* shown = listed(shownPlaylist);
+    const AnimationPlaylist* selected = listed(playlistsList->SelectedValue());
+    shownPlaylist = indexNow(shown);
+    RefreshPlaylists();
+    if (const int value = indexNow(selected); value >= 0) SelectPlaylistRow(value);
+    if (currentPage != kPlaylistItemsPage) return;
+    if (shownPlaylist >= 0) {
+        RefreshPlaylistItems();
+    } else {
+        ShowPage(kEmosPage);
+    }
 }
 
 void HelperWindow::RefreshPlaylistItems() {

@@ -78,8 +78,17 @@ void Surface::FillRect(int x, int y, int width, int height, std::uint32_t colour
 
 void Surface::DrawText(const Font& font, const std::string& text, int x, int y,
                        std::uint32_t colourRef) {
+    DrawTextClipped(font, text, x, y, colourRef, 0, 0, width_, height_);
+}
+
+void Surface::DrawTextClipped(const Font& font, const std::string& text, int x, int y,
+                              std::uint32_t colourRef, int clipX, int clipY, int clipWidth,
+                              int clipHeight) {
     if (width_ == 0 || height_ == 0 || text.empty()) return;
+    if (!Clip(width_, height_, &clipX, &clipY, &clipWidth, &clipHeight)) return;
     cairo_t* cr = cairo_create(surface_);
+    cairo_rectangle(cr, clipX, clipY, clipWidth, clipHeight);
+    cairo_clip(cr);
     PangoLayout* layout = pango_cairo_create_layout(cr);
     pango_layout_set_font_description(layout, font.Description());
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));

@@ -37,6 +37,10 @@ class Surface {
     // background (only the glyphs change pixels). Pixels under the glyphs are blended as
     // opaque colour, so callers usually set the alpha bytes afterwards.
     void DrawText(const Font& font, const std::string& text, int x, int y, std::uint32_t colourRef);
+    // The same, changing no pixel outside the clip rectangle.
+    void DrawTextClipped(const Font& font, const std::string& text, int x, int y,
+                         std::uint32_t colourRef, int clipX, int clipY, int clipWidth,
+                         int clipHeight);
     // Sets the alpha byte of every pixel in the rectangle (clipped).
     void SetAlpha(int x, int y, int width, int height, std::uint8_t alpha);
     // Multiplies blue, green and red of every pixel by its alpha / 255 (truncating).

@@ -2,6 +2,13 @@
 // it: the intro and the select screen, the character fading in on the floor, "Min/Max All"
 // and the character submenu from the tray, "Exit" from the desktop popup and from the tray,
 // a file handed over by a second start, and a hostile pack in the data folder.
+// gtest first: the X headers define macros (None, Bool) that its own headers use as names.
+// clang-format off
+#include <gtest/gtest.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +29,18 @@ using namespace std::chrono_literals;
 
 class GameTest : public GameSessionTest {
   protected:
+    // The window's own pixels.
+    std::vector<unsigned long> Picture(Window window) {
+        std::vector<unsigned long> pixels;
+        const Geometry g = GeometryOf(window);
+        XImage* image = XGetImage(display_, window, 0, 0, unsigned(g.width), unsigned(g.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return pixels;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x) pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    }
     // Chooses the first playlist in the character's popup menu (the menu lists the playlists
     // first); true once the log shows `line`.
     bool PlayFirstPlaylist(Window character, const GameFolder& folder, const std::string& line) {
@@ -191,6 +210,53 @@ TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
     EXPECT_TRUE(game_->Running());
 }
 
+// Every pack handed over rebuilds the emos. The character goes on moving through it: here its
+// idle runs on through the whole of its animation, so a figure stopped by the rebuild would
+// stand still for half a minute.
+TEST_F(GameTest, TheCharacterKeepsMovingThroughTheRebuildOfAHandedOverPack) {
+    GameFolder folder("handover-moving", true), second("handover-moving-second");
+    const std::string list = folder.path() + "Glimmerons/Pip/XML/Animation.xml";
+    std::string text = ReadFileText(list);
+    double lastEnd = 0.0;
+    for (auto at = text.find("<end_time>"); at != std::string::npos;
+         at = text.find("<end_time>", at + 1))
+        lastEnd = std::max(lastEnd, std::stod(text.substr(at + 10)));
+    const auto idle = text.find("<segment_name>idle</segment_name>");
+    ASSERT_NE(idle, std::string::npos);
+    const auto from = text.find("<end_time>", idle) + 10, to = text.find("</end_time>", from);
+    text.replace(from, to - from, std::to_string(lastEnd));
+    WriteFileBytes(list, text);
+    const std::string source = folder.path() + "gear-pack/";
+    fs::create_directories(source + "Skins");
+    WriteFileBytes(source + "info", "Pip");
+    WriteFileBytes(source + "Skins/Red.dds", "r");
+    const std::string pack = folder.path() + "Suits.zcp";
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pack), {"info", "Skins/Red.dds"}, source,
+                                   BuildSettings::kArchivePassword));
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    const Window character = WaitForCharacter();
+    ASSERT_NE(character, 0u);
+
+    auto sender = Start({second.path() + kGameProgram, pack});
+    EXPECT_EQ(sender->Wait(30000), 0);
+    // The balloon comes once the catalogue is rebuilt.
+    ASSERT_TRUE(WaitUntil([&] { return !daemon.Received().empty(); }, 60000)) << folder.DebugLog();
+    EXPECT_EQ(daemon.Received()[0].body, "New Gear have been installed");
+    for (int change = 0; change < 3; ++change) {
+        const auto before = Picture(character);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const auto now = Picture(character);
+                return !now.empty() && now != before;
+            },
+            10000))
+            << "the character stood still after the rebuild";
+    }
+    EXPECT_TRUE(game_->Running());
+}
+
 // A downloaded emo pack whose second emo and one attachment are a model that crashes the
 // model library (found by fuzzing): both are refused with a log line, the game goes on and
 // the pack's good emo plays.
@@ -322,6 +388,46 @@ TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].summary, "Zelmo");
     EXPECT_EQ(received[0].body, expected);
+}
+
+// An entry whose animation is missing is announced even when it names no pack: the balloon
+// lists the packs, here none.
+TEST_F(GameTest, AMissingEntryWithoutAPackNameIsAnnouncedToo) {
+    GameFolder folder("missing-no-pack", true);
+    WriteFileBytes(folder.path() + "Glimmerons/Pip/XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="wave" clusterName=""/>
+                        <element name="moonwalk" clusterName=""/>
+                      </playlist></playlists>)");
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    WaitForCharacter();
+    std::vector<ReceivedNotification> received;
+    ASSERT_TRUE(WaitUntil([&] { return !(received = daemon.Received()).empty(); }));
+    EXPECT_EQ(received[0].body,
+              "You are currently missing packs:\n\nto play this playlist. visit " +
+                  WideToNarrow(BuildSettings::kMakerWebAddress) +
+                  " to\npurchase the missing gear and emo packs.");
+}
+
+// A playlist's repeat counts stay as the file gives them, also above the counts the
+// management window offers: the playlists file written at the exit keeps them.
+TEST_F(GameTest, PlaylistRepeatCountsAreKeptAsWritten) {
+    GameFolder folder("repeat-kept", true);
+    const std::string playlists = folder.path() + "Glimmerons/Pip/XML/Playlists.xml";
+    WriteFileBytes(playlists, R"(<playlists><playlist name="Long">
+                                   <element name="wave" clusterName="" repeatTimes="40"/>
+                                   <element name="jump" clusterName="" repeatTimes="0"/>
+                                 </playlist></playlists>)");
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    ExitFromTray();
+    const std::string text = ReadFileText(playlists);
+    EXPECT_NE(text.find(R"(name="wave" clusterName="" repeatTimes="40")"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"(name="jump" clusterName="" repeatTimes="0")"), std::string::npos)
+        << text;
 }
 
 // A downloaded pack whose "Skin.xml" nests elements 40,000 deep (a few hundred bytes once

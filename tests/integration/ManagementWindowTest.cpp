@@ -321,6 +321,67 @@ TEST_F(ManagementWindowTest, ManageShowsItInPlaceOfTheInterfaceAndItFadesWithThe
     EXPECT_TRUE(WaitUntil([&] { return Shown(frame); }));
 }
 
+// Faded out with the interface ("Min/Max UI" from the tray) the window takes no clicks: they
+// reach the window below it. Faded in again it shows as before.
+TEST_F(ManagementWindowTest, FadedOutItLetsClicksThroughToTheWindowBelow) {
+    GameFolder folder("manage-faded");
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    int shown = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = PaintedUpperThird(frame)) > 1000; })) << shown;
+    Geometry area = GeometryOf(frame);
+    area.height /= 3;
+    TrayMenu({"Down", "Down", "Return"});
+    ASSERT_TRUE(WaitUntil([&] { return PaintedUpperThird(frame) == 0; }));
+
+    // Another program's window under the management window's area, lowest of all.
+    const Window below = XCreateSimpleWindow(display_, DefaultRootWindow(display_), area.x, area.y,
+                                             unsigned(area.width), unsigned(area.height), 0, 0, 0);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display_, below, CWOverrideRedirect, &attributes);
+    XSelectInput(display_, below, ButtonPressMask | StructureNotifyMask);
+    XMapWindow(display_, below);
+    XLowerWindow(display_, below);
+    XFlush(display_);
+    XEvent event;
+    ASSERT_TRUE(
+        WaitUntil([&] { return XCheckTypedWindowEvent(display_, below, MapNotify, &event); }));
+    ClickAt(area.x + area.width / 2, area.y + area.height / 2);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return XCheckTypedWindowEvent(display_, below, ButtonPress, &event) == True; },
+        10000))
+        << "the faded-out window took the click";
+    XDestroyWindow(display_, below);
+    XFlush(display_);
+
+    TrayMenu({"Down", "Down", "Return"});
+    EXPECT_TRUE(
+        WaitUntil([&] { return Shown(frame) && PaintedUpperThird(frame) >= shown * 9 / 10; }));
+}
+
+// A double click on "Manage" as it first opens the window leaves it shown: the second click
+// finds it shown and does nothing.
+TEST_F(ManagementWindowTest, ADoubleClickOnManageLeavesItShown) {
+    GameFolder folder("manage-double");
+    StartGameAndChoose(folder, 0);
+    const Window character = WaitForCharacter();
+    Window manage = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (manage = FindMapped("GDI_20020")) != 0; }));
+    const Geometry button = GeometryOf(manage);
+    Xdotool({"mousemove", std::to_string(button.x + button.width / 2),
+             std::to_string(button.y + button.height / 2), "click", "--repeat", "2", "--delay",
+             "80", "1"});
+    const Window frame = WaitForTitled(kTitle);
+    ASSERT_NE(frame, 0u);
+    // A key pressed after the clicks is handled after them: once it plays, both were.
+    Xdotool({"windowfocus", "--sync", std::to_string(character)});
+    Xdotool({"key", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return Starts(folder.DebugLog(), 0, "wave") >= 1; }));
+    EXPECT_TRUE(Shown(frame)) << "the second click closed the window";
+    EXPECT_EQ(FindMapped("GDI_20020"), 0u) << "the interface came back";
+}
+
 TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitClosesIt) {
     GameFolder folder("manage-dialog");
     Window frame = OpenManagementWindow(folder);
@@ -673,6 +734,51 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
         << imported;
 }
 
+// A ".emo" file handed to the running game while the playlists show: the list follows the
+// import at once, the playlist that was picked stays picked, and "Delete Playlist" on the row
+// showing it removes that playlist and no other.
+TEST_F(ManagementWindowTest, PlaylistsHandedOverWhileShownAreListedAndTheDeleteTakesThePickedOne) {
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    GameFolder folder("playlist-handover", true), second("playlist-handover-second");
+    const std::string playlists = FreshPip(folder) + "XML/Playlists.xml";
+    WriteFileBytes(playlists, R"(<playlists><playlist name="Show Time">
+                                   <element name="bow" clusterName=""/>
+                                 </playlist></playlists>)");
+    const std::string emoFile = folder.path() + "dance.emo";
+    WriteFileBytes(emoFile, R"(<playlists><playlist name="Dance">
+                                 <element name="dance" clusterName=""/>
+                               </playlist></playlists>)");
+    Window frame =
+        OpenManagementWindow(folder, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    ASSERT_NE(frame, 0u);
+    // Playlist rows in the left column, 23 pixels apart.
+    const auto playlistRow = [&](int row) { return At(frame, 50, 277 + 23 * row); };
+    auto at = playlistRow(0);
+    Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "1"});  // "Show Time"
+
+    auto sender = Start({second.path() + kGameProgram, emoFile});
+    EXPECT_EQ(sender->Wait(30000), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !daemon.Received().empty(); }, 60000)) << folder.DebugLog();
+    EXPECT_EQ(daemon.Received()[0].body, "New Playlists have been installed");
+
+    // Rows now: Dance, Show Time. "Delete Playlist" from the second row's menu.
+    at = playlistRow(1);
+    Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    const std::size_t windows = ToolkitWindows();
+    Xdotool({"click", "3"});
+    EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > windows; })) << "no menu";
+    std::this_thread::sleep_for(300ms);
+    Xdotool({"key", "d"});
+    EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() == windows; })) << "menu still open";
+    ExitFromTray();
+
+    const std::string text = ReadFileText(playlists);
+    EXPECT_NE(text.find(R"(name="Dance")"), std::string::npos) << text;
+    EXPECT_EQ(text.find(R"(name="Show Time")"), std::string::npos) << text;
+}
+
 // Emos dragged from the emo page onto a playlist in the left column join that playlist, in
 // the order they were dropped; the playlist's page lists them (a drag there reorders them).
 TEST_F(ManagementWindowTest, EmosDroppedOnAPlaylistJoinIt) {
@@ -774,6 +880,128 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     ExitFromTray();
 }
 
+// A skin that may be removed but whose pack cannot be rewritten (it was spoilt after the start)
+// is not called a default one: the box says what failed.
+TEST_F(ManagementWindowTest, ADeleteThatCannotRewriteThePackSaysSo) {
+    GameFolder folder("gear-unwritable", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    std::vector<std::string> entries{"info"};
+    for (const char* skin : {"Red", "Blue"}) {
+        ziptest::WriteBytes(source.path() + "Skins/" + skin + ".dds", skin);
+        entries.push_back(std::string("Skins/") + skin + ".dds");
+    }
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Suits.zcp"), entries, source.path(),
+                                   BuildSettings::kArchivePassword));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    int rows = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == 3; }, 5000)) << rows;
+    WriteFileBytes(clusters + "Suits.zcp", "PK spoilt");
+    RowCommand(frame, 2, "d");  // Blue
+    Window box = WaitForTitled("Zelmo");
+    ASSERT_NE(box, 0u) << "no box";
+    const std::string log = folder.DebugLog();
+    EXPECT_NE(log.find("The skin could not be removed: its pack could not be rewritten."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("You can't remove default gears."), std::string::npos);
+    Xdotool({"windowfocus", "--sync", std::to_string(box)});
+    Xdotool({"key", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(box); }));
+    ExitFromTray();
+}
+
+// A skin name longer than the in-game list's rows ends at their edge: the frame beside the rows
+// shows the same on the skins tab as on the colliders tab.
+TEST_F(ManagementWindowTest, ALongSkinNameStaysInsideTheInGameRows) {
+    GameFolder folder("long-skin", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    const std::string skin = "Skins/" + std::string(60, 'W') + ".dds";
+    ziptest::WriteBytes(source.path() + skin, "w");
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Suits.zcp"), {"info", skin},
+                                   source.path(), BuildSettings::kArchivePassword));
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    // The rows are 206 pixels wide from 30 pixels left of that point; the scroll bar begins 8
+    // pixels right of them. Five rows of 16 pixels.
+    const std::vector<std::string> first = InGameRowPoint(0);
+    const int frameX = std::stoi(first[0]) + 177, rowsTop = std::stoi(first[1]) - 8;
+    const auto frameBesideRows = [&] {
+        std::vector<unsigned long> pixels;
+        CountPixels({frameX, rowsTop, 7, 80}, [&](unsigned long pixel) {
+            pixels.push_back(pixel);
+            return false;
+        });
+        return pixels;
+    };
+    // Shown once ten looks in a row agree (the interface fades in).
+    const auto steady = [&](const std::function<bool()>& shows) {
+        std::vector<unsigned long> last = frameBesideRows();
+        int agreeing = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            std::vector<unsigned long> now = frameBesideRows();
+            agreeing = now == last && shows() ? agreeing + 1 : 0;
+            last = std::move(now);
+            return agreeing >= 10;
+        }));
+        return last;
+    };
+    ShowInGameTab(1);  // no collider sets: empty rows
+    const auto besideColliders = steady([] { return true; });
+    ShowInGameTab(0);
+    const auto besideSkins = steady([&] {
+        const auto text = InGameRowText(0);
+        return std::count(text.begin(), text.end(), true) > 20;
+    });
+    EXPECT_EQ(besideSkins, besideColliders) << "the long name ran over the frame";
+    ExitFromTray();
+}
+
+// One skin is the current one, and its row alone is grey: applying another and then deleting
+// a third leaves one grey row, the applied skin's.
+TEST_F(ManagementWindowTest, AfterAnApplyAndADeleteOneGearRowIsCurrent) {
+    GameFolder folder("gear-current", true);
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    ziptest::ScratchFolder source;
+    ziptest::WriteBytes(source.path() + "info", "Pip");
+    std::vector<std::string> entries{"info"};
+    for (const char* skin : {"Red", "Blue", "Green", "Gold"}) {
+        ziptest::WriteBytes(source.path() + "Skins/" + skin + ".dds", skin);
+        entries.push_back(std::string("Skins/") + skin + ".dds");
+    }
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Suits.zcp"), entries, source.path(),
+                                   BuildSettings::kArchivePassword));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    // The rows in the highlight's grey (a few text pixels are not).
+    const auto greyRows = [&] {
+        const Geometry g = GeometryOf(frame);
+        int grey = 0;
+        for (int row = 1; row <= 5; ++row) {
+            if (CountPixels({g.x + 205, g.y + RowY(row) - 7, 190, 14},
+                            [](unsigned long pixel) { return pixel == 0x9B9B9B; }) > 1500)
+                ++grey;
+        }
+        return grey;
+    };
+    // Gear rows: "Default", Red (applied at the start), Blue, Green, Gold.
+    int rows = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == 5; }, 5000)) << rows;
+    DoubleClickRow(frame, 3);   // Green
+    RowCommand(frame, 2, "d");  // Blue
+    ASSERT_TRUE(WaitUntil([&] { return ListZipEntries(clusters + "Suits.zcp", "").size() == 4; }));
+    // Rows: "Default", Red, Green, Gold.
+    ASSERT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == 4; }, 5000)) << rows;
+    int grey = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (grey = greyRows()) == 1; }, 5000))
+        << grey << " rows show as current";
+    ExitFromTray();
+}
+
 // With the management window shown, the character still answers its keys once a click gave
 // its window the keyboard: a number key plays an action and an arrow key walks it.
 TEST_F(ManagementWindowTest, WhileItShowsTheCharactersKeysStillPlayAndWalk) {
@@ -855,6 +1083,47 @@ TEST_F(ManagementWindowTest, PlayingAPlaylistPlaysItsEntriesInOrderOrShuffled) {
     ExitFromTray();
 }
 
+// "Shuffle play" belongs to the run that pressed it: the next run, without a management
+// window, plays a playlist chosen from the character's menu in its order.
+TEST_F(ManagementWindowTest, ShuffleEndsWithItsRun) {
+    GameFolder folder("playlist-shuffle-run", true);
+    WriteFileBytes(FreshPip(folder) + "XML/Playlists.xml",
+                   R"(<playlists><playlist name="Tour">
+                        <element name="wave" clusterName=""/>
+                        <element name="dance" clusterName=""/>
+                        <element name="jump" clusterName=""/>
+                      </playlist></playlists>)");
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    auto at = At(frame, 160, 20);  // "Shuffle play", the fourth tool
+    Xdotool({"mousemove", at[0], at[1], "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    TrayMinMaxAll();
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
+    const Window character = WaitForCharacter();
+    ASSERT_NE(character, 0u);
+
+    // The character's menu lists the playlists first.
+    const std::size_t start = folder.DebugLog().size();
+    const Geometry g = GeometryOf(character);
+    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; }));
+    Xdotool({"key", "--delay", "120", "Down", "Return"});
+    const std::vector<std::string> order{"wave", "dance", "jump"};
+    std::vector<std::string> played;
+    // Seven draws in playlist order by chance: one time in 3^6.
+    ASSERT_TRUE(
+        WaitUntil([&] { return (played = Started(folder.DebugLog(), start)).size() >= 7; }, 90000))
+        << folder.DebugLog().substr(start);
+    for (std::size_t i = 1; i < played.size(); ++i) {
+        const auto previous = std::find(order.begin(), order.end(), played[i - 1]);
+        ASSERT_NE(previous, order.end()) << played[i - 1];
+        EXPECT_EQ(played[i], order[std::size_t(previous - order.begin() + 1) % 3]) << "entry " << i;
+    }
+    ExitFromTray();
+}
+
 // "Set as Default" on the emo page makes the character play that emo whenever nothing else
 // is asked of it.
 TEST_F(ManagementWindowTest, SetAsDefaultMakesTheCharacterPlayThatEmo) {
@@ -871,6 +1140,51 @@ TEST_F(ManagementWindowTest, SetAsDefaultMakesTheCharacterPlayThatEmo) {
     EXPECT_TRUE(WaitUntil([&] { return Starts(folder.DebugLog(), start, "jump") >= 2; }, 60000))
         << "the default did not play again and again\n"
         << folder.DebugLog().substr(start);
+    ExitFromTray();
+}
+
+// Once the management window has shown in a run, the runs after it still play: the run's end
+// deletes the window, and nothing the window left with the character may call into it. Both
+// ways of ending a run are taken: "Minimize All" from the character's popup menu and the
+// tray's "Min/Max All".
+TEST_F(ManagementWindowTest, RunsAfterItShowedKeepPlaying) {
+    GameFolder folder("manage-restarts");
+    ASSERT_NE(OpenManagementWindow(folder), 0u);
+    // A restarted run plays an emo with its sound, and frames go on after its start.
+    int waves = 0;
+    const auto expectPlaying = [&] {
+        const Window character = WaitForCharacter();
+        ASSERT_NE(character, 0u);
+        Xdotool({"windowfocus", "--sync", std::to_string(character)});
+        Xdotool({"key", "1"});
+        ++waves;
+        EXPECT_TRUE(WaitUntil([&] { return Starts(folder.DebugLog(), 0, "wave") >= waves; }))
+            << "key 1 did not play the first action";
+        const auto first = ReadBack(character);
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto now = ReadBack(character);
+            return !now.empty() && now != first;
+        })) << "the character stood still";
+        EXPECT_TRUE(game_->Running());
+    };
+
+    Window character = WaitForCharacter();
+    Geometry g = GeometryOf(character);
+    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; }));
+    Xdotool({"key", "--delay", "120", "Up", "Up", "Return"});  // "Minimize All", before "Exit"
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
+    expectPlaying();
+
+    ClickElement(20020);  // "Manage"
+    ASSERT_NE(WaitForTitled(kTitle), 0u);
+    for (int restart = 0; restart < 2; ++restart) {
+        TrayMinMaxAll();
+        ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+        TrayMinMaxAll();
+        expectPlaying();
+    }
     ExitFromTray();
 }
 

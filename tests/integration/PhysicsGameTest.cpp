@@ -757,6 +757,66 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
 
 namespace {
 
+// Every run start and every collider set chosen rebuild the physics world, which knows of no
+// throw. A character kicked just before stands again afterwards and its emos sound, instead
+// of hanging in the physics for good.
+TEST_F(PhysicsPlayTest, KickedJustBeforeARestartOrAColliderSwitchItStandsAgainAndSounds) {
+    GameFolder folder("kick-rebuild");
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    const auto kick = [&] {
+        const Drawn before = Look(window);
+        MovePointer(static_cast<int>(before.cx), static_cast<int>(before.cy));
+        std::this_thread::sleep_for(200ms);
+        XTestFakeButtonEvent(display_, 2, True, CurrentTime);
+        XFlush(display_);
+        std::this_thread::sleep_for(200ms);
+        XTestFakeButtonEvent(display_, 2, False, CurrentTime);
+        XFlush(display_);
+        EXPECT_TRUE(WaitUntil([&] { return Look(window).cy < before.cy - 100; },
+                              static_cast<int>(3000 * kSlowness)))
+            << "not kicked away";
+    };
+    int waves = 0;
+    const auto expectStandingAndSounding = [&](const char* after) {
+        const Drawn stood = WaitStill(window, 1.0, 20.0);
+        EXPECT_NEAR(stood.Height(), standing.Height(), standing.Height() / 5.0)
+            << "not standing after " << after;
+        Xdotool({"windowfocus", "--sync", std::to_string(window)});
+        Xdotool({"key", "1"});
+        ++waves;
+        const auto started = [&] {
+            const std::string log = folder.DebugLog();
+            int count = 0;
+            for (auto at = log.find("wave: Pip_Hello.wav"); at != std::string::npos;
+                 at = log.find("wave: Pip_Hello.wav", at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return started() >= waves; }))
+            << "after " << after << " the first action played without its sound";
+    };
+
+    kick();
+    TrayMinMaxAll();
+    ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
+    TrayMinMaxAll();
+    window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    expectStandingAndSounding("a restart");
+
+    ShowInGameTab(1);
+    kick();
+    DoubleClickInGameRow(0);  // the first collider set
+    expectStandingAndSounding("a collider switch");
+}
+
+}  // namespace
+
+namespace {
+
 // A default collider picture and where a character can rest on it, in the picture's pixels:
 // the columns of its regions and the highest and lowest of their tops.
 struct ColliderPicture {

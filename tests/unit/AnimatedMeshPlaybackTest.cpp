@@ -97,9 +97,6 @@ TEST_F(AnimatedMeshPlayback, SegmentStartsOnTheOtherTrackAndAChainedStartWaitsFo
     AnimationSegment foreign;
     foreign.animationSet = 3;
     EXPECT_FALSE(mesh.PlaySegment(true, &foreign, false, 0.0, 0.5));
-    mesh.StopTracks();
-    EXPECT_FALSE(mesh.controller->GetTrackDescription(0).enabled);
-    EXPECT_EQ(mesh.currentTrack, 1);
 }
 
 TEST_F(AnimatedMeshPlayback, ImportedSetsPlayAndGoAgainAtTheReset) {
@@ -115,14 +112,19 @@ TEST_F(AnimatedMeshPlayback, ImportedSetsPlayAndGoAgainAtTheReset) {
     Attachment* prop = mesh.AddAttachment("Arm", "EmoProp", folder + "Emo.x", {}, {}, 1.0f, false);
     Attachment* kept = mesh.AddAttachment("Arm", "EmoProp", folder + "Emo.x", {}, {}, 1.0f, true);
     ASSERT_TRUE(mesh.PlaySegment(true, &emo, false, 0.5, 0.33));
-    EXPECT_EQ(mesh.controller->GetTrackDescription(mesh.currentTrack).animationSet, 1);
+    const int emoTrack = mesh.currentTrack, ownTrack = 1 - emoTrack;
+    EXPECT_EQ(mesh.controller->GetTrackDescription(emoTrack).animationSet, 1);
+    // The model's own set still blends out on the other track.
+    ASSERT_EQ(mesh.controller->GetTrackDescription(ownTrack).animationSet, 0);
+    ASSERT_TRUE(mesh.controller->GetTrackDescription(ownTrack).enabled);
     ASSERT_EQ(mesh.attachmentEvents.size(), 1u);
     EXPECT_EQ(mesh.attachmentEvents[0].attachment, prop);
 
     mesh.ResetAnimations();
     EXPECT_EQ(mesh.controller->AnimationSetCount(), 1);
-    EXPECT_FALSE(mesh.controller->GetTrackDescription(0).enabled);
-    EXPECT_FALSE(mesh.controller->GetTrackDescription(1).enabled);
+    EXPECT_FALSE(mesh.controller->GetTrackDescription(emoTrack).enabled);
+    // The model's own set plays on: the figure does not stop at a rebuild of the emos.
+    EXPECT_TRUE(mesh.controller->GetTrackDescription(ownTrack).enabled);
     EXPECT_EQ(mesh.FindAttachment("EmoProp"), kept);
     EXPECT_EQ(mesh.FindFrame("Arm")->attachments, std::vector<Attachment*>{kept});
     EXPECT_TRUE(mesh.attachmentEvents.empty());  // none names the attachment that went

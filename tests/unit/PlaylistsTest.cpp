@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "characters/AnimationPlaylist.h"
@@ -55,7 +56,7 @@ TEST(PlaylistsXml, ReadsFlagsMarksMissingEntriesAndListsTheirPacks) {
     EXPECT_EQ(mix.elements[0].repeatTimes, 1);
     EXPECT_FALSE(mix.elements[1].playSound);
     EXPECT_EQ(mix.elements[1].repeatTimes, 3);
-    EXPECT_EQ(mix.elements[2].repeatTimes, 1);  // kept within 1..25
+    EXPECT_EQ(mix.elements[2].repeatTimes, -2);  // kept; it plays once
     EXPECT_TRUE(mix.elements[2].loopSound);
     EXPECT_TRUE(mix.elements[3].missing);
     EXPECT_EQ(missing, "A B A");
@@ -66,11 +67,18 @@ TEST(PlaylistsXml, ReadsFlagsMarksMissingEntriesAndListsTheirPacks) {
     Clear(&playlists);
 }
 
-// A playlist handed over in an ".emo" file plays each entry 1 to 25 times, as segments do.
-TEST(PlaylistsXml, RepeatCountsAreKeptWithinOneToTwentyFive) {
+// A playlist's repeat counts are kept as written (a count below 1 plays the entry once); a
+// number too large for an int stops at its largest value, text that is no number reads as 1.
+TEST(PlaylistsXml, RepeatCountsAreKeptAsWritten) {
     const std::pair<const char*, int> kCases[] = {
-        {"25", 25},  {"26", 25},          {"0", 1}, {"2147483647", 25}, {"-2147483648", 1},
-        {"9e99", 9}, {"99999999999", 25}, {"x", 1},
+        {"25", 25},
+        {"26", 26},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<int>::min()},
+        {"9e99", 9},
+        {"99999999999", std::numeric_limits<int>::max()},
+        {"x", 1},
     };
     const std::string folder = MakeTempFolder("Playlists");
     std::string text = "<playlists><playlist name=\"P\">";
