@@ -214,7 +214,7 @@ TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
 // idle runs on through the whole of its animation, so a figure stopped by the rebuild would
 // stand still for half a minute.
 TEST_F(GameTest, TheCharacterKeepsMovingThroughTheRebuildOfAHandedOverPack) {
-    GameFolder folder("handover-moving", true), second("handover-moving-second");
+    GameFolder folder("handover-moving"), second("handover-moving-second");
     const std::string list = folder.path() + "Glimmerons/Pip/XML/Animation.xml";
     std::string text = ReadFileText(list);
     double lastEnd = 0.0;
@@ -393,7 +393,7 @@ TEST_F(GameTest, APlaylistNamingMissingPacksIsAnnouncedOnTheTrayIcon) {
 // An entry whose animation is missing is announced even when it names no pack: the balloon
 // lists the packs, here none.
 TEST_F(GameTest, AMissingEntryWithoutAPackNameIsAnnouncedToo) {
-    GameFolder folder("missing-no-pack", true);
+    GameFolder folder("missing-no-pack");
     WriteFileBytes(folder.path() + "Glimmerons/Pip/XML/Playlists.xml",
                    R"(<playlists><playlist name="Party">
                         <element name="wave" clusterName=""/>
@@ -414,7 +414,7 @@ TEST_F(GameTest, AMissingEntryWithoutAPackNameIsAnnouncedToo) {
 // A playlist's repeat counts stay as the file gives them, also above the counts the
 // management window offers: the playlists file written at the exit keeps them.
 TEST_F(GameTest, PlaylistRepeatCountsAreKeptAsWritten) {
-    GameFolder folder("repeat-kept", true);
+    GameFolder folder("repeat-kept");
     const std::string playlists = folder.path() + "Glimmerons/Pip/XML/Playlists.xml";
     WriteFileBytes(playlists, R"(<playlists><playlist name="Long">
                                    <element name="wave" clusterName="" repeatTimes="40"/>

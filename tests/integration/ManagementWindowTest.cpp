@@ -740,7 +740,7 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
 TEST_F(ManagementWindowTest, PlaylistsHandedOverWhileShownAreListedAndTheDeleteTakesThePickedOne) {
     NotificationDaemon daemon(xvfb_->display());
     ASSERT_TRUE(daemon.ok());
-    GameFolder folder("playlist-handover", true), second("playlist-handover-second");
+    GameFolder folder("playlist-handover"), second("playlist-handover-second");
     const std::string playlists = FreshPip(folder) + "XML/Playlists.xml";
     WriteFileBytes(playlists, R"(<playlists><playlist name="Show Time">
                                    <element name="bow" clusterName=""/>
@@ -883,7 +883,7 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
 // A skin that may be removed but whose pack cannot be rewritten (it was spoilt after the start)
 // is not called a default one: the box says what failed.
 TEST_F(ManagementWindowTest, ADeleteThatCannotRewriteThePackSaysSo) {
-    GameFolder folder("gear-unwritable", true);
+    GameFolder folder("gear-unwritable");
     const std::string clusters = FreshPip(folder) + "Clusters/";
     ziptest::ScratchFolder source;
     ziptest::WriteBytes(source.path() + "info", "Pip");
@@ -916,7 +916,7 @@ TEST_F(ManagementWindowTest, ADeleteThatCannotRewriteThePackSaysSo) {
 // A skin name longer than the in-game list's rows ends at their edge: the frame beside the rows
 // shows the same on the skins tab as on the colliders tab.
 TEST_F(ManagementWindowTest, ALongSkinNameStaysInsideTheInGameRows) {
-    GameFolder folder("long-skin", true);
+    GameFolder folder("long-skin");
     const std::string clusters = FreshPip(folder) + "Clusters/";
     ziptest::ScratchFolder source;
     ziptest::WriteBytes(source.path() + "info", "Pip");
@@ -964,7 +964,7 @@ TEST_F(ManagementWindowTest, ALongSkinNameStaysInsideTheInGameRows) {
 // One skin is the current one, and its row alone is grey: applying another and then deleting
 // a third leaves one grey row, the applied skin's.
 TEST_F(ManagementWindowTest, AfterAnApplyAndADeleteOneGearRowIsCurrent) {
-    GameFolder folder("gear-current", true);
+    GameFolder folder("gear-current");
     const std::string clusters = FreshPip(folder) + "Clusters/";
     ziptest::ScratchFolder source;
     ziptest::WriteBytes(source.path() + "info", "Pip");
@@ -1086,7 +1086,7 @@ TEST_F(ManagementWindowTest, PlayingAPlaylistPlaysItsEntriesInOrderOrShuffled) {
 // "Shuffle play" belongs to the run that pressed it: the next run, without a management
 // window, plays a playlist chosen from the character's menu in its order.
 TEST_F(ManagementWindowTest, ShuffleEndsWithItsRun) {
-    GameFolder folder("playlist-shuffle-run", true);
+    GameFolder folder("playlist-shuffle-run");
     WriteFileBytes(FreshPip(folder) + "XML/Playlists.xml",
                    R"(<playlists><playlist name="Tour">
                         <element name="wave" clusterName=""/>
