@@ -133,10 +133,7 @@ void DesktopEngine::RequestMinimize() {
 }
 
 void DesktopEngine::RequestQuit() {
-    {
-        EngineLockGuard hold(EngineLock());
-        quitRequest = true;
-    }
+    quitRequest = true;
     WakeMainLoop();
 }
 

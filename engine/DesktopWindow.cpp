@@ -219,7 +219,8 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
                 break;
         }
         // Every message, the per-frame paint included, polls the arrow keys while this
-        // window has the keyboard.
+        // window has the keyboard. A menu let go of the lock: the character is read again.
+        character = engine->character;
         if (character && GetForegroundWindow() == window) {
             auto down = [](unsigned key) { return (GetKeyState(key) & 0x8000) != 0; };
             character->WalkByArrowKeys(down(VK_LEFT), down(VK_RIGHT), down(VK_UP), down(VK_DOWN));

@@ -41,6 +41,7 @@ class DesktopWindow {
     int screenWatchId_ = -1;
 };
 
-// The desktop window's procedure (engine thread; every message is handled under EngineLock).
+// The desktop window's procedure (engine thread; every message is handled under EngineLock,
+// which the character's menu lets go of while it is open).
 platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned message,
                                     platform::WParam wParam, platform::LParam lParam);
