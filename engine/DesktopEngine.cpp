@@ -30,6 +30,8 @@ using std::chrono::milliseconds;
 // much longer before it leaves the engine's objects to the engine thread.
 constexpr milliseconds kShutdownGraceAfterModals{10000};
 constexpr milliseconds kThreadEndWait{10000};
+// How long the files of an abandoned run wait for the engine lock.
+constexpr milliseconds kSaveLockWait{2000};
 
 }  // namespace
 
@@ -247,8 +249,9 @@ void DesktopEngine::SwitchCharacter(int index) {
     StartEngineThread();
 }
 
-void DesktopEngine::Shutdown() {
-    if (!thread || threadAbandoned_) return;
+bool DesktopEngine::Shutdown() {
+    if (threadAbandoned_) return false;
+    if (!thread) return true;
     bool ended = StopEngineThread(kStopWaitMilliseconds);
     if (!ended) {
         // Frames stop while a modal dialog is open; close them so that the fade-out can run.
@@ -259,9 +262,21 @@ void DesktopEngine::Shutdown() {
     if (!ended || !thread->Terminate(kThreadEndWait)) {
         LogText("The engine thread did not end; its objects are left to it");
         threadAbandoned_ = true;
-        return;
+        SaveForAbandonedThread();
+        return false;
     }
     thread.reset();
+    return true;
+}
+
+void DesktopEngine::SaveForAbandonedThread() {
+    // The thread may be stuck holding the lock; then nothing is written.
+    if (!EngineLock().try_lock_for(kSaveLockWait)) {
+        LogText("The engine lock stayed taken: the catalogue files were not saved");
+        return;
+    }
+    if (gdi) gdi->SaveCatalogueFiles();
+    EngineLock().unlock();
 }
 
 void DesktopEngine::ReleaseAll() {

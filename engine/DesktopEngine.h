@@ -70,7 +70,10 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     // Tray commands (main thread).
     void ToggleThread();              // "Min/Max All": stop the running engine, else start it
     void SwitchCharacter(int index);  // character submenu
-    void Shutdown();                  // VnStart's shutdown: stop, then end the engine thread
+    // VnStart's shutdown: stop, then end the engine thread. False when the thread did not end:
+    // it still uses this object and what it owns, so the caller ends the process without
+    // destroying them (the catalogue files are saved first when the thread lets go of the lock).
+    bool Shutdown();
 
     // Fade requests; the fades run in the frame.
     void RequestRestore();
@@ -135,7 +138,8 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     // limit). True when no run is left.
     bool StopEngineThread(int timeoutMs);
     void MakeCharacter(const CharacterInfo& info);
+    void SaveForAbandonedThread();
 
-    std::unique_ptr<DesktopWindow> desktopWindow_;
-    bool threadAbandoned_ = false;  // a run did not end at shutdown: its objects are kept
+    std::unique_ptr<DesktopWindow> desktopWindow_;  // engine thread only, during a run
+    bool threadAbandoned_ = false;                  // main thread: a run did not end at shutdown
 };

@@ -1,5 +1,7 @@
 #include "engine/VnStart.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,7 +83,13 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     const int exitCode = RunMainLoop(instance != nullptr ? instance->accelerators
                                                          : std::vector<AcceleratorResource>{});
     // Fade-out, outro sound, at most 2500 ms for the engine run to end.
-    engine.Shutdown();
+    if (!engine.Shutdown()) {
+        // The engine thread still uses the engine, which lives in this frame, and what it
+        // owns: the process ends here, before anything is destroyed under the thread.
+        CloseDebugLog();
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     CloseDebugLog();
     return exitCode;
 }

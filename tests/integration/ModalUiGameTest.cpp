@@ -1,6 +1,6 @@
 // The game while one of its own boxes or menus waits for the user: the in-game refusal box,
 // the in-game list's menu and the character's menu leave the character moving, while the box
-// is open the tray still opens its menu.
+// is open the tray still opens its menu, and "Exit" with the box still open ends the game.
 #include "tests/support/GameSession.h"
 // clang-format off
 #include <X11/Xutil.h>
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/MessageBoxActions.h"
@@ -105,6 +106,22 @@ TEST_F(ModalUiGameTest, WhileTheListMenuOrTheCharacterMenuIsOpenTheCharacterMove
     Xdotool({"key", "Escape"});
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") == 0; }));
     ExitFromTray();
+}
+
+// The run cannot end behind the box, so its engine thread is left running: the catalogue
+// files are still saved and the game ends with code 0 without destroying what that thread uses.
+TEST_F(ModalUiGameTest, ExitWhileTheRefusalBoxIsOpenSavesTheCatalogueAndEndsWithCodeZero) {
+    GameFolder folder("modal-exit", true);
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    ASSERT_NE(OpenRefusalBox(), 0u);
+    const std::filesystem::path settings = folder.path() + "Glimmerons/Pip/Settings.xml";
+    std::filesystem::remove(settings);
+
+    TrayMenu({"Up", "Return"});  // "Exit" is the last item
+    EXPECT_EQ(game_->Wait(90000), 0);
+    EXPECT_TRUE(std::filesystem::exists(settings));
+    EXPECT_NE(folder.DebugLog().find("The engine thread did not end"), std::string::npos);
 }
 
 }  // namespace
