@@ -52,6 +52,19 @@ void HandFileToRunningInstance(const std::string& path) {
 int VnStart(const LauncherResources* instance, VnParameters params) {
     OpenDebugLog();
     platform::InstallXErrorHandler();
+    // Every path of the game starts with the executable's folder, and most are kept as UTF-8
+    // text: from a folder whose name is not, they would lose that start.
+    const std::string exeFolder = GetExeDirectoryA();
+    if (NarrowToWide(exeFolder).empty()) {
+        LogText("The game's folder name is not UTF-8 text; the game does not start: " + exeFolder);
+        platform::MessageBox(nullptr,
+                             "The game's folder has a name that is not UTF-8 text, so the game "
+                             "cannot start from it.\nRename the folder or move the game to "
+                             "another one.",
+                             "Zelmo", platform::MB_OK | platform::MB_ICONWARNING);
+        CloseDebugLog();
+        return 1;
+    }
     // Every return below destroys the Application (menus, tray host window, tray icon).
     Application application(instance, params);
 
@@ -68,7 +81,6 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     }
     if (running) return 0;
     // Only one instance runs from here on: what a killed one left half written can go.
-    const std::string exeFolder = GetExeDirectoryA();
     if (params.dataFolder != nullptr)
         RemoveStaleTemporaries(exeFolder + WideToNarrow(params.dataFolder));
     RemoveStaleTemporaries(exeFolder + "cache/");
