@@ -64,15 +64,10 @@ bool DesktopEngine::Init(const VnParameters& params) {
         sound->Init();
         sound->SetMasterVolume(0);
         sound->SetMuted(false);
-        sound->Play(kSoundLogo, 100.0f);
     }
-    if (GdiWindow* intro = gdi->IntroWindow()) {
-        FadeInElement(*intro);
-        WaitPumpingMessages();
-        FadeOutElement(*intro);
-        // Played once per process: its pictures and window go.
-        gdi->ReleaseIntroWindow();
-    }
+    gdi->PlayIntro();
+    // Played once per process: its pictures and window go.
+    gdi->ReleaseIntroWindow();
     std::string chosen = gdi->RunCharacterSelect();
 
     for (const CharacterInfo& info : characterInfos) {

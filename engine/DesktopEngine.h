@@ -32,9 +32,6 @@ using WindowHandle = WindowHandleTag*;
 class Menu;
 }  // namespace platform
 
-// Class of the desktop window; the file hand-over finds the running game's window by it.
-inline constexpr char kDesktopWindowClassName[] = "ZelmoObjectWindow";
-
 // Commands of the desktop window's popup menu.
 enum DesktopMenuCommand : unsigned {
     kDesktopMenuMinimizeAll = 34000,

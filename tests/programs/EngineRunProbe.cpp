@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     if (!display) return 3;
     Window root = DefaultRootWindow(display);
     auto desktopWindowExists = [&] {
-        return platform::FindTopLevelWindow(display, kDesktopWindowClassName) != 0;
+        return platform::FindTopLevelWindow(display, platform::kDesktopWindowClass) != 0;
     };
 
     auto engine = std::make_unique<DesktopEngine>(nullptr);
