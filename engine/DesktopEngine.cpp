@@ -43,18 +43,23 @@ DesktopEngine::~DesktopEngine() {
     ReleaseAll();
     // An engine thread that never ended keeps using this object and the engine's objects:
     // they are let go, not destroyed.
-    if (threadAbandoned_) static_cast<void>(thread.release());
+    if (threadAbandoned_) {
+        static_cast<void>(thread.release());
+        static_cast<void>(gdi.release());
+        static_cast<void>(renderer.release());
+        static_cast<void>(sound.release());
+    }
 }
 
 bool DesktopEngine::Init(const VnParameters& params) {
     dataFolderPath = GetExeDirectoryW() + (params.dataFolder ? params.dataFolder : L"");
     characterInfos = MakeCharacterInfos(params, dataFolderPath);
     physicsSkinning = params.physicsSkinning;
-    sound = new SoundManager();
-    renderer = new Renderer();
+    sound = std::make_unique<SoundManager>();
+    renderer = std::make_unique<Renderer>();
     std::string interfaceFolder =
         WideToNarrow(dataFolderPath) + (params.uiFolder ? WideToNarrow(params.uiFolder) : "");
-    gdi = new GdiComponents(interfaceFolder);
+    gdi = std::make_unique<GdiComponents>(interfaceFolder);
     for (const CharacterInfo& info : characterInfos) {
         gdi->AddToCharacterList(info.name, !info.modelPath.empty());
     }
@@ -278,15 +283,12 @@ void DesktopEngine::ReleaseAll() {
     // What a still-running engine thread may use is not destroyed under it.
     if (threadAbandoned_) return;
     if (renderer) renderer->BindToCurrentThread();
-    delete gdi;
-    gdi = nullptr;
+    gdi.reset();
     delete character;
     character = nullptr;
-    delete renderer;
-    renderer = nullptr;
+    renderer.reset();
     if (sound) sound->Release();
-    delete sound;
-    sound = nullptr;
+    sound.reset();
 }
 
 void DesktopEngine::ThreadStartup() {
