@@ -236,7 +236,7 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
     XFlush(display);
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     const bool servesThread = detail::HasCurrentThread();
-    bool done = false, pressed = false;
+    bool done = false, pressed = false, mapped = false;
     while (!done) {
         while (!done && XPending(display) > 0) {
             XEvent event;
@@ -249,6 +249,7 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
                 case MapNotify:
                     // Without a window manager nobody else gives the box the keyboard.
                     XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+                    mapped = true;
                     break;
                 case KeyPress: {
                     const KeySym key = XLookupKeysym(&event.xkey, 0);
@@ -282,9 +283,10 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
             }
         }
         if (done) break;
-        // The calling thread's own windows stay served while the box is open.
+        // The calling thread's own windows stay served while the box is open, from the time it
+        // has the keyboard (a key pressed as soon as it shows is not lost behind a long frame).
         // A quit closes the box and is left for the thread's own loop.
-        if (servesThread) {
+        if (servesThread && mapped) {
             done = !ServeThreadWhileModal(ConnectionNumber(display), kServeWaitMs);
         } else {
             pollfd own = {ConnectionNumber(display), POLLIN, 0};
