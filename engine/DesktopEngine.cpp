@@ -32,6 +32,7 @@ constexpr milliseconds kShutdownGraceAfterModals{10000};
 constexpr milliseconds kThreadEndWait{10000};
 // How long the files of an abandoned run wait for the engine lock.
 constexpr milliseconds kSaveLockWait{2000};
+constexpr milliseconds kSaveLockRetry{10};
 
 }  // namespace
 
@@ -270,10 +271,15 @@ bool DesktopEngine::Shutdown() {
 }
 
 void DesktopEngine::SaveForAbandonedThread() {
-    // The thread may be stuck holding the lock; then nothing is written.
-    if (!EngineLock().try_lock_for(kSaveLockWait)) {
-        LogText("The engine lock stayed taken: the catalogue files were not saved");
-        return;
+    // The thread may be stuck holding the lock; then nothing is written. Tried now and then
+    // (this is the last thing the process does): a timed lock is not seen by the thread checker.
+    const auto giveUp = std::chrono::steady_clock::now() + kSaveLockWait;
+    while (!EngineLock().try_lock()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            LogText("The engine lock stayed taken: the catalogue files were not saved");
+            return;
+        }
+        std::this_thread::sleep_for(kSaveLockRetry);
     }
     if (gdi) gdi->SaveCatalogueFiles();
     EngineLock().unlock();

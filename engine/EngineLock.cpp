@@ -23,12 +23,6 @@ bool EngineMutex::try_lock() {
     return true;
 }
 
-bool EngineMutex::try_lock_for(std::chrono::milliseconds timeout) {
-    if (!mutex_.try_lock_for(timeout)) return false;
-    ++holdsOfThisThread;
-    return true;
-}
-
 int EngineMutex::HoldsOfThisThread() const { return holdsOfThisThread; }
 
 EngineMutex& EngineLock() {

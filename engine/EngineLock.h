@@ -6,7 +6,6 @@
 // Its rule: state changes are made under it, and nothing that waits for the user or for
 // another thread is: a handler changes what it must, lets go of the lock (EngineLockReleased)
 // and only then opens a message box, a popup menu or a dialog.
-#include <chrono>
 #include <mutex>
 
 class EngineMutex {
@@ -14,12 +13,11 @@ class EngineMutex {
     void lock();
     void unlock();
     bool try_lock();
-    bool try_lock_for(std::chrono::milliseconds timeout);
     // How many holds the calling thread has on the lock (0: it does not hold it).
     int HoldsOfThisThread() const;
 
   private:
-    std::recursive_timed_mutex mutex_;
+    std::recursive_mutex mutex_;
 };
 
 EngineMutex& EngineLock();
