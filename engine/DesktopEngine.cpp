@@ -30,6 +30,9 @@ using std::chrono::milliseconds;
 // much longer before it leaves the engine's objects to the engine thread.
 constexpr milliseconds kShutdownGraceAfterModals{10000};
 constexpr milliseconds kThreadEndWait{10000};
+// How long the files of an abandoned run wait for the engine lock.
+constexpr milliseconds kSaveLockWait{2000};
+constexpr milliseconds kSaveLockRetry{10};
 
 }  // namespace
 
@@ -41,18 +44,23 @@ DesktopEngine::~DesktopEngine() {
     ReleaseAll();
     // An engine thread that never ended keeps using this object and the engine's objects:
     // they are let go, not destroyed.
-    if (threadAbandoned_) static_cast<void>(thread.release());
+    if (threadAbandoned_) {
+        static_cast<void>(thread.release());
+        static_cast<void>(gdi.release());
+        static_cast<void>(renderer.release());
+        static_cast<void>(sound.release());
+    }
 }
 
 bool DesktopEngine::Init(const VnParameters& params) {
     dataFolderPath = GetExeDirectoryW() + (params.dataFolder ? params.dataFolder : L"");
     characterInfos = MakeCharacterInfos(params, dataFolderPath);
     physicsSkinning = params.physicsSkinning;
-    sound = new SoundManager();
-    renderer = new Renderer();
+    sound = std::make_unique<SoundManager>();
+    renderer = std::make_unique<Renderer>();
     std::string interfaceFolder =
         WideToNarrow(dataFolderPath) + (params.uiFolder ? WideToNarrow(params.uiFolder) : "");
-    gdi = new GdiComponents(interfaceFolder);
+    gdi = std::make_unique<GdiComponents>(interfaceFolder);
     for (const CharacterInfo& info : characterInfos) {
         gdi->AddToCharacterList(info.name, !info.modelPath.empty());
     }
@@ -62,15 +70,10 @@ bool DesktopEngine::Init(const VnParameters& params) {
         sound->Init();
         sound->SetMasterVolume(0);
         sound->SetMuted(false);
-        sound->Play(kSoundLogo, 100.0f);
     }
-    if (GdiWindow* intro = gdi->IntroWindow()) {
-        FadeInElement(*intro);
-        WaitPumpingMessages();
-        FadeOutElement(*intro);
-        // Played once per process: its pictures and window go.
-        gdi->ReleaseIntroWindow();
-    }
+    gdi->PlayIntro();
+    // Played once per process: its pictures and window go.
+    gdi->ReleaseIntroWindow();
     std::string chosen = gdi->RunCharacterSelect();
 
     for (const CharacterInfo& info : characterInfos) {
@@ -133,10 +136,7 @@ void DesktopEngine::RequestMinimize() {
 }
 
 void DesktopEngine::RequestQuit() {
-    {
-        EngineLockGuard hold(EngineLock());
-        quitRequest = true;
-    }
+    quitRequest = true;
     WakeMainLoop();
 }
 
@@ -257,8 +257,9 @@ void DesktopEngine::SwitchCharacter(int index) {
     StartEngineThread();
 }
 
-void DesktopEngine::Shutdown() {
-    if (!thread || threadAbandoned_) return;
+bool DesktopEngine::Shutdown() {
+    if (threadAbandoned_) return false;
+    if (!thread) return true;
     bool ended = StopEngineThread(kStopWaitMilliseconds);
     if (!ended) {
         // Frames stop while a modal dialog is open; close them so that the fade-out can run.
@@ -269,24 +270,38 @@ void DesktopEngine::Shutdown() {
     if (!ended || !thread->Terminate(kThreadEndWait)) {
         LogText("The engine thread did not end; its objects are left to it");
         threadAbandoned_ = true;
-        return;
+        SaveForAbandonedThread();
+        return false;
     }
     thread.reset();
+    return true;
+}
+
+void DesktopEngine::SaveForAbandonedThread() {
+    // The thread may be stuck holding the lock; then nothing is written. Tried now and then
+    // (this is the last thing the process does): a timed lock is not seen by the thread checker.
+    const auto giveUp = std::chrono::steady_clock::now() + kSaveLockWait;
+    while (!EngineLock().try_lock()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            LogText("The engine lock stayed taken: the catalogue files were not saved");
+            return;
+        }
+        std::this_thread::sleep_for(kSaveLockRetry);
+    }
+    if (gdi) gdi->SaveCatalogueFiles();
+    EngineLock().unlock();
 }
 
 void DesktopEngine::ReleaseAll() {
     // What a still-running engine thread may use is not destroyed under it.
     if (threadAbandoned_) return;
     if (renderer) renderer->BindToCurrentThread();
-    delete gdi;
-    gdi = nullptr;
+    gdi.reset();
     delete character;
     character = nullptr;
-    delete renderer;
-    renderer = nullptr;
+    renderer.reset();
     if (sound) sound->Release();
-    delete sound;
-    sound = nullptr;
+    sound.reset();
 }
 
 void DesktopEngine::ThreadStartup() {

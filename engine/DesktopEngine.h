@@ -5,8 +5,9 @@
 // state and the frame time. Its engine thread (EngineThread.h) runs one engine run per start.
 //
 // Threads: Init, ToggleThread, SwitchCharacter and Shutdown run on the main thread;
-// ThreadStartup, Frame, the desktop window and DestroyWindow on the engine thread. Every
-// field below is guarded by EngineLock.
+// ThreadStartup, Frame, the desktop window and DestroyWindow on the engine thread. Which
+// fields the engine lock guards, and who else may touch the others, is said at each group.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,9 +31,6 @@ struct WindowHandleTag;
 using WindowHandle = WindowHandleTag*;
 class Menu;
 }  // namespace platform
-
-// Class of the desktop window; the file hand-over finds the running game's window by it.
-inline constexpr char kDesktopWindowClassName[] = "ZelmoObjectWindow";
 
 // Commands of the desktop window's popup menu.
 enum DesktopMenuCommand : unsigned {
@@ -69,7 +67,10 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     // Tray commands (main thread).
     void ToggleThread();              // "Min/Max All": stop the running engine, else start it
     void SwitchCharacter(int index);  // character submenu
-    void Shutdown();                  // VnStart's shutdown: stop, then end the engine thread
+    // VnStart's shutdown: stop, then end the engine thread. False when the thread did not end:
+    // it still uses this object and what it owns, so the caller ends the process without
+    // destroying them (the catalogue files are saved first when the thread lets go of the lock).
+    bool Shutdown();
 
     // Fade requests; the fades run in the frame.
     void RequestRestore();
@@ -100,24 +101,36 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     // The popup menu at screen point (x, y); false when the point is outside the window.
     bool ShowContextMenu(platform::WindowHandle target, int x, int y);
 
-    // Owned.
-    SoundManager* sound = nullptr;
-    Renderer* renderer = nullptr;
-    GdiComponents* gdi = nullptr;
+    // Owned, declared so that they go in the order ReleaseAll takes: the interface, the
+    // character, the renderer, the sound manager. The pointers change on the main thread only
+    // while no engine run exists (Init, SwitchCharacter once the run has ended, ReleaseAll),
+    // the character's under the lock; what they point at is used under the lock. The renderer
+    // is the exception: its device belongs to one thread at a time (the engine thread during a
+    // run, BindToCurrentThread). The character stays a plain pointer: tests lend the engine a
+    // character of their own.
+    std::unique_ptr<SoundManager> sound;
+    std::unique_ptr<Renderer> renderer;
     Character* character = nullptr;
-    std::unique_ptr<EngineThread> thread;  // made at the first start, lives until shutdown
+    std::unique_ptr<GdiComponents> gdi;
+    // Main thread: made at the first start, ended at shutdown, never while a run uses it; the
+    // run reports its state through it (EngineThread has a lock of its own).
+    std::unique_ptr<EngineThread> thread;
+    // Set in the constructor and by Init before any run; read-only after.
     const LauncherResources* launcherResources = nullptr;  // the launcher's resource table
-    platform::WindowHandle window = nullptr;               // the desktop window, during a run
-    std::shared_ptr<platform::Menu> popupMenu;             // the desktop window's context menu
-    float appliedAlpha = -1.0f;                            // the alpha last given to the window
-    double animationStep = 0.0;                            // seconds, of the current frame
-    bool physicsSkinning = false;
-    MouseData mouse;           // written by the desktop window, read by the ragdoll's pre-step
-    bool quitRequest = false;  // the main loop ends the program
-    bool running = false;      // an engine run has finished its start-up
     std::vector<CharacterInfo> characterInfos;
-    std::string selectedName;
     std::wstring dataFolderPath;  // executable folder + the start record's data folder
+    bool physicsSkinning = false;
+    // Engine thread only (the desktop window and the frame).
+    platform::WindowHandle window = nullptr;    // the desktop window, during a run
+    std::shared_ptr<platform::Menu> popupMenu;  // the desktop window's context menu
+    float appliedAlpha = -1.0f;                 // the alpha last given to the window
+    // Under the lock (and the fade fields of FadeState).
+    double animationStep = 0.0;  // seconds, of the current frame
+    MouseData mouse;             // written by the desktop window, read by the ragdoll's pre-step
+    bool running = false;        // an engine run has finished its start-up
+    std::string selectedName;
+    // Any thread, without the lock: the main loop ends the program.
+    std::atomic<bool> quitRequest{false};
 
   private:
     void StartEngineThread();
@@ -125,7 +138,8 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     // limit). True when no run is left.
     bool StopEngineThread(int timeoutMs);
     void MakeCharacter(const CharacterInfo& info);
+    void SaveForAbandonedThread();
 
-    std::unique_ptr<DesktopWindow> desktopWindow_;
-    bool threadAbandoned_ = false;  // a run did not end at shutdown: its objects are kept
+    std::unique_ptr<DesktopWindow> desktopWindow_;  // engine thread only, during a run
+    bool threadAbandoned_ = false;                  // main thread: a run did not end at shutdown
 };

@@ -98,6 +98,8 @@ bool DesktopEngine::ShowContextMenu(platform::WindowHandle target, int x, int y)
     }
     // Keep the menu alive while it is tracked: a nested WM_CONTEXTMENU replaces popupMenu.
     std::shared_ptr<platform::Menu> shown = popupMenu;
+    // The choice comes back as WM_COMMAND; the menu is tracked without the engine lock.
+    EngineLockReleased unlocked;
     platform::TrackPopupMenu(*shown, platform::TPM_RIGHTBUTTON, x, y, target);
     return true;
 }

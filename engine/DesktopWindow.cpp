@@ -77,14 +77,14 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
 
 std::unique_ptr<DesktopWindow> DesktopWindow::Create(int width, int height) {
     platform::WindowClass windowClass;
-    windowClass.name = kDesktopWindowClassName;
+    windowClass.name = platform::kDesktopWindowClass;
     windowClass.procedure = DesktopWindowProc;
     windowClass.doubleClicks = true;
     if (!platform::RegisterWindowClass(windowClass)) return nullptr;
 
     std::unique_ptr<DesktopWindow> desktop(new DesktopWindow);
     platform::WindowCreateParams params;
-    params.className = kDesktopWindowClassName;
+    params.className = platform::kDesktopWindowClass;
     params.kind = platform::WindowKind::Popup;  // no taskbar entry
     params.layered = platform::LayeredKind::ColourKey;
     params.topmost = true;
@@ -109,7 +109,7 @@ DesktopWindow::~DesktopWindow() {
     if (filterId_ >= 0) platform::RemoveXEventFilter(filterId_);
     platform::StopWatchingScreenSize(screenWatchId_);
     if (window_) platform::DestroyWindow(window_);
-    platform::UnregisterWindowClass(kDesktopWindowClassName);
+    platform::UnregisterWindowClass(platform::kDesktopWindowClass);
 }
 
 void DesktopWindow::ListenForInstallFileRequests() {
@@ -130,10 +130,12 @@ void DesktopWindow::ListenForInstallFileRequests() {
             return true;
         }
         platform::CopyData request;
-        request.dwData = kInstallFileRequestData;
+        // The request as it reaches the window procedure: the protocol's id and wParam.
+        request.dwData = std::uintptr_t(platform::kInstallFileRequestId);
         request.cbData = std::uint32_t(path.size() + 1);
         request.lpData = path.c_str();
-        platform::SendMessage(handle, platform::WM_COPYDATA, kInstallFileRequestWParam,
+        platform::SendMessage(handle, platform::WM_COPYDATA,
+                              platform::WParam(platform::kInstallFileRequestWParam),
                               reinterpret_cast<platform::LParam>(&request));
         return true;
     });
@@ -155,7 +157,7 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
                 break;
             case WM_COPYDATA: {
                 auto* request = reinterpret_cast<const CopyData*>(lParam);
-                if (request && request->dwData == kInstallFileRequestData) {
+                if (request && request->dwData == std::uintptr_t(kInstallFileRequestId)) {
                     HandleInstallFileRequest(*engine, *request);
                     return 0;  // no key polling, no default processing
                 }
@@ -230,7 +232,8 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
                 break;
         }
         // Every message, the per-frame paint included, polls the arrow keys while this
-        // window has the keyboard.
+        // window has the keyboard. A menu let go of the lock: the character is read again.
+        character = engine->character;
         if (character && GetForegroundWindow() == window) {
             auto down = [](unsigned key) { return (GetKeyState(key) & 0x8000) != 0; };
             character->WalkByArrowKeys(down(VK_LEFT), down(VK_RIGHT), down(VK_UP), down(VK_DOWN));

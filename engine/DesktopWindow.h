@@ -1,5 +1,6 @@
 #pragma once
-// The desktop window: one layered, topmost, borderless window of class "ZelmoObjectWindow"
+// The desktop window: one layered, topmost, borderless window of class
+// platform::kDesktopWindowClass (the file hand-over finds the running game's window by it)
 // on the engine thread that shows the character. White is its colour key and the whole
 // window shares one alpha; its input shape covers only the character's pixels, so the
 // desktop around the character stays clickable. It is the receiving end of the file
@@ -9,11 +10,6 @@
 #include "engine/RendererDesktopWindow.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
-
-// The install-file request as it reaches the window procedure (WM_COPYDATA): dwData, and the
-// wParam the sender gives.
-inline constexpr std::uintptr_t kInstallFileRequestData = 32891;
-inline constexpr platform::WParam kInstallFileRequestWParam = 553311;
 
 class DesktopWindow {
   public:
@@ -41,6 +37,7 @@ class DesktopWindow {
     int screenWatchId_ = -1;
 };
 
-// The desktop window's procedure (engine thread; every message is handled under EngineLock).
+// The desktop window's procedure (engine thread; every message is handled under EngineLock,
+// which the character's menu lets go of while it is open).
 platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned message,
                                     platform::WParam wParam, platform::LParam lParam);

@@ -16,7 +16,12 @@ bool EngineThread::StartRun() {
         if (state_ != RunState::Stopped || endRequested_) return false;
         state_ = RunState::Starting;
         runRequested_ = true;
-        if (!thread_.joinable()) thread_ = std::thread(&EngineThread::ThreadMain, this);
+        if (!thread_.joinable()) {
+            // The default main context is made here, before the thread that iterates it, and
+            // not by whichever of the two threads reaches it first.
+            g_main_context_default();
+            thread_ = std::thread(&EngineThread::ThreadMain, this);
+        }
     }
     // Between runs the thread blocks in the main context: wake it.
     g_main_context_wakeup(nullptr);

@@ -40,7 +40,7 @@ gboolean ChoosePackOnEngineThread(gpointer hostWindow) {
 void InstallGearPackCommand(WindowHandle hostWindow) {
     // Without the desktop window the engine thread is stopped: nothing happens.
     Display* display = ThreadDisplay();
-    if (display == nullptr || FindTopLevelWindow(display, kDesktopWindowClassName) == 0) return;
+    if (display == nullptr || FindTopLevelWindow(display, kDesktopWindowClass) == 0) return;
     // The engine thread serves the default main context (and the toolkit on it).
     g_idle_add(ChoosePackOnEngineThread, hostWindow);
 }

@@ -1,5 +1,7 @@
 #include "engine/VnStart.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,19 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     // A second start adds its lines to the log of the game that runs; emptying the file under
     // that game would lose what it wrote.
     OpenDebugLog(!running);
+    // Every path of the game starts with the executable's folder, and most are kept as UTF-8
+    // text: from a folder whose name is not, they would lose that start.
+    const std::string exeFolder = GetExeDirectoryA();
+    if (NarrowToWide(exeFolder).empty()) {
+        LogText("The game's folder name is not UTF-8 text; the game does not start: " + exeFolder);
+        platform::MessageBox(nullptr,
+                             "The game's folder has a name that is not UTF-8 text, so the game "
+                             "cannot start from it.\nRename the folder or move the game to "
+                             "another one.",
+                             "Zelmo", platform::MB_OK | platform::MB_ICONWARNING);
+        CloseDebugLog();
+        return 1;
+    }
     // Every return below destroys the Application (menus, tray host window, tray icon).
     Application application(instance, params);
 
@@ -73,7 +88,6 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     }
     if (running) return 0;
     // Only one instance runs from here on: what a killed one left half written can go.
-    const std::string exeFolder = GetExeDirectoryA();
     if (params.dataFolder != nullptr)
         RemoveStaleTemporaries(exeFolder + WideToNarrow(params.dataFolder));
     RemoveStaleTemporaries(exeFolder + "cache/");
@@ -89,7 +103,13 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     const int exitCode = RunMainLoop(instance != nullptr ? instance->accelerators
                                                          : std::vector<AcceleratorResource>{});
     // Fade-out, outro sound, at most 2500 ms for the engine run to end.
-    engine.Shutdown();
+    if (!engine.Shutdown()) {
+        // The engine thread still uses the engine, which lives in this frame, and what it
+        // owns: the process ends here, before anything is destroyed under the thread.
+        CloseDebugLog();
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     CloseDebugLog();
     return exitCode;
 }

@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "engine/DesktopEngine.h"
-#include "engine/EngineLock.h"
 #include "platform/window/Input.h"
 
 namespace {
@@ -11,8 +10,8 @@ namespace {
 std::mutex mainLoopWakeMutex;
 platform::QueueWake mainLoopWake;  // the running main loop's queue, empty outside it
 
+// Without the engine lock: a handler of the engine thread may hold it for a while.
 bool QuitRequested() {
-    EngineLockGuard hold(EngineLock());
     return DesktopEngine::instance != nullptr && DesktopEngine::instance->quitRequest;
 }
 

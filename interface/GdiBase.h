@@ -79,7 +79,8 @@ struct GdiDragPoint {
 };
 GdiDragPoint& DragPoint();
 
-// The window procedure of every element class: runs under the engine lock.
+// The window procedure of every element class: runs under the engine lock (an action that
+// opens a menu or a message box lets go of it while that is open).
 platform::LResult GdiWindowProc(platform::WindowHandle window, unsigned message,
                                 platform::WParam wParam, platform::LParam lParam);
 

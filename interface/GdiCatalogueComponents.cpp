@@ -7,6 +7,7 @@
 #include "engine/BuildSettings.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
+#include "engine/EngineLock.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "interface/CatalogueFiles.h"
@@ -169,6 +170,8 @@ bool GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
         return false;
     }
     LogText(refusal);
+    // The catalogue is as it was; the box waits for the user without the engine lock.
+    EngineLockReleased unlocked;
     platform::MessageBox(owner, refusal, "Zelmo", platform::MB_OK);
     return false;
 }

@@ -5,7 +5,7 @@
 //
 // Threads: construction, PlayIntro, RunCharacterSelect and destruction on the main thread;
 // CreateUi, OnTick, ForwardMouseWheel, Shutdown and every action on the engine thread, inside
-// the engine lock.
+// the engine lock; an action that opens a menu or a message box lets go of the lock first.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/EngineLock.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiListBox.h"
 #include "interface/TickCursor.h"
@@ -255,6 +256,8 @@ bool GdiTabbedList::HandleMessage(unsigned message, std::intptr_t param) {
             int cursorX = 0, cursorY = 0;
             platform::GetCursorPos(&cursorX, &cursorY);
             if (current_ == nullptr || !InRowArea(cursorX - x_, cursorY - y_)) return false;
+            // The choice comes back as WM_COMMAND; the menu is tracked without the engine lock.
+            EngineLockReleased unlocked;
             platform::TrackPopupMenu(menu_, platform::TPM_RIGHTBUTTON, cursorX, cursorY, window_);
             break;
         }

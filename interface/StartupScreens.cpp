@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/EngineLock.h"
 #include "engine/SoundManager.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiListBox.h"
@@ -71,8 +72,11 @@ void FadeOutElement(GdiBase& element) {
 }
 
 void GdiComponents::PlayIntro() {
+    {
+        EngineLockGuard hold(EngineLock());
+        if (SoundManager::instance != nullptr) SoundManager::instance->Play(kSoundLogo, 100.0f);
+    }
     if (!introWindow_) return;
-    if (SoundManager::instance != nullptr) SoundManager::instance->Play(kSoundLogo, 100.0f);
     FadeInElement(*introWindow_);
     WaitPumpingMessages();
     FadeOutElement(*introWindow_);

@@ -1,5 +1,6 @@
 #include "launcher/Resources.h"
 
+#include "engine/Application.h"
 #include "launcher/ApplicationIcon.h"
 
 LauncherResources MakeLauncherResources() {
@@ -12,9 +13,13 @@ LauncherResources MakeLauncherResources() {
     resources.drawIcon = DrawApplicationIcon;
     // Menu 113: the tray popup, no check marks, no grey items, no separator.
     resources.trayMenu = {
-        {L"Min/Max All", 32773}, {L"Min/Max UI", 32774},       {L"Sound", 32776},
-        {L"ZelmoWorks", 57664},  {L"Select Glimmeron", 32775}, {L"Install Gear Pack", 32777},
-        {L"Exit", 57665},
+        {L"Min/Max All", kTrayCommandMinMaxAll},
+        {L"Min/Max UI", kTrayCommandMinMaxUi},
+        {L"Sound", kTrayCommandSound},
+        {L"ZelmoWorks", kTrayCommandMakerWebPage},
+        {L"Select Glimmeron", kTrayCommandSelectCharacter},
+        {L"Install Gear Pack", kTrayCommandInstallGearPack},
+        {L"Exit", kTrayCommandExit},
     };
     // Accelerator table 112: Alt+"?" and Alt+"/" give command 120. No window handles command
     // 120, so the keys have no visible effect.

@@ -26,6 +26,8 @@ constexpr int kIconSize = 32;
 constexpr int kWrapWidth = 380;
 constexpr int kButtonWidth = 88, kButtonHeight = 30;
 constexpr int kFontPixels = 15;
+// The longest wait of the box's loop between two looks at its own connection.
+constexpr int kServeWaitMs = 100;
 
 enum class Icon { Plain, Error, Warning, Information };
 
@@ -234,7 +236,7 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
     XFlush(display);
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     const bool servesThread = detail::HasCurrentThread();
-    bool done = false, pressed = false;
+    bool done = false, pressed = false, mapped = false;
     while (!done) {
         while (!done && XPending(display) > 0) {
             XEvent event;
@@ -247,6 +249,7 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
                 case MapNotify:
                     // Without a window manager nobody else gives the box the keyboard.
                     XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+                    mapped = true;
                     break;
                 case KeyPress: {
                     const KeySym key = XLookupKeysym(&event.xkey, 0);
@@ -280,27 +283,15 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
             }
         }
         if (done) break;
-        // The calling thread's own windows stay served while the box is open.
-        if (servesThread) {
-            Message message;
-            while (PeekMessage(&message)) {
-                if (message.message == WM_QUIT) {
-                    PostQuitMessage(static_cast<int>(message.wParam));
-                    done = true;
-                    break;
-                }
-                DispatchMessage(message);
-            }
-            if (done) break;
+        // The calling thread's own windows stay served while the box is open, from the time it
+        // has the keyboard (a key pressed as soon as it shows is not lost behind a long frame).
+        // A quit closes the box and is left for the thread's own loop.
+        if (servesThread && mapped) {
+            done = !ServeThreadWhileModal(ConnectionNumber(display), kServeWaitMs);
+        } else {
+            pollfd own = {ConnectionNumber(display), POLLIN, 0};
+            poll(&own, 1, kServeWaitMs);
         }
-        pollfd fds[3] = {{ConnectionNumber(display), POLLIN, 0}};
-        nfds_t count = 1;
-        if (servesThread) {
-            detail::ThreadContext& thread = detail::CurrentThread();
-            fds[count++] = {thread.queue->wakeFd, POLLIN, 0};
-            if (thread.display) fds[count++] = {ConnectionNumber(thread.display), POLLIN, 0};
-        }
-        poll(fds, count, 100);
     }
     XDestroyWindow(display, window);
     detail::UnregisterOwnDisplay(display);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/window/WindowInternals.h"
 
@@ -244,6 +245,47 @@ bool AttachQueueToMainContext() {
     g_source_attach(source, nullptr);
     thread.source = source;
     return true;
+}
+
+bool ServeThreadWhileModal(int extraFd, int timeoutMs) {
+    detail::ThreadContext& thread = detail::CurrentThread();
+    GMainContext* context = g_main_context_default();
+    if (thread.source == nullptr || !g_main_context_acquire(context)) {
+        Message message;
+        if (PeekMessage(&message)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return false;
+            }
+            DispatchMessage(message);
+            return true;
+        }
+        pollfd fds[3] = {{thread.queue->wakeFd, POLLIN, 0}};
+        nfds_t count = 1;
+        if (thread.display != nullptr) fds[count++] = {ConnectionNumber(thread.display), POLLIN, 0};
+        if (extraFd >= 0) fds[count++] = {extraFd, POLLIN, 0};
+        poll(fds, count, timeoutMs);
+        if (thread.display != nullptr) XEventsQueued(thread.display, QueuedAfterReading);
+        return true;
+    }
+    // One iteration by hand: its poll also waits for extraFd and for no longer than timeoutMs.
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    std::vector<GPollFD> fds(8);
+    gint timeout = -1;
+    gint count = 0;
+    while ((count = g_main_context_query(context, priority, &timeout, fds.data(),
+                                         gint(fds.size()))) > gint(fds.size())) {
+        fds.resize(size_t(count));
+    }
+    fds.resize(size_t(count));
+    if (extraFd >= 0) fds.push_back({extraFd, G_IO_IN, 0});
+    if (timeout < 0 || timeout > timeoutMs) timeout = timeoutMs;
+    g_main_context_get_poll_func(context)(fds.data(), guint(fds.size()), timeout);
+    if (g_main_context_check(context, priority, fds.data(), count))
+        g_main_context_dispatch(context);
+    g_main_context_release(context);
+    return !thread.quitPending;
 }
 
 void DetachQueueFromMainContext() {

@@ -68,6 +68,15 @@ unsigned RegisterWindowMessage(const std::string& name);
 bool AttachQueueToMainContext();
 void DetachQueueFromMainContext();
 
+// For the window layer's own modal loops (popup menus, message boxes): serves the calling
+// thread once, waiting at most timeoutMs for something to do (extraFd, -1 for none, ends the
+// wait too when it can be read). A thread whose queue is attached to the default main context
+// gets one iteration of that context, so its other sources (the toolkit's, timers, whatever
+// keeps its frames going) run as they do in a toolkit's modal dialog; any other thread gets
+// one of its messages dispatched. False once WM_QUIT waits: it stays for the thread's own
+// loop, and the modal loop should end.
+bool ServeThreadWhileModal(int extraFd, int timeoutMs);
+
 // Destroys the calling thread's windows and closes its X connection. Also done when the
 // thread ends.
 void ShutdownWindowThread();

@@ -23,6 +23,8 @@ namespace {
 using namespace menulayout;
 
 constexpr char kMenuClass[] = "GlimPopupMenu";
+// The longest wait of the menu's loop between two looks at its state.
+constexpr int kServeWaitMs = 50;
 constexpr std::uint32_t kBackground = 0xF8F8F8;  // 0x00BBGGRR
 constexpr std::uint32_t kFrame = 0xB4B4B4;
 constexpr std::uint32_t kHighlight = 0xF5DDC4;  // light blue
@@ -75,18 +77,8 @@ class Tracker {
             return 0;
         }
         const int filter = AddXEventFilter([this](XEvent& event) { return OnEvent(event); });
-        while (!done_) {
-            Message message;
-            if (PeekMessage(&message)) {
-                if (message.message == WM_QUIT) {
-                    // Leave the quit for the thread's own loop.
-                    PostQuitMessage(static_cast<int>(message.wParam));
-                    break;
-                }
-                DispatchMessage(message);
-                continue;
-            }
-            WaitMessage(50);
+        // A quit is left for the thread's own loop.
+        while (!done_ && ServeThreadWhileModal(-1, kServeWaitMs)) {
         }
         RemoveXEventFilter(filter);
         Close(display);

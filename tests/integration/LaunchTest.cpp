@@ -1,4 +1,5 @@
-// Starting the program while another instance runs, with and without a file argument.
+// Starting the program while another instance runs, with and without a file argument, and
+// from a folder whose name it cannot use.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -162,6 +163,33 @@ TEST_F(LaunchTest, SenderGivesUpWhenTheReceiverNeverAnswers) {
     auto running = StartReceiver(/*silent=*/true);
     EXPECT_EQ(Launch({pack.string()}), 0);
     EXPECT_TRUE(running->Running());
+}
+
+}  // namespace
+
+namespace {
+
+// Every path of the game starts with its folder's name: from a folder whose name is not UTF-8
+// text the game says so in a box and ends, and nothing lands in the working directory.
+TEST_F(LaunchTest, AFolderWhoseNameIsNotUtf8IsRefusedWithAMessage) {
+    const fs::path game = folder.path / "game-\xff\xfe";
+    fs::create_directories(game);
+    // The program itself is a copy: its folder is where the file is, not where a link is.
+    fs::copy_file(Program("glimmerons"), game / "glimmerons");
+    for (const char* entry : {"libVnSDK.so", "Glimmerons", "Sound", "Resources"})
+        fs::create_symlink(Program(entry), game / entry);
+    const fs::path workingFolder = folder.path / "working";
+    fs::create_directories(workingFolder);
+    const fs::path testFolder = fs::current_path();
+    fs::current_path(workingFolder);  // the child starts in it
+    ChildProcess launch({(game / "glimmerons").string()}, Env());
+    fs::current_path(testFolder);
+
+    ChildProcess close(CloseBoxCommand("Zelmo"), Env());
+    EXPECT_EQ(close.Wait(60000), 0);
+    EXPECT_EQ(launch.Wait(60000), 1);
+    EXPECT_TRUE(fs::is_empty(workingFolder));
+    EXPECT_NE(ReadFileText((game / "debugLog.txt").string()).find("not UTF-8"), std::string::npos);
 }
 
 }  // namespace

@@ -80,8 +80,9 @@ platform::LoopbackAudioDevice* soundOutput = nullptr;
 void MakeCharacterWithSound(DesktopEngine& engine) {
     engine.dataFolderPath = GetExeDirectoryW() + L"Glimmerons/";
     engine.selectedName = "Pip";
-    engine.gdi = new GdiComponents(WideToNarrow(engine.dataFolderPath) + "UI/Glimmeron/");
-    engine.sound = new SoundManager(
+    engine.gdi =
+        std::make_unique<GdiComponents>(WideToNarrow(engine.dataFolderPath) + "UI/Glimmeron/");
+    engine.sound = std::make_unique<SoundManager>(
         []() -> std::unique_ptr<platform::AudioDevice> {
             auto device = platform::LoopbackAudioDevice::Open();
             soundOutput = device.get();
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
     if (!display) return 3;
     Window root = DefaultRootWindow(display);
     auto desktopWindowExists = [&] {
-        return platform::FindTopLevelWindow(display, kDesktopWindowClassName) != 0;
+        return platform::FindTopLevelWindow(display, platform::kDesktopWindowClass) != 0;
     };
 
     auto engine = std::make_unique<DesktopEngine>(nullptr);

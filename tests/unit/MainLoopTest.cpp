@@ -1,6 +1,8 @@
-// The main thread's loop: how it ends and what it returns.
+// The main thread's loop: how it ends and what it returns; the engine lock's holds.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "engine/DesktopEngine.h"
@@ -36,11 +38,43 @@ TEST(MainLoopTest, ReturnsTheQuitMessagesCodeAfterDispatchingWhatCameBefore) {
 
 TEST(MainLoopTest, EndsWithZeroWhenTheEngineAsksToQuit) {
     DesktopEngine engine(nullptr);
-    {
-        EngineLockGuard hold(EngineLock());
-        engine.quitRequest = true;
-    }
+    engine.quitRequest = true;
     EXPECT_EQ(RunMainLoop({}), 0);
+}
+
+// A handler of the engine thread may hold the lock while its own dialog is open: the main
+// loop still sees the quit request.
+TEST(MainLoopTest, SeesTheQuitRequestWhileAnotherThreadHoldsTheEngineLock) {
+    DesktopEngine engine(nullptr);
+    std::promise<void> held, loopEnded;
+    std::thread holder([&] {
+        EngineLockGuard hold(EngineLock());
+        held.set_value();
+        loopEnded.get_future().wait();
+    });
+    held.get_future().wait();
+    engine.RequestQuit();
+    const int code = RunMainLoop({});
+    loopEnded.set_value();
+    holder.join();
+    EXPECT_EQ(code, 0);
+}
+
+TEST(EngineLockTest, ReleasedLetsGoOfEveryHoldAndTakesThemBack) {
+    EngineLockGuard outer(EngineLock());
+    EngineLockGuard inner(EngineLock());
+    EXPECT_EQ(EngineLock().HoldsOfThisThread(), 2);
+    {
+        EngineLockReleased released;
+        EXPECT_EQ(EngineLock().HoldsOfThisThread(), 0);
+        // Another thread can take the lock now.
+        std::thread other([] {
+            EngineLockGuard hold(EngineLock());
+            EXPECT_EQ(EngineLock().HoldsOfThisThread(), 1);
+        });
+        other.join();
+    }
+    EXPECT_EQ(EngineLock().HoldsOfThisThread(), 2);
 }
 
 }  // namespace
