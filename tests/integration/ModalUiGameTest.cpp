@@ -111,7 +111,7 @@ TEST_F(ModalUiGameTest, WhileTheListMenuOrTheCharacterMenuIsOpenTheCharacterMove
 // The run cannot end behind the box, so its engine thread is left running: the catalogue
 // files are still saved and the game ends with code 0 without destroying what that thread uses.
 TEST_F(ModalUiGameTest, ExitWhileTheRefusalBoxIsOpenSavesTheCatalogueAndEndsWithCodeZero) {
-    GameFolder folder("modal-exit", true);
+    GameFolder folder("modal-exit");
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
     ASSERT_NE(OpenRefusalBox(), 0u);
