@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "characters/AnimationClock.h"
+#include "characters/Footing.h"
 #include "engine/Singleton.h"
 #include "platform/render/Matrix.h"
 
@@ -93,6 +94,9 @@ class Character : public Singleton<Character> {
     static float GetTaskbarHeight();
     // Floor point of the screen in world units; also becomes the position.
     void ComputeFloorPosition(platform::Vector3* result);
+    // Screen row of the floor line: above a bottom taskbar, else a fixed height above the
+    // screen's bottom.
+    float FloorRow() const;
     // Window depth of the floor line at screen row y.
     float FloorDepthAt(float y) const;
     // Screen row of the floor line at the character's window depth.
@@ -128,6 +132,8 @@ class Character : public Singleton<Character> {
     float marginX = 0.0f;
     float marginY = 0.0f;
     bool needsFloorPlacement = true;
+    // What it stood up on; standing on an obstacle, it falls once that no longer holds it.
+    Footing footing = Footing::kFloor;
     std::wstring ragdollXmlPath;
     // The folder above the animation list's "XML/" folder, ending in "/".
     std::string characterFolder;
@@ -141,12 +147,19 @@ class Character : public Singleton<Character> {
     void UpdateFade(double step);
     void KeepOnScreen();
     void UpdateFall(double step);
+    // A standing character whose obstacle went from under it falls; one that has just got up
+    // rises or sinks onto what holds it up.
+    void KeepFooting();
+    // Moves the root a step toward the target (world units).
+    void Settle(const platform::Vector3& target);
     // Faces the viewer again.
     void ResetHeading();
     void ShowMissingPacks(const std::string& missingPacks);
     void Walk(float target, const platform::Vector3& step);
     void UpdateWalk();
 
+    // Got up, it has yet to come onto the top of what holds it up.
+    bool settling_ = false;
     // Seconds of the fade-in after a respawn.
     double fadeTimer_ = 0.0;
     AnimationClock animationClock_;

@@ -134,7 +134,11 @@ void Character::UpdateWalk() {
     if (!walkStepReady) return;
     if (!IsOffScreen(position + walkVector, walkVector)) {
         position.x += walkVector.x * kStepLength;
-        position.y += walkVector.y * kVerticalStepFactor * kStepLength;
+        // An obstacle's top is a line: on it there is no walking up or down.
+        if (footing != Footing::kObstacle)
+            position.y += walkVector.y * kVerticalStepFactor * kStepLength;
+        // Walked up or down, it stands where the step took it.
+        if (walkVector.y != 0.0f) settling_ = false;
     }
     walkStepReady = false;
 }

@@ -10,6 +10,7 @@
 #include <X11/extensions/Xrandr.h>
 // clang-format on
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -62,7 +63,7 @@ class PhysicsSession : public GameSessionTest {
         if (x1 <= x0 || y1 <= y0) return d;
         const unsigned long desktop = DesktopColour();
         // The interface panel is drawn above the character.
-        const Geometry panel = GeometryOf(InterfacePanel());
+        const Geometry panel = panelShown_ ? GeometryOf(InterfacePanel()) : Geometry{};
         const auto onPanel = [&](int px, int py) {
             return px >= panel.x && px < panel.x + panel.width && py >= panel.y &&
                    py < panel.y + panel.height;
@@ -239,7 +240,35 @@ class PhysicsSession : public GameSessionTest {
         Button(false);
     }
 
+    // It stands upright and keeps still for `stillFor` seconds; the picture then.
+    Drawn WaitStanding(Window window, int standingHeight, double stillFor = 1.0) {
+        Drawn d;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                d = WaitStill(window, stillFor, 10.0 + stillFor, false);
+                return d.count > 500 && d.Height() >= standingHeight * 85 / 100;
+            },
+            static_cast<int>(45000 * kSlowness)))
+            << "it did not stand up; drawn " << d.Height() << " px tall, " << standingHeight
+            << " standing";
+        return d;
+    }
+
+    // A click on the character gives its window the keyboard.
+    void FocusCharacter(Window window) {
+        const Drawn d = Look(window);
+        ClickAt(static_cast<int>(d.cx), static_cast<int>(d.cy));
+        EXPECT_TRUE(WaitUntil([&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            return focus == window;
+        })) << "the click did not give the character the keyboard";
+    }
+
     std::vector<std::pair<Geometry, std::vector<unsigned long>>> scenery_;
+    // Hidden, the panel stays mapped and shows nothing: its area is the character's.
+    bool panelShown_ = true;
 };
 
 // A character (its row on the select screen) on a screen size.
@@ -949,5 +978,240 @@ TEST_F(ScreenSizeGameTest, ASmallerScreenLeavingItOutsideBringsItBackOnTheFloorF
     EXPECT_NEAR(back.bottom, standing.bottom - (1080 - 1024), 15);
     EXPECT_LT(back.right, 1280);
 }
+
+}  // namespace
+
+namespace {
+
+// How the support of a character standing on something goes from under it.
+enum class SupportGoes {
+    kWalksOffTheCloud,
+    kCollidersOff,
+    kPanelHidden,
+    kPanelDraggedAway,
+    kDroppedAcrossTheShelfsEnd
+};
+
+struct FootingCase {
+    const char* name;
+    SupportGoes how;
+    int row;  // the character's row on the select screen
+};
+void PrintTo(const FootingCase& c, std::ostream* out) { *out << c.name; }
+
+class FootingGameTest : public PhysicsSession, public ::testing::WithParamInterface<FootingCase> {
+  protected:
+    FootingGameTest() : PhysicsSession("1280x1024") {}
+
+    // Switches the given set of collider pictures on; the picture of the given size once it
+    // has faded in. The set's pictures are then scenery.
+    Geometry ShowColliders(const ColliderPicture& picture) {
+        ShowInGameTab(1);
+        DoubleClickInGameRow(picture.setRow);
+        Window toggle = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
+        const Geometry switchArea = GeometryOf(toggle);
+        ClickAt(switchArea.x + switchArea.width / 2, switchArea.y + switchArea.height / 2);
+        Geometry g;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const Geometry& shown : ColliderPictures()) {
+                    if (shown.width != picture.width || shown.height != picture.height) continue;
+                    g = shown;
+                    return PaintedPixels(g) > g.width * g.height / 8;  // faded in
+                }
+                return false;
+            },
+            10000))
+            << "the " << picture.name << " did not fade in";
+        // The rest of the set fades in: its pictures are scenery once their colours keep still.
+        const auto colours = [&] {
+            std::vector<double> sums;
+            for (const Geometry& shown : ColliderPictures()) {
+                double sum = 0.0;
+                CountPixels(shown, [&](unsigned long pixel) {
+                    sum += double((pixel >> 16) & 0xFF) + double((pixel >> 8) & 0xFF) +
+                           double(pixel & 0xFF);
+                    return false;
+                });
+                sums.push_back(sum);
+            }
+            return sums;
+        };
+        std::vector<double> before = colours();
+        WaitUntil(
+            [&] {
+                std::this_thread::sleep_for(300ms);
+                const std::vector<double> now = colours();
+                const bool same = now == before;
+                before = now;
+                return same;
+            },
+            15000);
+        for (const Geometry& shown : ColliderPictures()) TakeScenery(shown);
+        return g;
+    }
+    // The collider pictures: mapped interface windows with automatic ids outside the panel
+    // (whose own parts have such ids too).
+    std::vector<Geometry> ColliderPictures() {
+        std::vector<Geometry> found;
+        const Window panelWindow = InterfacePanel();
+        const Geometry panel = GeometryOf(panelWindow);
+        for (Window w : FindAllMatching(
+                 [](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
+            XWindowAttributes attributes;
+            if (w == panelWindow || !XGetWindowAttributes(display_, w, &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            const Geometry g = GeometryOf(w);
+            if (g.x >= panel.x && g.y >= panel.y && g.x + g.width <= panel.x + panel.width &&
+                g.y + g.height <= panel.y + panel.height)
+                continue;
+            found.push_back(g);
+        }
+        return found;
+    }
+
+    // The panel, dragged by its title to the given top left corner.
+    Geometry MovePanel(int toX, int toY) {
+        const Window panelWindow = InterfacePanel();
+        const Geometry before = GeometryOf(panelWindow);
+        Drag(before.x + before.width / 2, before.y + 20, toX + before.width / 2, toY + 20, 10);
+        Geometry now;
+        EXPECT_TRUE(WaitUntil([&] {
+            now = GeometryOf(panelWindow);
+            return std::abs(now.x - toX) < 60 && std::abs(now.y - toY) < 60;
+        })) << "the panel went to "
+            << now.x << "," << now.y << " from " << before.x << "," << before.y;
+        return GeometryOf(panelWindow);
+    }
+};
+
+// Standing on a cloud, on the panel or across the end of a shelf, the character falls once
+// nothing holds it up any more, and stands again on the floor or on what it landed on.
+TEST_P(FootingGameTest, WhenWhatItStandsOnGoesItFallsAndStandsOnSomethingAgain) {
+    const FootingCase& c = GetParam();
+    GameFolder folder("footing", true);
+    StartGameAndChoose(folder, c.row);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.count, 500);
+    const int floorLine = standing.bottom;
+    const int screenWidth = DisplayWidth(display_, 0), screenHeight = DisplayHeight(display_, 0);
+    // Tops it may stand on at the end, besides the floor line: (top, from x, to x).
+    std::vector<std::array<int, 3>> tops;
+
+    if (c.how == SupportGoes::kPanelHidden || c.how == SupportGoes::kPanelDraggedAway) {
+        const Geometry panel = MovePanel(300, 400);
+        // The pointer rests after the drag, as a user's does, before it takes the character.
+        std::this_thread::sleep_for(500ms);
+        CarryAndDrop(window, {{static_cast<int>(standing.cx), panel.y - 250},
+                              {panel.x + panel.width / 2, panel.y - 250}});
+        // Its get-up is over once it has stood still for longer than the get-up lasts.
+        const Drawn onPanel = WaitStanding(window, standing.Height(), 4.0);
+        EXPECT_NEAR(onPanel.bottom, panel.y, 25) << "it did not stand on the panel";
+        if (c.how == SupportGoes::kPanelHidden) {
+            // The title's "-" hides the panel.
+            ClickAt(panel.x + 206 + 8, panel.y + 10 + 8);
+            ASSERT_TRUE(WaitUntil([&] {
+                return InterfacePanel() == 0 ||
+                       PaintedPixels(panel) < panel.width * panel.height / 20;
+            })) << "not hidden";
+            panelShown_ = false;
+        } else {
+            // Dragged away to the right by its left margin.
+            Drag(panel.x + 8, panel.y + panel.height / 2, panel.x + 8 + 600,
+                 panel.y + panel.height / 2, 20);
+            const Geometry away = GeometryOf(InterfacePanel());
+            tops.push_back({away.y, away.x, away.x + away.width});
+        }
+    } else {
+        const ColliderPicture& picture =
+            c.how == SupportGoes::kDroppedAcrossTheShelfsEnd ? kShelf : kCloud;
+        const Geometry g = ShowColliders(picture);
+        const int aboveY = std::max(g.y - std::max(110, 20 + standing.Height() / 2), 80);
+        const int dropX = c.how == SupportGoes::kDroppedAcrossTheShelfsEnd ? g.x + picture.right
+                                                                           : g.x + picture.dropX;
+        CarryAndDrop(
+            window,
+            {{g.x - 150, static_cast<int>(standing.cy)}, {g.x - 150, aboveY}, {dropX, aboveY}});
+        if (c.how == SupportGoes::kDroppedAcrossTheShelfsEnd) {
+            for (int top = picture.highestTop; top <= picture.lowestTop; ++top)
+                tops.push_back({g.y + top, g.x + picture.left, g.x + picture.right});
+        } else {
+            const Drawn onCloud = WaitStanding(window, standing.Height(), 4.0);
+            EXPECT_NEAR(onCloud.bottom, g.y + picture.highestTop, 25)
+                << "it did not stand on the cloud";
+            if (c.how == SupportGoes::kCollidersOff) {
+                const std::vector<Geometry> shown = ColliderPictures();
+                const Geometry switchArea = GeometryOf(FindMapped("GDI_20006"));
+                ClickAt(switchArea.x + switchArea.width / 2, switchArea.y + switchArea.height / 2);
+                // The pictures fade out: what shows there afterwards is the character.
+                EXPECT_TRUE(WaitUntil([&] {
+                    for (const Geometry& picture : shown) {
+                        if (PaintedPixels(picture) > picture.width * picture.height / 8)
+                            return false;
+                    }
+                    return true;
+                })) << "the colliders did not fade out";
+                scenery_.clear();
+            } else {
+                // Walked toward the screen's wider side, it walks off the cloud's end.
+                FocusCharacter(window);
+                const bool right = g.x + g.width / 2 < screenWidth / 2;
+                const char* key = right ? "Right" : "Left";
+                Xdotool({"keydown", key});
+                Drawn d;
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        d = Look(window);
+                        return right ? d.left > g.x + g.width : d.right < g.x;
+                    },
+                    static_cast<int>(40000 * kSlowness)))
+                    << "it did not walk off the cloud: drawn from x " << d.left << " to "
+                    << d.right;
+                Xdotool({"keyup", key});
+            }
+        }
+    }
+
+    const auto onSomething = [&](const Drawn& d) {
+        bool on = std::abs(d.bottom - floorLine) <= 12;
+        for (const auto& [top, from, to] : tops)
+            on = on || (std::abs(d.bottom - top) <= 12 && d.cx >= from && d.cx <= to);
+        return on;
+    };
+    const auto whole = [&](const Drawn& d) {
+        return d.left > 0 && d.top > 0 && d.right < screenWidth - 1 && d.bottom < screenHeight - 1;
+    };
+    // Once up and still, it comes onto what holds it up within a few seconds.
+    Drawn end = WaitStanding(window, standing.Height(), 4.0);
+    WaitUntil(
+        [&] {
+            end = Look(window);
+            return end.Height() >= standing.Height() * 85 / 100 && onSomething(end) && whole(end);
+        },
+        static_cast<int>(4000 * kSlowness));
+    std::cout << c.name << ": stands with its lowest pixel at " << end.bottom
+              << ", the floor line at " << floorLine << ", drawn from x " << end.left << " to "
+              << end.right << "\n";
+    EXPECT_TRUE(onSomething(end)) << "it stands on nothing";
+    EXPECT_TRUE(whole(end)) << "it is not whole on the screen";
+    const std::string log = folder.DebugLog();
+    for (std::size_t at = log.find("Got up on"); at != std::string::npos;
+         at = log.find("Got up on", at + 1))
+        std::cout << log.substr(at, log.find('\n', at) - at) << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Supports, FootingGameTest,
+    ::testing::Values(FootingCase{"WalksOffTheCloud", SupportGoes::kWalksOffTheCloud, 0},
+                      FootingCase{"CollidersOff", SupportGoes::kCollidersOff, 0},
+                      FootingCase{"PanelHidden", SupportGoes::kPanelHidden, 0},
+                      FootingCase{"PanelDraggedAway", SupportGoes::kPanelDraggedAway, 0},
+                      FootingCase{"NovaAcrossTheShelfsEnd", SupportGoes::kDroppedAcrossTheShelfsEnd,
+                                  2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
