@@ -84,6 +84,7 @@ void Character::Update(double dt, const platform::Matrix4& world) {
     KeepOnScreen();
     UpdateFall(dt);
     KeepFooting();
+    KeepWhole();
     UpdateWalk();
     behavior->SetEngineStep(dt);
     behavior->Update(step);

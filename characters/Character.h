@@ -85,8 +85,12 @@ class Character : public Singleton<Character> {
 
     // Starts turning toward `target`; unless `keepCurrent`, the run segment plays.
     void SetWalkDirection(float target, bool keepCurrent);
-    // Whether a step in direction `step` to `p` would leave the screen margins.
+    // Whether a step in direction `step` to `p` would leave the screen margins or go below
+    // the floor line.
     bool IsOffScreen(const platform::Vector3& p, const platform::Vector3& step) const;
+    // Whether the walking step `move` (world units) would carry a part of the drawn figure
+    // past an edge of the screen.
+    bool StepLeavesScreen(const platform::Vector3& move) const;
     static bool AngleInRange(float a, float b, float c);
     static float WrapAngle2Pi(float a);
 
@@ -150,6 +154,8 @@ class Character : public Singleton<Character> {
     // A standing character whose obstacle went from under it falls; one that has just got up
     // rises or sinks onto what holds it up.
     void KeepFooting();
+    // A standing character partly outside the screen slides in.
+    void KeepWhole();
     // Moves the root a step toward the target (world units).
     void Settle(const platform::Vector3& target);
     // Faces the viewer again.

@@ -263,6 +263,18 @@ void Renderer::SetProjection(float x, float y) {
         x - halfWidth, x + halfWidth, y - halfHeight, y + halfHeight, nearPlane, farPlane);
 }
 
+bool Renderer::DrawnScreenArea(float* left, float* top, float* right, float* bottom) const {
+    if (!drawnArea_.known || drawnArea_.left > drawnArea_.right ||
+        drawnArea_.top > drawnArea_.bottom || windowX == -10000)
+        return false;
+    // The picture is the window's, pixel for pixel.
+    *left = float(windowX) + drawnArea_.left;
+    *right = float(windowX) + drawnArea_.right;
+    *top = float(windowY) + drawnArea_.top;
+    *bottom = float(windowY) + drawnArea_.bottom;
+    return true;
+}
+
 void Renderer::ComputeViewMatrix() {
     view = platform::Matrix4::LookAtLH(cameraPosition, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
 }

@@ -78,6 +78,9 @@ class Renderer : public Singleton<Renderer> {
     void SetScreenSizeFromSystem();
     // Centres the window's projection on a point given in normalised screen units.
     void SetProjection(float x, float y);
+    // The screen pixels the character's drawing covered in the last frame drawn; false when
+    // nothing was drawn or the drawing had no bound.
+    bool DrawnScreenArea(float* left, float* top, float* right, float* bottom) const;
     // View matrix, then the current character's screen position.
     void UpdateView();
     void ComputeViewMatrix();

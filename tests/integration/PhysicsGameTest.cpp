@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <thread>
 
 namespace {
@@ -1213,5 +1214,114 @@ INSTANTIATE_TEST_SUITE_P(
                       FootingCase{"NovaAcrossTheShelfsEnd", SupportGoes::kDroppedAcrossTheShelfsEnd,
                                   2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// How the character is brought to an edge of the screen.
+enum class TowardAnEdge { kWalksLeft, kWalksRight, kWalksDown, kThrownLeft, kThrownRight };
+
+struct EdgeCase {
+    const char* name;
+    TowardAnEdge how;
+};
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
+class EdgesGameTest : public PhysicsSession, public ::testing::WithParamInterface<EdgeCase> {
+  protected:
+    EdgesGameTest() : PhysicsSession("1280x1024") {}
+
+    // Once up and still, it comes to stand whole on the screen with its lowest pixel on the
+    // floor line within a few seconds.
+    void ExpectWholeOnTheFloor(Window window, int standingHeight, int floorLine,
+                               const std::string& after) {
+        const int width = DisplayWidth(display_, 0), height = DisplayHeight(display_, 0);
+        Drawn d = WaitStanding(window, standingHeight);
+        WaitUntil(
+            [&] {
+                d = Look(window);
+                return d.Height() >= standingHeight * 85 / 100 && d.left > 0 && d.top > 0 &&
+                       d.right < width - 1 && d.bottom < height - 1 &&
+                       std::abs(d.bottom - floorLine) <= 12;
+            },
+            static_cast<int>(4000 * kSlowness));
+        std::cout << after << ": drawn from " << d.left << "," << d.top << " to " << d.right << ","
+                  << d.bottom << ", the floor line at " << floorLine << "\n";
+        EXPECT_TRUE(d.left > 0 && d.top > 0 && d.right < width - 1 && d.bottom < height - 1)
+            << after << ": it is not whole on the screen";
+        EXPECT_NEAR(d.bottom, floorLine, 12) << after << ": it does not stand on the floor";
+    }
+};
+
+// Walked into a side or down, or thrown against a side, it ends up standing whole on the
+// screen, on the floor.
+TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheScreen) {
+    const EdgeCase& c = GetParam();
+    GameFolder folder("edges");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.count, 500);
+    const int floorLine = standing.bottom;
+
+    if (c.how == TowardAnEdge::kThrownLeft || c.how == TowardAnEdge::kThrownRight) {
+        const int side = c.how == TowardAnEdge::kThrownLeft ? -1 : 1;
+        std::mt19937 random(25);
+        for (int throwNumber = 1; throwNumber <= 10; ++throwNumber) {
+            const Drawn from = WaitStanding(window, standing.Height());
+            const int x = static_cast<int>(from.cx), y = static_cast<int>(from.cy);
+            const int speed = std::uniform_int_distribution<int>(20, 60)(random);
+            const int lift = std::uniform_int_distribution<int>(0, 30)(random);
+            MovePointer(x, y);
+            std::this_thread::sleep_for(100ms);
+            Button(true);
+            std::this_thread::sleep_for(300ms * kSlowness);
+            for (int i = 1; i <= 10; ++i) {
+                MovePointer(x + side * speed * i, y - lift * i);
+                std::this_thread::sleep_for(25ms);
+            }
+            Button(false);
+            ExpectWholeOnTheFloor(window, standing.Height(), floorLine,
+                                  "throw " + std::to_string(throwNumber));
+        }
+        return;
+    }
+
+    FocusCharacter(window);
+    const char* key = c.how == TowardAnEdge::kWalksLeft    ? "Left"
+                      : c.how == TowardAnEdge::kWalksRight ? "Right"
+                                                           : "Down";
+    Xdotool({"keydown", key});
+    if (c.how == TowardAnEdge::kWalksDown) {
+        // Held for ten seconds, however far that would take it.
+        std::this_thread::sleep_for(10s);
+    } else {
+        // Held until it has stopped at the edge: its picture keeps its place for 2 s.
+        Drawn last = Look(window);
+        auto since = Clock::now();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const Drawn now = Look(window);
+                if (std::abs(now.left - last.left) > 3 || std::abs(now.right - last.right) > 3)
+                    since = Clock::now();
+                last = now;
+                return Seconds(since) > 2.0;
+            },
+            static_cast<int>(60000 * kSlowness)))
+            << "it never stopped";
+    }
+    Xdotool({"keyup", key});
+    ExpectWholeOnTheFloor(window, standing.Height(), floorLine, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, EdgesGameTest,
+                         ::testing::Values(EdgeCase{"WalksLeft", TowardAnEdge::kWalksLeft},
+                                           EdgeCase{"WalksRight", TowardAnEdge::kWalksRight},
+                                           EdgeCase{"WalksDown", TowardAnEdge::kWalksDown},
+                                           EdgeCase{"ThrownLeft", TowardAnEdge::kThrownLeft},
+                                           EdgeCase{"ThrownRight", TowardAnEdge::kThrownRight}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
