@@ -28,6 +28,9 @@
 namespace {
 
 constexpr std::uint32_t kClearColor = 0x00FFFFFF;
+// A drawn pixel of pure white would be taken for the window's colour key and show the desktop
+// through the figure: it is given the nearest grey instead.
+constexpr std::uint8_t kNearestToKey = 0xFE;
 // How far (pixels) a standing character's root may stray from the window's centre before the
 // window follows it.
 constexpr int kWindowSlack = 4;
@@ -421,8 +424,21 @@ void Renderer::ReadBack() {
     if (!target) return;
     const platform::PixelBox changed = platform::Union(previousDrawnBox_, drawnBox_);
     target->ReadBackBox(changed, &picture);
+    KeepOffColourKey(drawnBox_);
     previousDrawnBox_ = drawnBox_;
     unpresentedBox_ = platform::Union(unpresentedBox_, changed);
+}
+
+void Renderer::KeepOffColourKey(const platform::PixelBox& box) {
+    const std::size_t stride = static_cast<std::size_t>(renderWidth) * 4;
+    for (int y = box.top; y < box.bottom; ++y) {
+        std::uint8_t* pixel = picture.data() + y * stride + box.left * 4;
+        for (int x = box.left; x < box.right; ++x, pixel += 4) {
+            // Only what was drawn has alpha; the cleared background stays the key.
+            if (pixel[3] != 0 && pixel[0] == 0xFF && pixel[1] == 0xFF && pixel[2] == 0xFF)
+                pixel[0] = pixel[1] = pixel[2] = kNearestToKey;
+        }
+    }
 }
 
 void Renderer::BlitToWindow() {

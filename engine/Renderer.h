@@ -163,6 +163,9 @@ class Renderer : public Singleton<Renderer> {
                                  int pass);
     void DrawSubsets(MeshContainer* container, const platform::Matrix4& worldMatrix,
                      bool useEffect);
+    // Drawn pixels of the key colour inside `box` of the read-back picture take the nearest
+    // other colour.
+    void KeepOffColourKey(const platform::PixelBox& box);
     // Grows drawnBox_ to hold the target pixels the mesh can cover.
     void AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix);
     // The digest of everything this frame's picture depends on, when the window could keep
