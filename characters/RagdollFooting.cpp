@@ -13,9 +13,9 @@ namespace {
 using platform::Vector3;
 
 // How far the lowest body may hang above what holds it up, and sink into it, in pixels at the
-// character's depth. The feet's bodies end a little above the soles and the drawn stance
-// presses them into what it stands on.
-constexpr float kFootingAbove = 14.0f;
+// character's depth: the pose a get-up ends in may lift the feet off what it lay on or press
+// them in; it then comes onto the top.
+constexpr float kFootingAbove = 40.0f;
 constexpr float kFootingBelow = 40.0f;
 
 // The highest point of the obstacle's outline on the vertical line through x, or -FLT_MAX
