@@ -1325,3 +1325,51 @@ INSTANTIATE_TEST_SUITE_P(Edges, EdgesGameTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Pressed against the top of the screen by antigravity, it rests on nothing it could stand on:
+// it never gets up there.
+TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
+    GameFolder folder("ceiling");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.count, 500);
+
+    const Geometry knob = GeometryOf(FindMapped("GDI_20009"));
+    Drag(knob.x + knob.width / 2, knob.y + knob.height / 2, knob.x + 300, knob.y + knob.height / 2,
+         10);
+    Drawn risen;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            risen = Look(window);
+            return risen.count > 500 && risen.top < 60;
+        },
+        static_cast<int>(8000 * kSlowness)))
+        << "it did not rise: its top stays at " << risen.top;
+    // Ten seconds at the top, looked at all the while: its standing shape against the top, held
+    // for a second, is the idle of a figure that got up there.
+    const auto start = Clock::now();
+    auto standingSince = Clock::now();
+    bool wasStanding = false;
+    double longestStanding = 0.0;
+    while (Seconds(start) < 10.0 * kSlowness) {
+        const Drawn now = Look(window);
+        // The top may cut off a part of its head.
+        const bool standingShape =
+            now.count > 500 && now.top <= 0 && now.Height() >= standing.Height() * 6 / 10 &&
+            now.Height() <= standing.Height() + 8 && std::abs(now.Width() - standing.Width()) <= 8;
+        if (standingShape && !wasStanding) standingSince = Clock::now();
+        wasStanding = standingShape;
+        if (standingShape) longestStanding = std::max(longestStanding, Seconds(standingSince));
+        std::this_thread::sleep_for(20ms);
+    }
+    std::cout << "at the top: in its standing shape, cut by the top, for at most "
+              << longestStanding << " s\n";
+    EXPECT_LT(longestStanding, 1.0) << "it stood up against the top of the screen";
+    EXPECT_EQ(folder.DebugLog().find("Got up on"), std::string::npos) << "it got up in the air";
+}
+
+}  // namespace
