@@ -1373,3 +1373,47 @@ TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Kicked into the distance it lands there, small; once up it comes back to its floor place's
+// depth, its own size, without a "Reset".
+TEST_F(PhysicsPlayTest, KickedIntoTheDistanceItComesBackToItsOwnSize) {
+    GameFolder folder("kick-back");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.count, 500);
+
+    MovePointer(static_cast<int>(standing.cx), static_cast<int>(standing.cy));
+    std::this_thread::sleep_for(200ms);
+    XTestFakeButtonEvent(display_, 2, True, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(200ms);
+    XTestFakeButtonEvent(display_, 2, False, CurrentTime);
+    XFlush(display_);
+    const auto kicked = Clock::now();
+    Drawn small;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            small = Look(window);
+            return small.count > 0 && small.count < standing.count * 3 / 4;
+        },
+        static_cast<int>(3000 * kSlowness)))
+        << "not kicked away";
+    // Back upright at its own height, and still.
+    Drawn back;
+    const bool cameBack = WaitUntil(
+        [&] {
+            back = WaitStill(window, 0.5, 5.0, false);
+            return std::abs(back.Height() - standing.Height()) <= standing.Height() / 10;
+        },
+        static_cast<int>(30000 * kSlowness));
+    std::cout << "kicked: " << small.count << " pixels of " << standing.count
+              << " at the smallest seen; back to " << back.Height() << " px of "
+              << standing.Height() << " after " << Seconds(kicked) << " s\n";
+    EXPECT_TRUE(cameBack) << "it stays " << back.Height() << " px tall";
+}
+
+}  // namespace
