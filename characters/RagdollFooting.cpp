@@ -17,6 +17,9 @@ using platform::Vector3;
 // them in; it then comes onto the top.
 constexpr float kFootingAbove = 40.0f;
 constexpr float kFootingBelow = 40.0f;
+// Above the floor nothing can lie between it and the feet: a get-up that ends higher than a
+// limb's length over it is still on it. Beside a raised obstacle it is much higher.
+constexpr float kFloorAbove = 120.0f;
 
 // The highest point of the obstacle's outline on the vertical line through x, or -FLT_MAX
 // where the line misses it.
@@ -81,5 +84,5 @@ Footing Ragdoll::FindFooting(float* lift) const {
     }
     const platform::AnimatedBody& floor = *environment[kFloorBody];
     const float floorTop = floor.Position().y + floor.Size().y * 0.5f;
-    return feet <= floorTop + above ? Footing::kFloor : Footing::kNothing;
+    return feet <= floorTop + kFloorAbove * unitsPerPixel ? Footing::kFloor : Footing::kNothing;
 }
