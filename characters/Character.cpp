@@ -83,6 +83,8 @@ void Character::Update(double dt, const platform::Matrix4& world) {
     UpdateFade(dt);
     KeepOnScreen();
     UpdateFall(dt);
+    KeepFooting();
+    KeepWhole();
     UpdateWalk();
     behavior->SetEngineStep(dt);
     behavior->Update(step);
@@ -106,11 +108,17 @@ float Character::GetTaskbarHeight() {
 void Character::ComputeFloorPosition(platform::Vector3* result) {
     const Renderer* renderer = Renderer::instance;
     if (!renderer) return;
-    const float bottom = taskbarHeight > 0.0f ? marginY + taskbarHeight : kFloorWithoutTaskbar;
     const float x = static_cast<float>(renderer->screenWidth) - marginX - 100.0f;
-    const float y = static_cast<float>(renderer->screenHeight) - bottom;
+    const float y = FloorRow();
     position = renderer->Unproject({x, y, FloorDepthAt(y)});
     if (result) *result = position;
+}
+
+float Character::FloorRow() const {
+    const Renderer* renderer = Renderer::instance;
+    if (!renderer) return 0.0f;
+    const float bottom = taskbarHeight > 0.0f ? marginY + taskbarHeight : kFloorWithoutTaskbar;
+    return static_cast<float>(renderer->screenHeight) - bottom;
 }
 
 float Character::FloorDepthAt(float y) const {

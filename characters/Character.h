@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "characters/AnimationClock.h"
+#include "characters/Footing.h"
 #include "engine/Singleton.h"
 #include "platform/render/Matrix.h"
 
@@ -84,8 +85,12 @@ class Character : public Singleton<Character> {
 
     // Starts turning toward `target`; unless `keepCurrent`, the run segment plays.
     void SetWalkDirection(float target, bool keepCurrent);
-    // Whether a step in direction `step` to `p` would leave the screen margins.
+    // Whether a step in direction `step` to `p` would leave the screen margins or go below
+    // the floor line.
     bool IsOffScreen(const platform::Vector3& p, const platform::Vector3& step) const;
+    // Whether the walking step `move` (world units) would carry a part of the drawn figure
+    // past an edge of the screen.
+    bool StepLeavesScreen(const platform::Vector3& move) const;
     static bool AngleInRange(float a, float b, float c);
     static float WrapAngle2Pi(float a);
 
@@ -93,6 +98,9 @@ class Character : public Singleton<Character> {
     static float GetTaskbarHeight();
     // Floor point of the screen in world units; also becomes the position.
     void ComputeFloorPosition(platform::Vector3* result);
+    // Screen row of the floor line: above a bottom taskbar, else a fixed height above the
+    // screen's bottom.
+    float FloorRow() const;
     // Window depth of the floor line at screen row y.
     float FloorDepthAt(float y) const;
     // Screen row of the floor line at the character's window depth.
@@ -128,6 +136,8 @@ class Character : public Singleton<Character> {
     float marginX = 0.0f;
     float marginY = 0.0f;
     bool needsFloorPlacement = true;
+    // What it stood up on; standing on an obstacle, it falls once that no longer holds it.
+    Footing footing = Footing::kFloor;
     std::wstring ragdollXmlPath;
     // The folder above the animation list's "XML/" folder, ending in "/".
     std::string characterFolder;
@@ -141,12 +151,21 @@ class Character : public Singleton<Character> {
     void UpdateFade(double step);
     void KeepOnScreen();
     void UpdateFall(double step);
+    // A standing character whose obstacle went from under it falls; one that has just got up
+    // rises or sinks onto what holds it up.
+    void KeepFooting();
+    // A standing character partly outside the screen slides in.
+    void KeepWhole();
+    // Moves the root a step toward the target (world units).
+    void Settle(const platform::Vector3& target);
     // Faces the viewer again.
     void ResetHeading();
     void ShowMissingPacks(bool anyMissing, const std::string& missingPacks);
     void Walk(float target, const platform::Vector3& step);
     void UpdateWalk();
 
+    // Got up, it has yet to come onto the top of what holds it up.
+    bool settling_ = false;
     // Seconds of the fade-in after a respawn.
     double fadeTimer_ = 0.0;
     AnimationClock animationClock_;

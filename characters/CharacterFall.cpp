@@ -1,12 +1,16 @@
 // The character's physical life after the mouse or the gravity let go of it: the rest
 // tracking and the landing, the recovery that blends the physics pose back into the
 // animation, the respawn on the floor when it left the screen, and the fade-in after it.
+#include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <string>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
 #include "characters/Ragdoll.h"
 #include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
 
@@ -22,6 +26,24 @@ constexpr double kRecoveryBlendRate = 8.0;
 constexpr double kRecoverySeconds = 3.0;
 // The pose halfway between physics and animation when the recovery starts.
 constexpr float kLandingBlend = 0.5f;
+// Pixels a frame by which a character that got up comes onto what holds it up, and the
+// distance that counts as on it.
+constexpr float kSettlePerFrame = 2.0f;
+constexpr float kSettled = 0.5f;
+// Share of the rest of the way it goes in a frame.
+constexpr float kSettleShare = 0.12f;
+
+const char* FootingName(Footing footing) {
+    switch (footing) {
+        case Footing::kFloor:
+            return "the floor";
+        case Footing::kObstacle:
+            return "an obstacle";
+        case Footing::kNothing:
+            break;
+    }
+    return "nothing";
+}
 
 }  // namespace
 
@@ -46,6 +68,7 @@ void Character::ResetToFloor(bool randomRecovery) {
         ragdoll->blend = 0.0f;
     }
     physicsOn = false;
+    footing = Footing::kFloor;
     fadingIn = true;
     busy = false;
     ResetHeading();
@@ -119,5 +142,54 @@ void Character::UpdateFall(double step) {
         busy = false;
         ragdoll->blend = 0.0f;
         physicsOn = false;
+        // Got up beside what it lay on: it falls on.
+        footing = ragdoll->gravityFactor > 0.0f ? ragdoll->FindFooting() : Footing::kFloor;
+        LogText(std::string("Got up on ") + FootingName(footing));
+        settling_ = footing != Footing::kNothing;
+        if (footing == Footing::kNothing) ragdoll->Activate();
     }
+}
+
+void Character::KeepFooting() {
+    const Renderer* renderer = Renderer::instance;
+    if (!renderer || !ragdoll || physicsOn || busy || ragdoll->dragging) {
+        settling_ = false;
+        return;
+    }
+    if (footing == Footing::kObstacle && ragdoll->gravityFactor > 0.0f) {
+        float lift = 0.0f;
+        if (ragdoll->FindFooting(&lift) != Footing::kObstacle) {
+            LogText("What it stood on has gone: it falls");
+            footing = Footing::kNothing;
+            settling_ = false;
+            ragdoll->Activate();
+            return;
+        }
+        if (settling_) Settle({position.x, position.y + lift, position.z});
+    } else if (settling_) {
+        // Back to the floor line and the depth of its floor place, where it first stood (a
+        // throw or a kick leaves it nearer or further).
+        const platform::Vector3 at = renderer->Project(position);
+        const float row = FloorRow();
+        Settle(renderer->Unproject({at.x, row, FloorDepthAt(row)}));
+    }
+}
+
+void Character::Settle(const platform::Vector3& target) {
+    const Renderer* renderer = Renderer::instance;
+    const platform::Vector3 at = renderer->Project(position);
+    const platform::Vector3 to = renderer->Project(target);
+    const float unitsPerPixel =
+        glm::length(renderer->Unproject({at.x + 1.0f, at.y, at.z}) - position);
+    const float distance = glm::length(target - position);
+    if (std::fabs(to.x - at.x) < kSettled && std::fabs(to.y - at.y) < kSettled &&
+        distance < kSettled * unitsPerPixel) {
+        position = target;
+        settling_ = false;
+        return;
+    }
+    // A share of the way, at least a little, at most the whole of it.
+    const float step =
+        std::min(distance, std::max(kSettleShare * distance, kSettlePerFrame * unitsPerPixel));
+    position += (target - position) * (step / distance);
 }

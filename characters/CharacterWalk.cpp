@@ -1,10 +1,12 @@
 // Turning and walking the character with the arrow keys, and the keys that request
 // animations.
+#include <algorithm>
 #include <cmath>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/AnimationPlaylist.h"
 #include "characters/Character.h"
+#include "characters/Ragdoll.h"
 #include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
 #include "engine/Renderer.h"
@@ -17,6 +19,10 @@ constexpr float kTurnPerFrame = 0.1f;  // radians, whatever the frame time
 constexpr float kStepLength = 2.5f;
 constexpr float kVerticalStepFactor = 0.75f;  // the floor recedes with height
 constexpr float kAngleTolerance = 0.0001f;
+// Pixels kept between the drawn figure and the screen's edges.
+constexpr float kEdgeRoom = 1.0f;
+// Pixels a frame by which a figure partly outside the screen slides in.
+constexpr float kSlideInPerFrame = 6.0f;
 
 }  // namespace
 
@@ -110,10 +116,44 @@ bool Character::IsOffScreen(const platform::Vector3& p, const platform::Vector3&
     if (!renderer) return false;
     const platform::Vector3 q = renderer->Project(p);
     const float width = static_cast<float>(renderer->screenWidth);
-    const float height = static_cast<float>(renderer->screenHeight);
     return (step.x > 0.0f && q.x >= width - marginX) || (step.x < 0.0f && q.x < marginX) ||
-           (step.y < 0.0f && q.y > height - marginY - taskbarHeight) ||
-           (step.y > 0.0f && q.y < marginY);
+           (step.y < 0.0f && q.y > FloorRow()) || (step.y > 0.0f && q.y < marginY);
+}
+
+bool Character::StepLeavesScreen(const platform::Vector3& move) const {
+    const Renderer* renderer = Renderer::instance;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    if (!renderer || !renderer->DrawnScreenArea(&left, &top, &right, &bottom)) return false;
+    const platform::Vector3 from = renderer->Project(position);
+    const platform::Vector3 to = renderer->Project(position + move);
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const float width = static_cast<float>(renderer->screenWidth);
+    const float height = static_cast<float>(renderer->screenHeight);
+    return (dx > 0.0f && right + dx > width - 1.0f - kEdgeRoom) ||
+           (dx < 0.0f && left + dx < kEdgeRoom) ||
+           (dy > 0.0f && bottom + dy > height - 1.0f - kEdgeRoom) ||
+           (dy < 0.0f && top + dy < kEdgeRoom);
+}
+
+void Character::KeepWhole() {
+    const Renderer* renderer = Renderer::instance;
+    if (!renderer || !ragdoll || physicsOn || busy || ragdoll->dragging) return;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    if (!renderer->DrawnScreenArea(&left, &top, &right, &bottom)) return;
+    const float lastColumn = static_cast<float>(renderer->screenWidth) - 1.0f - kEdgeRoom;
+    const float lastRow = static_cast<float>(renderer->screenHeight) - 1.0f - kEdgeRoom;
+    float dx = 0.0f, dy = 0.0f;
+    if (left < kEdgeRoom) {
+        dx = kEdgeRoom - left;
+    } else if (right > lastColumn) {
+        dx = lastColumn - right;
+    }
+    if (bottom > lastRow) dy = lastRow - bottom;
+    if (dx == 0.0f && dy == 0.0f) return;
+    dx = std::clamp(dx, -kSlideInPerFrame, kSlideInPerFrame);
+    dy = std::clamp(dy, -kSlideInPerFrame, kSlideInPerFrame);
+    const platform::Vector3 at = renderer->Project(position);
+    position = renderer->Unproject({at.x + dx, at.y + dy, at.z});
 }
 
 void Character::UpdateWalk() {
@@ -132,9 +172,13 @@ void Character::UpdateWalk() {
         return;
     }
     if (!walkStepReady) return;
-    if (!IsOffScreen(position + walkVector, walkVector)) {
-        position.x += walkVector.x * kStepLength;
-        position.y += walkVector.y * kVerticalStepFactor * kStepLength;
+    platform::Vector3 move(walkVector.x * kStepLength, 0.0f, 0.0f);
+    // An obstacle's top is a line: on it there is no walking up or down.
+    if (footing != Footing::kObstacle) move.y = walkVector.y * kVerticalStepFactor * kStepLength;
+    if (!IsOffScreen(position + walkVector, walkVector) && !StepLeavesScreen(move)) {
+        position += move;
+        // Walked up or down, it stands where the step took it.
+        if (move.y != 0.0f) settling_ = false;
     }
     walkStepReady = false;
 }

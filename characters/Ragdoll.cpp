@@ -320,6 +320,11 @@ void Ragdoll::TrackRest() {
 
 bool Ragdoll::HasLanded() {
     if (!thrown || dragging || environment.empty() || physBones.empty()) return false;
+    // Weightless or pressed against the ceiling it rests on nothing it could stand on.
+    if (gravityFactor <= 0.0f) {
+        restTime = 0.0f;
+        return false;
+    }
     const float floorY = environment[kFloorBody]->Position().y;
     int near = 0;
     for (const PhysBone& bone : physBones) {

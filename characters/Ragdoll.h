@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/Footing.h"
 #include "characters/RagdollBones.h"
 #include "interface/ObstacleRegion.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -106,6 +107,12 @@ class Ragdoll {
     bool HasLanded();
     // Hands the body to the physics, ending a recovery under way.
     void Activate();
+    // The lowest point of the bodies, world units.
+    float LowestBodyPoint() const;
+    // An obstacle whose top lies at the lowest body under the middle body, else the floor
+    // when the lowest body is not above it, else nothing. With an obstacle, `lift` is how far
+    // (world units) the bodies must rise to stand on its top.
+    Footing FindFooting(float* lift = nullptr) const;
     // Moves the floor body under the character's floor line.
     void PlaceGroundBody();
     // The ceiling and the side walls lean out from the eye along the view's edges; placed

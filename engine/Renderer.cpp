@@ -28,6 +28,9 @@
 namespace {
 
 constexpr std::uint32_t kClearColor = 0x00FFFFFF;
+// A drawn pixel of pure white would be taken for the window's colour key and show the desktop
+// through the figure: it is given the nearest grey instead.
+constexpr std::uint8_t kNearestToKey = 0xFE;
 // How far (pixels) a standing character's root may stray from the window's centre before the
 // window follows it.
 constexpr int kWindowSlack = 4;
@@ -263,6 +266,18 @@ void Renderer::SetProjection(float x, float y) {
         x - halfWidth, x + halfWidth, y - halfHeight, y + halfHeight, nearPlane, farPlane);
 }
 
+bool Renderer::DrawnScreenArea(float* left, float* top, float* right, float* bottom) const {
+    if (!drawnArea_.known || drawnArea_.left > drawnArea_.right ||
+        drawnArea_.top > drawnArea_.bottom || windowX == -10000)
+        return false;
+    // The picture is the window's, pixel for pixel.
+    *left = float(windowX) + drawnArea_.left;
+    *right = float(windowX) + drawnArea_.right;
+    *top = float(windowY) + drawnArea_.top;
+    *bottom = float(windowY) + drawnArea_.bottom;
+    return true;
+}
+
 void Renderer::ComputeViewMatrix() {
     view = platform::Matrix4::LookAtLH(cameraPosition, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
 }
@@ -411,8 +426,21 @@ void Renderer::ReadBack() {
     if (!target) return;
     const platform::PixelBox changed = platform::Union(previousDrawnBox_, drawnBox_);
     target->ReadBackBox(changed, &picture);
+    KeepOffColourKey(drawnBox_);
     previousDrawnBox_ = drawnBox_;
     unpresentedBox_ = platform::Union(unpresentedBox_, changed);
+}
+
+void Renderer::KeepOffColourKey(const platform::PixelBox& box) {
+    const std::size_t stride = static_cast<std::size_t>(renderWidth) * 4;
+    for (int y = box.top; y < box.bottom; ++y) {
+        std::uint8_t* pixel = picture.data() + y * stride + box.left * 4;
+        for (int x = box.left; x < box.right; ++x, pixel += 4) {
+            // Only what was drawn has alpha; the cleared background stays the key.
+            if (pixel[3] != 0 && pixel[0] == 0xFF && pixel[1] == 0xFF && pixel[2] == 0xFF)
+                pixel[0] = pixel[1] = pixel[2] = kNearestToKey;
+        }
+    }
 }
 
 void Renderer::BlitToWindow() {

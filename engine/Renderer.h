@@ -78,6 +78,9 @@ class Renderer : public Singleton<Renderer> {
     void SetScreenSizeFromSystem();
     // Centres the window's projection on a point given in normalised screen units.
     void SetProjection(float x, float y);
+    // The screen pixels the character's drawing covered in the last frame drawn; false when
+    // nothing was drawn or the drawing had no bound.
+    bool DrawnScreenArea(float* left, float* top, float* right, float* bottom) const;
     // View matrix, then the current character's screen position.
     void UpdateView();
     void ComputeViewMatrix();
@@ -160,6 +163,9 @@ class Renderer : public Singleton<Renderer> {
                                  int pass);
     void DrawSubsets(MeshContainer* container, const platform::Matrix4& worldMatrix,
                      bool useEffect);
+    // Drawn pixels of the key colour inside `box` of the read-back picture take the nearest
+    // other colour.
+    void KeepOffColourKey(const platform::PixelBox& box);
     // Grows drawnBox_ to hold the target pixels the mesh can cover.
     void AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix);
     // The digest of everything this frame's picture depends on, when the window could keep

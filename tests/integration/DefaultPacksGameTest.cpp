@@ -4,6 +4,7 @@
 // fades a collider set in and out, an emo chosen from the desktop menu shows its own
 // attachment while it plays or is heard with its own sound, and the translucent part of an
 // attachment blends with what lies behind it.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,9 @@
 #include "tests/support/GameSession.h"
 #include "tests/support/MarkedModel.h"
 #include "tests/support/SoundTestSupport.h"
+// clang-format off
+#include <X11/Xutil.h>
+// clang-format on
 
 namespace {
 
@@ -235,5 +239,129 @@ TEST_F(DefaultPacksGame, AnAttachmentsTranslucentPartBlendsWithTheOpaquePartBehi
     // The glow's alpha in the model.
     EXPECT_NEAR(glowShare, 0.35, 0.1);
 }
+
+}  // namespace
+
+namespace {
+
+struct CharacterRow {
+    const char* name;
+    int row;  // on the select screen
+};
+void PrintTo(const CharacterRow& c, std::ostream* out) { *out << c.name; }
+
+// Where two parts of a figure meet, a pixel or a few may show what lies behind; a pale area of
+// a skin taken for the colour key shows far more.
+constexpr int kSmallestHole = 8;
+
+class SkinHolesGame : public GameSessionTest, public ::testing::WithParamInterface<CharacterRow> {
+  protected:
+    // Desktop pixels in the character's window that no path of desktop pixels joins to the
+    // window's border: the desktop showing through the figure. Specks of fewer than
+    // `smallest` pixels (where two parts of the model meet) are left out.
+    int EnclosedDesktopPixels(Window character, int smallest) {
+        const Geometry g = GeometryOf(character);
+        const int x0 = std::max(g.x, 0), y0 = std::max(g.y, 0);
+        const int x1 = std::min(g.x + g.width, DisplayWidth(display_, 0));
+        const int y1 = std::min(g.y + g.height, DisplayHeight(display_, 0));
+        if (x1 <= x0 || y1 <= y0) return 0;
+        const int w = x1 - x0, h = y1 - y0;
+        const unsigned long desktop = DesktopColour();
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, unsigned(w),
+                                  unsigned(h), AllPlanes, ZPixmap);
+        if (!image) return 0;
+        std::vector<char> open(std::size_t(w) * std::size_t(h));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                open[std::size_t(y) * w + x] = (XGetPixel(image, x, y) & 0xFFFFFF) == desktop;
+        }
+        XDestroyImage(image);
+        std::vector<std::pair<int, int>> todo;
+        const auto reach = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= w || y >= h) return;
+            char& cell = open[std::size_t(y) * w + x];
+            if (cell != 1) return;
+            cell = 2;
+            todo.push_back({x, y});
+        };
+        for (int x = 0; x < w; ++x) reach(x, 0), reach(x, h - 1);
+        for (int y = 0; y < h; ++y) reach(0, y), reach(w - 1, y);
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            reach(x + 1, y), reach(x - 1, y), reach(x, y + 1), reach(x, y - 1);
+        }
+        int enclosed = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (open[std::size_t(y) * w + x] != 1) continue;
+                todo.clear();
+                reach(x, y);
+                int size = 0;
+                while (!todo.empty()) {
+                    const auto [px, py] = todo.back();
+                    todo.pop_back();
+                    ++size;
+                    reach(px + 1, py), reach(px - 1, py), reach(px, py + 1), reach(px, py - 1);
+                }
+                if (size >= smallest) enclosed += size;
+            }
+        }
+        return enclosed;
+    }
+
+    // The most enclosed desktop pixels over twenty looks at the idling character.
+    int MostHoles(Window character) {
+        int most = 0;
+        for (int look = 0; look < 20; ++look) {
+            most = std::max(most, EnclosedDesktopPixels(character, kSmallestHole));
+            std::this_thread::sleep_for(100ms);
+        }
+        return most;
+    }
+};
+
+// White is the desktop window's colour key: a skin's white, lit or not, must still show as the
+// figure and not let the desktop through it.
+TEST_P(SkinHolesGame, NoDefaultSkinShowsTheDesktopThroughTheFigure) {
+    GameFolder folder("skin-holes");
+    StartGameAndChoose(folder, GetParam().row);
+    const Window character = WaitForCharacter();
+    Window toggle = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
+    // Its colour once the fade-in or the change of skin is over.
+    const auto steadyColour = [&] {
+        Colour last = CharacterColour(character), now = last;
+        WaitUntil(
+            [&] {
+                std::this_thread::sleep_for(300ms);
+                now = CharacterColour(character);
+                const bool steady = now.Distance(last) < 4;
+                last = now;
+                return steady;
+            },
+            15000);
+        return now;
+    };
+    Colour previous = steadyColour();
+    for (int row = 0; row <= 3; ++row) {
+        if (row > 0) {
+            DoubleClickInGameRow(row);
+            EXPECT_TRUE(WaitUntil(
+                [&] { return CharacterColour(character).Distance(previous) > 20; }, 10000))
+                << "skin row " << row << " did not repaint the character";
+            previous = steadyColour();
+        }
+        const int holes = MostHoles(character);
+        std::cout << GetParam().name << ", skin row " << row << ": " << holes
+                  << " desktop pixels inside the figure\n";
+        EXPECT_EQ(holes, 0) << "skin row " << row << " shows the desktop through the figure";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, SkinHolesGame,
+                         ::testing::Values(CharacterRow{"Pip", 0}, CharacterRow{"Bramble", 1},
+                                           CharacterRow{"Nova", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

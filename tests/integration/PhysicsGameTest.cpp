@@ -10,11 +10,13 @@
 #include <X11/extensions/Xrandr.h>
 // clang-format on
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <thread>
 
 namespace {
@@ -62,7 +64,7 @@ class PhysicsSession : public GameSessionTest {
         if (x1 <= x0 || y1 <= y0) return d;
         const unsigned long desktop = DesktopColour();
         // The interface panel is drawn above the character.
-        const Geometry panel = GeometryOf(InterfacePanel());
+        const Geometry panel = panelShown_ ? GeometryOf(InterfacePanel()) : Geometry{};
         const auto onPanel = [&](int px, int py) {
             return px >= panel.x && px < panel.x + panel.width && py >= panel.y &&
                    py < panel.y + panel.height;
@@ -256,7 +258,35 @@ class PhysicsSession : public GameSessionTest {
         WaitStill(window, 0.5, 8.0, false);
     }
 
+    // It stands upright and keeps still for `stillFor` seconds; the picture then.
+    Drawn WaitStanding(Window window, int standingHeight, double stillFor = 1.0) {
+        Drawn d;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                d = WaitStill(window, stillFor, 10.0 + stillFor, false);
+                return d.count > 500 && d.Height() >= standingHeight * 85 / 100;
+            },
+            static_cast<int>(45000 * kSlowness)))
+            << "it did not stand up; drawn " << d.Height() << " px tall, " << standingHeight
+            << " standing";
+        return d;
+    }
+
+    // A click on the character gives its window the keyboard.
+    void FocusCharacter(Window window) {
+        const Drawn d = Look(window);
+        ClickAt(static_cast<int>(d.cx), static_cast<int>(d.cy));
+        EXPECT_TRUE(WaitUntil([&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            return focus == window;
+        })) << "the click did not give the character the keyboard";
+    }
+
     std::vector<std::pair<Geometry, std::vector<unsigned long>>> scenery_;
+    // Hidden, the panel stays mapped and shows nothing: its area is the character's.
+    bool panelShown_ = true;
 };
 
 // A character (its row on the select screen) on a screen size.
@@ -1043,6 +1073,442 @@ TEST_F(ScreenSizeGameTest, ASmallerScreenLeavingItOutsideBringsItBackOnTheFloorF
     EXPECT_NEAR(back.cx, standing.cx - (1920 - 1280), 15);
     EXPECT_NEAR(back.bottom, standing.bottom - (1080 - 1024), 15);
     EXPECT_LT(back.right, 1280);
+}
+
+}  // namespace
+
+namespace {
+
+// How the support of a character standing on something goes from under it.
+enum class SupportGoes {
+    kWalksOffTheCloud,
+    kCollidersOff,
+    kPanelHidden,
+    kPanelDraggedAway,
+    kDroppedAcrossTheShelfsEnd
+};
+
+struct FootingCase {
+    const char* name;
+    SupportGoes how;
+    int row;  // the character's row on the select screen
+};
+void PrintTo(const FootingCase& c, std::ostream* out) { *out << c.name; }
+
+class FootingGameTest : public PhysicsSession, public ::testing::WithParamInterface<FootingCase> {
+  protected:
+    FootingGameTest() : PhysicsSession("1280x1024") {}
+
+    // Switches the given set of collider pictures on; the picture of the given size once it
+    // has faded in. The set's pictures are then scenery.
+    Geometry ShowColliders(const ColliderPicture& picture) {
+        ShowInGameTab(1);
+        DoubleClickInGameRow(picture.setRow);
+        Window toggle = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
+        const Geometry switchArea = GeometryOf(toggle);
+        ClickAt(switchArea.x + switchArea.width / 2, switchArea.y + switchArea.height / 2);
+        Geometry g;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const Geometry& shown : ColliderPictures()) {
+                    if (shown.width != picture.width || shown.height != picture.height) continue;
+                    g = shown;
+                    return PaintedPixels(g) > g.width * g.height / 8;  // faded in
+                }
+                return false;
+            },
+            10000))
+            << "the " << picture.name << " did not fade in";
+        // The rest of the set fades in: its pictures are scenery once their colours keep still.
+        const auto colours = [&] {
+            std::vector<double> sums;
+            for (const Geometry& shown : ColliderPictures()) {
+                double sum = 0.0;
+                CountPixels(shown, [&](unsigned long pixel) {
+                    sum += double((pixel >> 16) & 0xFF) + double((pixel >> 8) & 0xFF) +
+                           double(pixel & 0xFF);
+                    return false;
+                });
+                sums.push_back(sum);
+            }
+            return sums;
+        };
+        std::vector<double> before = colours();
+        WaitUntil(
+            [&] {
+                std::this_thread::sleep_for(300ms);
+                const std::vector<double> now = colours();
+                const bool same = now == before;
+                before = now;
+                return same;
+            },
+            15000);
+        for (const Geometry& shown : ColliderPictures()) TakeScenery(shown);
+        return g;
+    }
+    // The collider pictures: mapped interface windows with automatic ids outside the panel
+    // (whose own parts have such ids too).
+    std::vector<Geometry> ColliderPictures() {
+        std::vector<Geometry> found;
+        const Window panelWindow = InterfacePanel();
+        const Geometry panel = GeometryOf(panelWindow);
+        for (Window w : FindAllMatching(
+                 [](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
+            XWindowAttributes attributes;
+            if (w == panelWindow || !XGetWindowAttributes(display_, w, &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            const Geometry g = GeometryOf(w);
+            if (g.x >= panel.x && g.y >= panel.y && g.x + g.width <= panel.x + panel.width &&
+                g.y + g.height <= panel.y + panel.height)
+                continue;
+            found.push_back(g);
+        }
+        return found;
+    }
+
+    // The panel, dragged by its title to the given top left corner.
+    Geometry MovePanel(int toX, int toY) {
+        const Window panelWindow = InterfacePanel();
+        const Geometry before = GeometryOf(panelWindow);
+        Drag(before.x + before.width / 2, before.y + 20, toX + before.width / 2, toY + 20, 10);
+        Geometry now;
+        EXPECT_TRUE(WaitUntil([&] {
+            now = GeometryOf(panelWindow);
+            return std::abs(now.x - toX) < 60 && std::abs(now.y - toY) < 60;
+        })) << "the panel went to "
+            << now.x << "," << now.y << " from " << before.x << "," << before.y;
+        return GeometryOf(panelWindow);
+    }
+};
+
+// Standing on a cloud, on the panel or across the end of a shelf, the character falls once
+// nothing holds it up any more, and stands again on the floor or on what it landed on.
+TEST_P(FootingGameTest, WhenWhatItStandsOnGoesItFallsAndStandsOnSomethingAgain) {
+    const FootingCase& c = GetParam();
+    GameFolder folder("footing", true);
+    StartGameAndChoose(folder, c.row);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.count, 500);
+    const int floorLine = standing.bottom;
+    const int screenWidth = DisplayWidth(display_, 0), screenHeight = DisplayHeight(display_, 0);
+    // Tops it may stand on at the end, besides the floor line: (top, from x, to x).
+    std::vector<std::array<int, 3>> tops;
+
+    if (c.how == SupportGoes::kPanelHidden || c.how == SupportGoes::kPanelDraggedAway) {
+        const Geometry panel = MovePanel(300, 400);
+        // The pointer rests after the drag, as a user's does, before it takes the character.
+        std::this_thread::sleep_for(500ms);
+        CarryAndDrop(window, {{static_cast<int>(standing.cx), panel.y - 250},
+                              {panel.x + panel.width / 2, panel.y - 250}});
+        // Its get-up is over once it has stood still for longer than the get-up lasts.
+        const Drawn onPanel = WaitStanding(window, standing.Height(), 4.0);
+        EXPECT_NEAR(onPanel.bottom, panel.y, 25) << "it did not stand on the panel";
+        if (c.how == SupportGoes::kPanelHidden) {
+            // The title's "-" hides the panel.
+            ClickAt(panel.x + 206 + 8, panel.y + 10 + 8);
+            ASSERT_TRUE(WaitUntil([&] {
+                return InterfacePanel() == 0 ||
+                       PaintedPixels(panel) < panel.width * panel.height / 20;
+            })) << "not hidden";
+            panelShown_ = false;
+        } else {
+            // Dragged away to the right by its left margin.
+            Drag(panel.x + 8, panel.y + panel.height / 2, panel.x + 8 + 600,
+                 panel.y + panel.height / 2, 20);
+            const Geometry away = GeometryOf(InterfacePanel());
+            tops.push_back({away.y, away.x, away.x + away.width});
+        }
+    } else {
+        const ColliderPicture& picture =
+            c.how == SupportGoes::kDroppedAcrossTheShelfsEnd ? kShelf : kCloud;
+        const Geometry g = ShowColliders(picture);
+        const int aboveY = std::max(g.y - std::max(110, 20 + standing.Height() / 2), 80);
+        const int dropX = c.how == SupportGoes::kDroppedAcrossTheShelfsEnd ? g.x + picture.right
+                                                                           : g.x + picture.dropX;
+        CarryAndDrop(
+            window,
+            {{g.x - 150, static_cast<int>(standing.cy)}, {g.x - 150, aboveY}, {dropX, aboveY}});
+        if (c.how == SupportGoes::kDroppedAcrossTheShelfsEnd) {
+            for (int top = picture.highestTop; top <= picture.lowestTop; ++top)
+                tops.push_back({g.y + top, g.x + picture.left, g.x + picture.right});
+        } else {
+            const Drawn onCloud = WaitStanding(window, standing.Height(), 4.0);
+            EXPECT_NEAR(onCloud.bottom, g.y + picture.highestTop, 25)
+                << "it did not stand on the cloud";
+            if (c.how == SupportGoes::kCollidersOff) {
+                const std::vector<Geometry> shown = ColliderPictures();
+                const Geometry switchArea = GeometryOf(FindMapped("GDI_20006"));
+                ClickAt(switchArea.x + switchArea.width / 2, switchArea.y + switchArea.height / 2);
+                // The pictures fade out: what shows there afterwards is the character.
+                EXPECT_TRUE(WaitUntil([&] {
+                    for (const Geometry& picture : shown) {
+                        if (PaintedPixels(picture) > picture.width * picture.height / 8)
+                            return false;
+                    }
+                    return true;
+                })) << "the colliders did not fade out";
+                scenery_.clear();
+            } else {
+                // Walked toward the screen's wider side, it walks off the cloud's end.
+                FocusCharacter(window);
+                const bool right = g.x + g.width / 2 < screenWidth / 2;
+                const char* key = right ? "Right" : "Left";
+                Xdotool({"keydown", key});
+                Drawn d;
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        d = Look(window);
+                        return right ? d.left > g.x + g.width : d.right < g.x;
+                    },
+                    static_cast<int>(40000 * kSlowness)))
+                    << "it did not walk off the cloud: drawn from x " << d.left << " to "
+                    << d.right;
+                Xdotool({"keyup", key});
+            }
+        }
+    }
+
+    const auto onSomething = [&](const Drawn& d) {
+        bool on = std::abs(d.bottom - floorLine) <= 12;
+        for (const auto& [top, from, to] : tops)
+            on = on || (std::abs(d.bottom - top) <= 12 && d.cx >= from && d.cx <= to);
+        return on;
+    };
+    const auto whole = [&](const Drawn& d) {
+        return d.left > 0 && d.top > 0 && d.right < screenWidth - 1 && d.bottom < screenHeight - 1;
+    };
+    // Once up and still, it comes onto what holds it up within a few seconds.
+    Drawn end = WaitStanding(window, standing.Height(), 4.0);
+    WaitUntil(
+        [&] {
+            end = Look(window);
+            return end.Height() >= standing.Height() * 85 / 100 && onSomething(end) && whole(end);
+        },
+        static_cast<int>(4000 * kSlowness));
+    std::cout << c.name << ": stands with its lowest pixel at " << end.bottom
+              << ", the floor line at " << floorLine << ", drawn from x " << end.left << " to "
+              << end.right << "\n";
+    EXPECT_TRUE(onSomething(end)) << "it stands on nothing";
+    EXPECT_TRUE(whole(end)) << "it is not whole on the screen";
+    const std::string log = folder.DebugLog();
+    for (std::size_t at = log.find("Got up on"); at != std::string::npos;
+         at = log.find("Got up on", at + 1))
+        std::cout << log.substr(at, log.find('\n', at) - at) << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Supports, FootingGameTest,
+    ::testing::Values(FootingCase{"WalksOffTheCloud", SupportGoes::kWalksOffTheCloud, 0},
+                      FootingCase{"CollidersOff", SupportGoes::kCollidersOff, 0},
+                      FootingCase{"PanelHidden", SupportGoes::kPanelHidden, 0},
+                      FootingCase{"PanelDraggedAway", SupportGoes::kPanelDraggedAway, 0},
+                      FootingCase{"NovaAcrossTheShelfsEnd", SupportGoes::kDroppedAcrossTheShelfsEnd,
+                                  2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// How the character is brought to an edge of the screen.
+enum class TowardAnEdge { kWalksLeft, kWalksRight, kWalksDown, kThrownLeft, kThrownRight };
+
+struct EdgeCase {
+    const char* name;
+    TowardAnEdge how;
+};
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
+class EdgesGameTest : public PhysicsSession, public ::testing::WithParamInterface<EdgeCase> {
+  protected:
+    EdgesGameTest() : PhysicsSession("1280x1024") {}
+
+    // Once up and still, it comes to stand whole on the screen with its lowest pixel on the
+    // floor line within a few seconds.
+    void ExpectWholeOnTheFloor(Window window, int standingHeight, int floorLine,
+                               const std::string& after) {
+        const int width = DisplayWidth(display_, 0), height = DisplayHeight(display_, 0);
+        Drawn d = WaitStanding(window, standingHeight);
+        WaitUntil(
+            [&] {
+                d = Look(window);
+                return d.Height() >= standingHeight * 85 / 100 && d.left > 0 && d.top > 0 &&
+                       d.right < width - 1 && d.bottom < height - 1 &&
+                       std::abs(d.bottom - floorLine) <= 12;
+            },
+            static_cast<int>(4000 * kSlowness));
+        std::cout << after << ": drawn from " << d.left << "," << d.top << " to " << d.right << ","
+                  << d.bottom << ", the floor line at " << floorLine << "\n";
+        EXPECT_TRUE(d.left > 0 && d.top > 0 && d.right < width - 1 && d.bottom < height - 1)
+            << after << ": it is not whole on the screen";
+        EXPECT_NEAR(d.bottom, floorLine, 12) << after << ": it does not stand on the floor";
+    }
+};
+
+// Walked into a side or down, or thrown against a side, it ends up standing whole on the
+// screen, on the floor.
+TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheScreen) {
+    const EdgeCase& c = GetParam();
+    GameFolder folder("edges");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.count, 500);
+    const int floorLine = standing.bottom;
+
+    if (c.how == TowardAnEdge::kThrownLeft || c.how == TowardAnEdge::kThrownRight) {
+        const int side = c.how == TowardAnEdge::kThrownLeft ? -1 : 1;
+        std::mt19937 random(25);
+        for (int throwNumber = 1; throwNumber <= 10; ++throwNumber) {
+            const Drawn from = WaitStanding(window, standing.Height());
+            const int x = static_cast<int>(from.cx), y = static_cast<int>(from.cy);
+            const int speed = std::uniform_int_distribution<int>(20, 60)(random);
+            const int lift = std::uniform_int_distribution<int>(0, 30)(random);
+            MovePointer(x, y);
+            std::this_thread::sleep_for(100ms);
+            Button(true);
+            std::this_thread::sleep_for(300ms * kSlowness);
+            for (int i = 1; i <= 10; ++i) {
+                MovePointer(x + side * speed * i, y - lift * i);
+                std::this_thread::sleep_for(25ms);
+            }
+            Button(false);
+            ExpectWholeOnTheFloor(window, standing.Height(), floorLine,
+                                  "throw " + std::to_string(throwNumber));
+        }
+        return;
+    }
+
+    FocusCharacter(window);
+    const char* key = c.how == TowardAnEdge::kWalksLeft    ? "Left"
+                      : c.how == TowardAnEdge::kWalksRight ? "Right"
+                                                           : "Down";
+    Xdotool({"keydown", key});
+    if (c.how == TowardAnEdge::kWalksDown) {
+        // Held for ten seconds, however far that would take it.
+        std::this_thread::sleep_for(10s);
+    } else {
+        // Held until it has stopped at the edge: its picture keeps its place for 2 s.
+        Drawn last = Look(window);
+        auto since = Clock::now();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const Drawn now = Look(window);
+                if (std::abs(now.left - last.left) > 3 || std::abs(now.right - last.right) > 3)
+                    since = Clock::now();
+                last = now;
+                return Seconds(since) > 2.0;
+            },
+            static_cast<int>(60000 * kSlowness)))
+            << "it never stopped";
+    }
+    Xdotool({"keyup", key});
+    ExpectWholeOnTheFloor(window, standing.Height(), floorLine, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, EdgesGameTest,
+                         ::testing::Values(EdgeCase{"WalksLeft", TowardAnEdge::kWalksLeft},
+                                           EdgeCase{"WalksRight", TowardAnEdge::kWalksRight},
+                                           EdgeCase{"WalksDown", TowardAnEdge::kWalksDown},
+                                           EdgeCase{"ThrownLeft", TowardAnEdge::kThrownLeft},
+                                           EdgeCase{"ThrownRight", TowardAnEdge::kThrownRight}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Pressed against the top of the screen by antigravity, it rests on nothing it could stand on:
+// it never gets up there.
+TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
+    GameFolder folder("ceiling");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.count, 500);
+
+    const Geometry knob = GeometryOf(FindMapped("GDI_20009"));
+    Drag(knob.x + knob.width / 2, knob.y + knob.height / 2, knob.x + 300, knob.y + knob.height / 2,
+         10);
+    Drawn risen;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            risen = Look(window);
+            return risen.count > 500 && risen.top < 60;
+        },
+        static_cast<int>(8000 * kSlowness)))
+        << "it did not rise: its top stays at " << risen.top;
+    // Ten seconds at the top, looked at all the while: its standing shape against the top, held
+    // for a second, is the idle of a figure that got up there.
+    const auto start = Clock::now();
+    auto standingSince = Clock::now();
+    bool wasStanding = false;
+    double longestStanding = 0.0;
+    while (Seconds(start) < 10.0 * kSlowness) {
+        const Drawn now = Look(window);
+        // The top may cut off a part of its head.
+        const bool standingShape =
+            now.count > 500 && now.top <= 0 && now.Height() >= standing.Height() * 6 / 10 &&
+            now.Height() <= standing.Height() + 8 && std::abs(now.Width() - standing.Width()) <= 8;
+        if (standingShape && !wasStanding) standingSince = Clock::now();
+        wasStanding = standingShape;
+        if (standingShape) longestStanding = std::max(longestStanding, Seconds(standingSince));
+        std::this_thread::sleep_for(20ms);
+    }
+    std::cout << "at the top: in its standing shape, cut by the top, for at most "
+              << longestStanding << " s\n";
+    EXPECT_LT(longestStanding, 1.0) << "it stood up against the top of the screen";
+    EXPECT_EQ(folder.DebugLog().find("Got up on"), std::string::npos) << "it got up in the air";
+}
+
+}  // namespace
+
+namespace {
+
+// Kicked into the distance it lands there, small; once up it comes back to its floor place's
+// depth, its own size, without a "Reset".
+TEST_F(PhysicsPlayTest, KickedIntoTheDistanceItComesBackToItsOwnSize) {
+    GameFolder folder("kick-back");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.count, 500);
+
+    MovePointer(static_cast<int>(standing.cx), static_cast<int>(standing.cy));
+    std::this_thread::sleep_for(200ms);
+    XTestFakeButtonEvent(display_, 2, True, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(200ms);
+    XTestFakeButtonEvent(display_, 2, False, CurrentTime);
+    XFlush(display_);
+    const auto kicked = Clock::now();
+    Drawn small;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            small = Look(window);
+            return small.count > 0 && small.count < standing.count * 3 / 4;
+        },
+        static_cast<int>(3000 * kSlowness)))
+        << "not kicked away";
+    // Back upright at its own height, and still.
+    Drawn back;
+    const bool cameBack = WaitUntil(
+        [&] {
+            back = WaitStill(window, 0.5, 5.0, false);
+            return std::abs(back.Height() - standing.Height()) <= standing.Height() / 10;
+        },
+        static_cast<int>(30000 * kSlowness));
+    std::cout << "kicked: " << small.count << " pixels of " << standing.count
+              << " at the smallest seen; back to " << back.Height() << " px of "
+              << standing.Height() << " after " << Seconds(kicked) << " s\n";
+    EXPECT_TRUE(cameBack) << "it stays " << back.Height() << " px tall";
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+#pragma once
+
+// What holds up the character where it stands.
+enum class Footing { kNothing, kFloor, kObstacle };
