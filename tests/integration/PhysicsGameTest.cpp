@@ -1187,7 +1187,7 @@ class FootingGameTest : public PhysicsSession, public ::testing::WithParamInterf
 // nothing holds it up any more, and stands again on the floor or on what it landed on.
 TEST_P(FootingGameTest, WhenWhatItStandsOnGoesItFallsAndStandsOnSomethingAgain) {
     const FootingCase& c = GetParam();
-    GameFolder folder("footing", true);
+    GameFolder folder("footing");
     StartGameAndChoose(folder, c.row);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
