@@ -48,6 +48,20 @@ struct Drawn {
     double contrast = 0.0;
 };
 
+// A default collider picture and where a character can rest on it, in the picture's pixels:
+// the columns of its regions and the highest and lowest of their tops.
+struct ColliderPicture {
+    const char* name;
+    int setRow;  // its set's row in the "Colliders" tab (sets in name order)
+    int width, height;
+    int dropX;  // where the character is let go
+    int left, right, highestTop, lowestTop;
+};
+// The plank, the books' tops and the pot: it may lie on any of them, or across.
+const ColliderPicture kShelf{"shelf", 1, 260, 120, 145, 4, 256, 20, 82};
+// The cloud's flat top between its big end puffs.
+const ColliderPicture kCloud{"cloud", 0, 440, 120, 220, 49, 391, 26, 26};
+
 class PhysicsSession : public GameSessionTest {
   protected:
     explicit PhysicsSession(const std::string& screen) : GameSessionTest(screen) {}
@@ -282,6 +296,81 @@ class PhysicsSession : public GameSessionTest {
             XGetInputFocus(display_, &focus, &revert);
             return focus == window;
         })) << "the click did not give the character the keyboard";
+    }
+
+    // Switches the given set of collider pictures on and returns the picture of the given size
+    // once it has faded in. The set's pictures are then scenery.
+    Geometry ShowColliders(const ColliderPicture& picture, Window character) {
+        ShowInGameTab(1);
+        DoubleClickInGameRow(picture.setRow);
+        Window toggle = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
+        const Geometry switchArea = GeometryOf(toggle);
+        ClickAt(switchArea.x + switchArea.width / 2, switchArea.y + switchArea.height / 2);
+        Geometry g;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const Geometry& shown : ColliderPictures()) {
+                    if (shown.width != picture.width || shown.height != picture.height) continue;
+                    g = shown;
+                    return PaintedPixels(g) > g.width * g.height / 8;  // faded in
+                }
+                return false;
+            },
+            10000))
+            << "the " << picture.name << " did not fade in";
+        // The rest of the set fades in: its pictures are taken once they have stayed the same
+        // for half a second, a dozen frames (outside the character's window, where the idle
+        // moves).
+        const Geometry drawn = GeometryOf(character);
+        std::vector<unsigned long> previous;
+        auto sameSince = Clock::now();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                std::vector<unsigned long> now;
+                for (const Geometry& shown : ColliderPictures()) {
+                    XImage* image = XGetImage(display_, DefaultRootWindow(display_), shown.x,
+                                              shown.y, unsigned(shown.width),
+                                              unsigned(shown.height), AllPlanes, ZPixmap);
+                    if (!image) return false;
+                    for (int y = 0; y < shown.height; ++y) {
+                        for (int x = 0; x < shown.width; ++x) {
+                            const bool onCharacter =
+                                shown.x + x >= drawn.x && shown.x + x < drawn.x + drawn.width &&
+                                shown.y + y >= drawn.y && shown.y + y < drawn.y + drawn.height;
+                            if (!onCharacter) now.push_back(XGetPixel(image, x, y));
+                        }
+                    }
+                    XDestroyImage(image);
+                }
+                if (now != previous) sameSince = Clock::now();
+                previous = std::move(now);
+                return Seconds(sameSince) >= 0.5;
+            },
+            static_cast<int>(10000 * kSlowness)))
+            << "the collider set kept changing";
+        for (const Geometry& shown : ColliderPictures()) TakeScenery(shown);
+        return g;
+    }
+    // The collider pictures: mapped interface windows with automatic ids outside the panel
+    // (whose own parts have such ids too).
+    std::vector<Geometry> ColliderPictures() {
+        std::vector<Geometry> found;
+        const Window panelWindow = InterfacePanel();
+        const Geometry panel = GeometryOf(panelWindow);
+        for (Window w : FindAllMatching(
+                 [](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
+            XWindowAttributes attributes;
+            if (w == panelWindow || !XGetWindowAttributes(display_, w, &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            const Geometry g = GeometryOf(w);
+            if (g.x >= panel.x && g.y >= panel.y && g.x + g.width <= panel.x + panel.width &&
+                g.y + g.height <= panel.y + panel.height)
+                continue;
+            found.push_back(g);
+        }
+        return found;
     }
 
     std::vector<std::pair<Geometry, std::vector<unsigned long>>> scenery_;
@@ -847,20 +936,6 @@ TEST_F(PhysicsPlayTest, KickedJustBeforeARestartOrAColliderSwitchItStandsAgainAn
 
 namespace {
 
-// A default collider picture and where a character can rest on it, in the picture's pixels:
-// the columns of its regions and the highest and lowest of their tops.
-struct ColliderPicture {
-    const char* name;
-    int setRow;  // its set's row in the "Colliders" tab (sets in name order)
-    int width, height;
-    int dropX;  // where the character is let go
-    int left, right, highestTop, lowestTop;
-};
-// The plank, the books' tops and the pot: it may lie on any of them, or across.
-const ColliderPicture kShelf{"shelf", 1, 260, 120, 145, 4, 256, 20, 82};
-// The cloud's flat top between its big end puffs.
-const ColliderPicture kCloud{"cloud", 0, 440, 120, 220, 49, 391, 26, 26};
-
 struct DropOnto {
     const ColliderPicture* picture;
     const char* character;
@@ -907,69 +982,7 @@ TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
     WaitStill(window, 1.0, 20.0);
-    ShowInGameTab(1);
-    DoubleClickInGameRow(picture.setRow);
-    Window toggle = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
-    const Geometry switchArea = GeometryOf(toggle);
-    ClickAt(switchArea.x + switchArea.width / 2, switchArea.y + switchArea.height / 2);
-
-    // The collider pictures: mapped interface windows with automatic ids besides the panel.
-    const auto pictures = [&] {
-        std::vector<Geometry> found;
-        const Window panel = InterfacePanel();
-        for (Window w : FindAllMatching(
-                 [](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
-            XWindowAttributes attributes;
-            if (w != panel && XGetWindowAttributes(display_, w, &attributes) &&
-                attributes.map_state == IsViewable)
-                found.push_back(GeometryOf(w));
-        }
-        return found;
-    };
-    Geometry g;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const Geometry& shown : pictures()) {
-                if (shown.width != picture.width || shown.height != picture.height) continue;
-                g = shown;
-                return PaintedPixels(g) > g.width * g.height / 8;  // faded in
-            }
-            return false;
-        },
-        10000))
-        << "the " << picture.name << " did not fade in";
-    // The rest of the set fades in: its pictures are taken once they have stayed the same for
-    // half a second, a dozen frames (outside the character's window, where the idle moves).
-    const Geometry character = GeometryOf(window);
-    std::vector<unsigned long> previous;
-    auto sameSince = Clock::now();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            std::vector<unsigned long> now;
-            for (const Geometry& shown : pictures()) {
-                XImage* image =
-                    XGetImage(display_, DefaultRootWindow(display_), shown.x, shown.y,
-                              unsigned(shown.width), unsigned(shown.height), AllPlanes, ZPixmap);
-                if (!image) return false;
-                for (int y = 0; y < shown.height; ++y) {
-                    for (int x = 0; x < shown.width; ++x) {
-                        const bool onCharacter = shown.x + x >= character.x &&
-                                                 shown.x + x < character.x + character.width &&
-                                                 shown.y + y >= character.y &&
-                                                 shown.y + y < character.y + character.height;
-                        if (!onCharacter) now.push_back(XGetPixel(image, x, y));
-                    }
-                }
-                XDestroyImage(image);
-            }
-            if (now != previous) sameSince = Clock::now();
-            previous = std::move(now);
-            return Seconds(sameSince) >= 0.5;
-        },
-        static_cast<int>(10000 * kSlowness)))
-        << "the collider set kept changing";
-    for (const Geometry& shown : pictures()) TakeScenery(shown);
+    const Geometry g = ShowColliders(picture, window);
 
     const Drawn standing = Look(window);
     // Up beside the picture, not through it, then across above it, the feet well clear.
@@ -1099,75 +1112,6 @@ class FootingGameTest : public PhysicsSession, public ::testing::WithParamInterf
   protected:
     FootingGameTest() : PhysicsSession("1280x1024") {}
 
-    // Switches the given set of collider pictures on; the picture of the given size once it
-    // has faded in. The set's pictures are then scenery.
-    Geometry ShowColliders(const ColliderPicture& picture) {
-        ShowInGameTab(1);
-        DoubleClickInGameRow(picture.setRow);
-        Window toggle = 0;
-        EXPECT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
-        const Geometry switchArea = GeometryOf(toggle);
-        ClickAt(switchArea.x + switchArea.width / 2, switchArea.y + switchArea.height / 2);
-        Geometry g;
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                for (const Geometry& shown : ColliderPictures()) {
-                    if (shown.width != picture.width || shown.height != picture.height) continue;
-                    g = shown;
-                    return PaintedPixels(g) > g.width * g.height / 8;  // faded in
-                }
-                return false;
-            },
-            10000))
-            << "the " << picture.name << " did not fade in";
-        // The rest of the set fades in: its pictures are scenery once their colours keep still.
-        const auto colours = [&] {
-            std::vector<double> sums;
-            for (const Geometry& shown : ColliderPictures()) {
-                double sum = 0.0;
-                CountPixels(shown, [&](unsigned long pixel) {
-                    sum += double((pixel >> 16) & 0xFF) + double((pixel >> 8) & 0xFF) +
-                           double(pixel & 0xFF);
-                    return false;
-                });
-                sums.push_back(sum);
-            }
-            return sums;
-        };
-        std::vector<double> before = colours();
-        WaitUntil(
-            [&] {
-                std::this_thread::sleep_for(300ms);
-                const std::vector<double> now = colours();
-                const bool same = now == before;
-                before = now;
-                return same;
-            },
-            15000);
-        for (const Geometry& shown : ColliderPictures()) TakeScenery(shown);
-        return g;
-    }
-    // The collider pictures: mapped interface windows with automatic ids outside the panel
-    // (whose own parts have such ids too).
-    std::vector<Geometry> ColliderPictures() {
-        std::vector<Geometry> found;
-        const Window panelWindow = InterfacePanel();
-        const Geometry panel = GeometryOf(panelWindow);
-        for (Window w : FindAllMatching(
-                 [](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
-            XWindowAttributes attributes;
-            if (w == panelWindow || !XGetWindowAttributes(display_, w, &attributes) ||
-                attributes.map_state != IsViewable)
-                continue;
-            const Geometry g = GeometryOf(w);
-            if (g.x >= panel.x && g.y >= panel.y && g.x + g.width <= panel.x + panel.width &&
-                g.y + g.height <= panel.y + panel.height)
-                continue;
-            found.push_back(g);
-        }
-        return found;
-    }
-
     // The panel, dragged by its title to the given top left corner.
     Geometry MovePanel(int toX, int toY) {
         const Window panelWindow = InterfacePanel();
@@ -1225,7 +1169,7 @@ TEST_P(FootingGameTest, WhenWhatItStandsOnGoesItFallsAndStandsOnSomethingAgain) 
     } else {
         const ColliderPicture& picture =
             c.how == SupportGoes::kDroppedAcrossTheShelfsEnd ? kShelf : kCloud;
-        const Geometry g = ShowColliders(picture);
+        const Geometry g = ShowColliders(picture, window);
         const int aboveY = std::max(g.y - std::max(110, 20 + standing.Height() / 2), 80);
         const int dropX = c.how == SupportGoes::kDroppedAcrossTheShelfsEnd ? g.x + picture.right
                                                                            : g.x + picture.dropX;
