@@ -171,9 +171,11 @@ class PhysicsSession : public GameSessionTest {
         const double full = samples.back().second;
         ASSERT_GT(full, 0.0) << "nothing shows after the fade";
         // Alpha climbs 180 a second: a fifth of full at about 0.28 s, full at about 1.42 s.
+        // Measured from the last faint picture: what showed before it (under the sanitizers a
+        // screen change may show the figure a moment before its fade starts) is no fade.
         double faintUntil = -1.0, fullFrom = -1.0;
         for (const auto& [t, contrast] : samples) {
-            if (contrast < 0.2 * full) faintUntil = t;
+            if (contrast < 0.2 * full) faintUntil = t, fullFrom = -1.0;
             if (fullFrom < 0.0 && faintUntil >= 0.0 && contrast >= 0.95 * full) fullFrom = t;
         }
         std::cout << "fade-in: faint until " << faintUntil << " s, full from " << fullFrom
