@@ -29,18 +29,6 @@ using namespace std::chrono_literals;
 
 class GameTest : public GameSessionTest {
   protected:
-    // The window's own pixels.
-    std::vector<unsigned long> Picture(Window window) {
-        std::vector<unsigned long> pixels;
-        const Geometry g = GeometryOf(window);
-        XImage* image = XGetImage(display_, window, 0, 0, unsigned(g.width), unsigned(g.height),
-                                  AllPlanes, ZPixmap);
-        if (!image) return pixels;
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x) pixels.push_back(XGetPixel(image, x, y));
-        XDestroyImage(image);
-        return pixels;
-    }
     // Chooses the first playlist in the character's popup menu (the menu lists the playlists
     // first); true once the log shows `line`.
     bool PlayFirstPlaylist(Window character, const GameFolder& folder, const std::string& line) {
@@ -245,10 +233,10 @@ TEST_F(GameTest, TheCharacterKeepsMovingThroughTheRebuildOfAHandedOverPack) {
     ASSERT_TRUE(WaitUntil([&] { return !daemon.Received().empty(); }, 60000)) << folder.DebugLog();
     EXPECT_EQ(daemon.Received()[0].body, "New Gear have been installed");
     for (int change = 0; change < 3; ++change) {
-        const auto before = Picture(character);
+        const auto before = WindowPixels(character);
         EXPECT_TRUE(WaitUntil(
             [&] {
-                const auto now = Picture(character);
+                const auto now = WindowPixels(character);
                 return !now.empty() && now != before;
             },
             10000))

@@ -88,18 +88,6 @@ class ManagementWindowTest : public GameSessionTest {
         XSendEvent(display_, window, False, NoEventMask, &event);
         XFlush(display_);
     }
-    // The desktop window's own pixels.
-    std::vector<unsigned long> ReadBack(Window window) {
-        std::vector<unsigned long> pixels;
-        Geometry g = GeometryOf(window);
-        XImage* image = XGetImage(display_, window, 0, 0, unsigned(g.width), unsigned(g.height),
-                                  AllPlanes, ZPixmap);
-        if (!image) return pixels;
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x) pixels.push_back(XGetPixel(image, x, y));
-        XDestroyImage(image);
-        return pixels;
-    }
     // Starts the game and opens the management window with the interface's "Manage" button.
     Window OpenManagementWindow(const GameFolder& folder,
                                 const std::vector<std::string>& env = {}) {
@@ -391,8 +379,8 @@ TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitCloses
     Window dialog = OpenCreatePlaylistDialog(frame);
     ASSERT_NE(dialog, 0u);
     // The character's frames go on: its window's pixels change while the dialog is open.
-    auto first = ReadBack(character);
-    EXPECT_TRUE(WaitUntil([&] { return ReadBack(character) != first; }, 10000))
+    auto first = WindowPixels(character);
+    EXPECT_TRUE(WaitUntil([&] { return WindowPixels(character) != first; }, 10000))
         << "the character froze while the dialog was open";
     // A name typed and confirmed makes the playlist; the game saves it at its end.
     Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
@@ -417,8 +405,8 @@ TEST_F(ManagementWindowTest, ASwitchChosenWhileTheTrayInstallDialogIsOpenClosesI
     TrayMenu({"Up", "Up", "Return"});  // "Install Gear Pack"
     Window dialog = WaitForTitled("Open gear pack");
     ASSERT_NE(dialog, 0u);
-    auto first = ReadBack(character);
-    EXPECT_TRUE(WaitUntil([&] { return ReadBack(character) != first; }, 10000))
+    auto first = WindowPixels(character);
+    EXPECT_TRUE(WaitUntil([&] { return WindowPixels(character) != first; }, 10000))
         << "the character froze while the dialog was open";
     // "Select Glimmeron", then the second character.
     TrayMenu({"Down", "Down", "Down", "Down", "Down", "Right", "Down", "Return"});
@@ -1160,9 +1148,9 @@ TEST_F(ManagementWindowTest, RunsAfterItShowedKeepPlaying) {
         ++waves;
         EXPECT_TRUE(WaitUntil([&] { return Starts(folder.DebugLog(), 0, "wave") >= waves; }))
             << "key 1 did not play the first action";
-        const auto first = ReadBack(character);
+        const auto first = WindowPixels(character);
         EXPECT_TRUE(WaitUntil([&] {
-            const auto now = ReadBack(character);
+            const auto now = WindowPixels(character);
             return !now.empty() && now != first;
         })) << "the character stood still";
         EXPECT_TRUE(game_->Running());
@@ -1222,7 +1210,7 @@ class DefaultPacksPagesTest : public ManagementWindowTest {
     Colour OwnColour(Window character) {
         Colour sum;
         int count = 0;
-        for (unsigned long pixel : ReadBack(character)) {
+        for (unsigned long pixel : WindowPixels(character)) {
             if ((pixel >> 24) != 0xFF || (pixel & 0xFFFFFF) == 0xFFFFFF) continue;
             sum.r += (pixel >> 16) & 0xFF;
             sum.g += (pixel >> 8) & 0xFF;
@@ -1238,7 +1226,7 @@ class DefaultPacksPagesTest : public ManagementWindowTest {
                  [](const std::string& name) { return name.rfind("GDI_AUTO_", 0) == 0; })) {
             const Geometry g = GeometryOf(window);
             if (!Shown(window) || g.width != width || g.height != height) continue;
-            const auto pixels = ReadBack(window);
+            const auto pixels = WindowPixels(window);
             const long painted = std::count_if(pixels.begin(), pixels.end(),
                                                [](unsigned long pixel) { return pixel != 0; });
             if (painted > long(width) * height / 8) return true;
@@ -1305,7 +1293,7 @@ TEST_F(DefaultPacksPagesTest, OnAFreshDataFolderThePagesListTheDefaultPacksAndKe
         10000))
         << "Sparkle Show did not play with its sound";
     const auto balloon = [&] {
-        const auto pixels = ReadBack(character);
+        const auto pixels = WindowPixels(character);
         return std::count_if(pixels.begin(), pixels.end(),
                              [](unsigned long pixel) { return IsBalloonRed(pixel & 0xFFFFFF); });
     };

@@ -192,6 +192,18 @@ unsigned long GameSessionTest::DesktopColour() {
     return desktop;
 }
 
+std::vector<unsigned long> GameSessionTest::WindowPixels(Window window) {
+    std::vector<unsigned long> pixels;
+    const Geometry g = GeometryOf(window);
+    XImage* image = XGetImage(display_, window, 0, 0, unsigned(g.width), unsigned(g.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+}
+
 int GameSessionTest::PaintedPixels(const Geometry& area) {
     const unsigned long desktop = DesktopColour();
     return CountPixels(area, [desktop](unsigned long pixel) { return pixel != desktop; });

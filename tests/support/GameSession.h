@@ -74,6 +74,8 @@ class GameSessionTest : public ::testing::Test {
     unsigned long DesktopColour();
     // Pixels that differ from the desktop.
     int PaintedPixels(const Geometry& area);
+    // The window's own pixels, row by row (empty when it cannot be read).
+    std::vector<unsigned long> WindowPixels(Window window);
     // The mean colour of the character's painted pixels (everything but the desktop).
     Colour CharacterColour(Window character);
     void Xdotool(std::vector<std::string> arguments);
