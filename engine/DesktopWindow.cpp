@@ -61,15 +61,21 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
         }
     } else {
         LogText("Install file request for a content pack: " + path);
-        PackInstallProblem problem;
-        if (InstallGearPack(NarrowToWide(path), Application::instance, true, engine.selectedName,
-                            &problem)) {
-            if (GdiComponents::instance) GdiComponents::instance->RescanCatalogue();
-            ShowBalloon(L"New Gear have been installed");
-        } else if (problem.failure != PackInstallFailure::kNone) {
-            // The user asked for it: a refusal is told the way a success is.
-            ShowBalloon(PackInstallProblemText(problem).c_str());
-        }
+        GdiComponents* gdi = GdiComponents::instance;
+        if (gdi == nullptr) return;
+        // Copying and reading the pack run off the engine lock; the balloon comes once the
+        // catalogue shows the pack, or says why it was refused.
+        CataloguePackWork work;
+        work.packPath = NarrowToWide(path);
+        work.taken = [](const CataloguePackOutcome& outcome) {
+            if (outcome.installed) {
+                ShowBalloon(L"New Gear have been installed");
+            } else if (outcome.problem.failure != PackInstallFailure::kNone) {
+                // The user asked for it: a refusal is told the way a success is.
+                ShowBalloon(PackInstallProblemText(outcome.problem).c_str());
+            }
+        };
+        gdi->TakePack(std::move(work));
     }
 }
 

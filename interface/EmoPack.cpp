@@ -82,8 +82,8 @@ struct PackModels {
         std::string reason;
     };
     std::map<FileIdentity, Verdict> verdicts;
-    std::map<FileIdentity, int> animationSets;
-    std::map<AttachmentKey, std::string> attachments;  // the attachment's name
+    std::map<FileIdentity, int> modelIndices;
+    std::map<AttachmentKey, int> attachments;  // index into the plan's attachments
 
     // A pack's model is loaded only once it loaded in the checking process.
     bool Safe(const std::string& path, const char* what) {
@@ -102,14 +102,20 @@ struct PackModels {
         }
         return verdict.passed;
     }
-    int AnimationSet(AnimatedMesh& mesh, const std::string& path) {
+    // The model file's place in the plan: one per file, whichever spelling names it.
+    int ModelIndex(PlannedEmoPack& pack, const std::string& path) {
         const std::optional<FileIdentity> file = IdentifyFile(path);
-        if (!file) return mesh.ImportAnimationSets(NarrowToWide(path));
-        const auto [known, added] = animationSets.try_emplace(*file, -1);
-        if (added) known->second = mesh.ImportAnimationSets(NarrowToWide(path));
-        return known->second;
+        if (file) {
+            const auto known = modelIndices.find(*file);
+            if (known != modelIndices.end()) return known->second;
+            modelIndices.emplace(*file, static_cast<int>(pack.models.size()));
+        }
+        pack.models.push_back(path);
+        return static_cast<int>(pack.models.size()) - 1;
     }
 };
+
+bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
 
 bool IsEmo(const AnimationSegment* segment) {
     return segment != nullptr && !segment->clusterName.empty();
@@ -117,25 +123,30 @@ bool IsEmo(const AnimationSegment* segment) {
 
 }  // namespace
 
-void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
-                             const std::wstring& packName, const std::wstring& fileName,
-                             std::uint64_t packDate, bool fromDefaultPack) {
-    if (!character.mesh || !character.behavior) return;
+PlannedEmoPack PlanClusterAnimationXml(const std::wstring& folder, const std::wstring& packName,
+                                       const std::wstring& fileName, std::uint64_t packDate,
+                                       bool fromDefaultPack, const std::atomic<bool>* stop) {
+    PlannedEmoPack pack;
+    pack.folder = folder;
+    pack.packName = packName;
+    pack.packDate = packDate;
+    pack.fromDefaultPack = fromDefaultPack;
     const std::string folderA = WideToNarrow(folder);
     const std::string path = WideToNarrow(folder + fileName);
     XmlFile document;
     if (!document.Load(path)) {
         LogText("Emo file not read: " + path);
-        return;
+        return pack;
     }
     const tinyxml2::XMLElement* animations = document.FirstChildElement("animations");
-    if (animations == nullptr) return;
+    if (animations == nullptr) return pack;
     const std::string packNameA = WideToNarrow(packName);
     PackBudget budget(packNameA);
     PackModels models;
     int attachmentCounter = 0;
     for (const tinyxml2::XMLElement* item = animations->FirstChildElement("animation"); item;
          item = item->NextSiblingElement()) {
+        if (Stopped(stop)) return pack;
         const char* name = item->Attribute("name");
         const char* model = item->Attribute("model");
         if (name == nullptr || !PackFileName(model)) continue;
@@ -145,12 +156,8 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
         }
         if (!budget.TakeAnimation() || !budget.TakeModel(folderA + model)) continue;
         // The emo's own model first: an emo left out adds no attachment.
-        int set = -1;
-        if (models.Safe(folderA + model, "Emo")) {
-            set = models.AnimationSet(*character.mesh, folderA + model);
-            if (set < 0) LogText("Emo left out, its model does not load: " + folderA + model);
-        }
-        auto segment = std::make_unique<AnimationSegment>();
+        const bool modelSafe = models.Safe(folderA + model, "Emo");
+        PlannedEmo emo;
         for (const tinyxml2::XMLElement* attachment = item->FirstChildElement("attachment");
              attachment; attachment = attachment->NextSiblingElement("attachment")) {
             const char* mesh = attachment->Attribute("model");
@@ -159,7 +166,7 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
             // The counter runs over every attachment of the file, those of emos left out too.
             const std::string attachmentName =
                 std::string(name) + packNameA + mesh + IntToString(attachmentCounter++);
-            if (set < 0) continue;
+            if (!modelSafe || Stopped(stop)) continue;
             const std::string meshPath = folderA + mesh;
             const std::optional<FileIdentity> file = IdentifyFile(meshPath);
             const AttachmentKey key{file.value_or(FileIdentity{}), bone,
@@ -171,38 +178,102 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
             if (shared == models.attachments.end() || !file) {
                 if (!budget.TakeAttachment() || !budget.TakeAttachmentModel(meshPath)) continue;
                 if (!models.Safe(meshPath, "Attachment")) continue;
-                character.mesh->AddAttachment(bone, attachmentName, meshPath, key.position,
-                                              key.rotation, 1.0f, false);
-                shared = models.attachments.insert_or_assign(key, attachmentName).first;
+                pack.attachments.push_back(
+                    {attachmentName, bone, meshPath, key.position, key.rotation});
+                shared = models.attachments
+                             .insert_or_assign(key, static_cast<int>(pack.attachments.size()) - 1)
+                             .first;
             }
-            segment->attachments.push_back({shared->second,
-                                            DoubleAttribute(*attachment, "showTime"),
-                                            DoubleAttribute(*attachment, "hideTime")});
+            emo.attachments.push_back({shared->second, DoubleAttribute(*attachment, "showTime"),
+                                       DoubleAttribute(*attachment, "hideTime")});
         }
-        if (set < 0) continue;
-        segment->segmentName = NarrowToWide(model);
-        segment->name = NarrowToWide(name);
-        segment->modelFile = NarrowToWide(model);
-        segment->clusterName = packName;
-        segment->animationSet = set;
-        segment->startTime = 0.0;
-        segment->endTime = DoubleAttribute(*item, "duration");
-        segment->transitionOutTime = kEmoTransitionOut;
-        segment->packDate = packDate;
-        segment->fromDefaultPack = fromDefaultPack;
+        if (!modelSafe) continue;
+        emo.name = name;
+        emo.model = model;
+        emo.modelIndex = models.ModelIndex(pack, folderA + model);
+        emo.duration = DoubleAttribute(*item, "duration");
         if (const char* sound = item->Attribute("sound");
             PackFileName(sound) && budget.TakeSound(folderA + sound)) {
-            segment->sound = sound;
+            emo.sound = sound;
+        }
+        pack.emos.push_back(std::move(emo));
+    }
+    return pack;
+}
+
+void AddPlannedEmos(Character& character, const PlannedEmoPack& pack) {
+    if (!character.mesh || !character.behavior) return;
+    const std::string folderA = WideToNarrow(pack.folder);
+    std::vector<std::optional<int>> sets(pack.models.size());
+    std::vector<bool> attached(pack.attachments.size(), false);
+    for (const PlannedEmo& emo : pack.emos) {
+        std::optional<int>& set = sets[emo.modelIndex];
+        if (!set)
+            set = character.mesh->ImportAnimationSets(NarrowToWide(pack.models[emo.modelIndex]));
+        if (*set < 0) {
+            LogText("Emo left out, its model does not load: " + folderA + emo.model);
+            continue;
+        }
+        auto segment = std::make_unique<AnimationSegment>();
+        for (const PlannedEmo::Shown& shown : emo.attachments) {
+            const PlannedAttachment& attachment = pack.attachments[shown.attachment];
+            if (!attached[shown.attachment]) {
+                character.mesh->AddAttachment(attachment.bone, attachment.name,
+                                              attachment.modelPath, attachment.position,
+                                              attachment.rotation, 1.0f, false);
+                attached[shown.attachment] = true;
+            }
+            segment->attachments.push_back({attachment.name, shown.showTime, shown.hideTime});
+        }
+        segment->segmentName = NarrowToWide(emo.model);
+        segment->name = NarrowToWide(emo.name);
+        segment->modelFile = NarrowToWide(emo.model);
+        segment->clusterName = pack.packName;
+        segment->animationSet = *set;
+        segment->startTime = 0.0;
+        segment->endTime = emo.duration;
+        segment->transitionOutTime = kEmoTransitionOut;
+        segment->packDate = pack.packDate;
+        segment->fromDefaultPack = pack.fromDefaultPack;
+        if (!emo.sound.empty()) {
+            segment->sound = emo.sound;
             if (SoundManager* sounds = SoundManager::instance)
                 sounds->LoadSound(static_cast<SoundId>(kSegmentSoundBase + segment->id),
-                                  NarrowToWide(folderA + sound), false);
+                                  NarrowToWide(folderA + emo.sound), false);
         }
         character.behavior->segments.push_back(std::move(segment));
     }
 }
 
-void ScanEmoPacks(Character& character, const std::wstring& clustersFolder,
-                  const std::wstring& cacheFolder) {
+void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
+                             const std::wstring& packName, const std::wstring& fileName,
+                             std::uint64_t packDate, bool fromDefaultPack) {
+    if (!character.mesh || !character.behavior) return;
+    AddPlannedEmos(character,
+                   PlanClusterAnimationXml(folder, packName, fileName, packDate, fromDefaultPack));
+}
+
+EmoPackPlan PlanEmoPacks(const std::wstring& clustersFolder, const std::wstring& cacheFolder,
+                         const std::atomic<bool>* stop) {
+    EmoPackPlan plan;
+    // Each pack reads only its own files: a fresh folder per pack, the last rebuild's gone.
+    FreshCacheFolder(cacheFolder, "emos");
+    for (const std::string& packPath : ListPackFiles(clustersFolder)) {
+        if (Stopped(stop)) break;
+        const std::wstring packPathW = NarrowToWide(packPath);
+        if (!PackHasInfo(packPathW, cacheFolder)) continue;
+        if (ListZipEntries(packPath, "Animation.xml").empty()) continue;
+        const bool fromDefault = !ListZipEntries(packPath, "default").empty();
+        const std::wstring packName = SplitPathW(packPathW).second;
+        const std::wstring folder = FreshCacheFolder(cacheFolder, "emos/" + WideToNarrow(packName));
+        if (!ExtractZipEntries(packPathW, BuildSettings::kArchivePassword, folder, {})) continue;
+        plan.packs.push_back(PlanClusterAnimationXml(
+            folder, packName, L"Animation.xml", PackCreationTime(packPath), fromDefault, stop));
+    }
+    return plan;
+}
+
+void ApplyEmoPacks(Character& character, const EmoPackPlan& plan) {
     if (!character.mesh || !character.behavior) return;
     SegBehavior& behavior = *character.behavior;
     // Deleting the emos drops every pointer to them: the default is found again by name
@@ -214,21 +285,14 @@ void ScanEmoPacks(Character& character, const std::wstring& clustersFolder,
                               IsEmo(behavior.forcedSegment);
     behavior.ClearAnimations(false);
     character.mesh->ResetAnimations();
-
-    // Each pack reads only its own files: a fresh folder per pack, the last rebuild's gone.
-    FreshCacheFolder(cacheFolder, "emos");
-    for (const std::string& packPath : ListPackFiles(clustersFolder)) {
-        const std::wstring packPathW = NarrowToWide(packPath);
-        if (!PackHasInfo(packPathW, cacheFolder)) continue;
-        if (ListZipEntries(packPath, "Animation.xml").empty()) continue;
-        const bool fromDefault = !ListZipEntries(packPath, "default").empty();
-        const std::wstring packName = SplitPathW(packPathW).second;
-        const std::wstring folder = FreshCacheFolder(cacheFolder, "emos/" + WideToNarrow(packName));
-        if (!ExtractZipEntries(packPathW, BuildSettings::kArchivePassword, folder, {})) continue;
-        LoadClusterAnimationXml(character, folder, packName, L"Animation.xml",
-                                PackCreationTime(packPath), fromDefault);
-    }
+    for (const PlannedEmoPack& pack : plan.packs) AddPlannedEmos(character, pack);
     if (!defaultName.empty())
         behavior.defaultSegment = behavior.FindAnimation(defaultName, defaultPack);
     if (requestedEmo) behavior.RequestDefault();
+}
+
+void ScanEmoPacks(Character& character, const std::wstring& clustersFolder,
+                  const std::wstring& cacheFolder) {
+    if (!character.mesh || !character.behavior) return;
+    ApplyEmoPacks(character, PlanEmoPacks(clustersFolder, cacheFolder));
 }

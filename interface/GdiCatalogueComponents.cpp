@@ -4,6 +4,7 @@
 
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
+#include "engine/Application.h"
 #include "engine/BuildSettings.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
@@ -18,6 +19,7 @@
 #include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
 #include "interface/PackCache.h"
+#include "interface/PackInstall.h"
 #include "interface/ZipArchive.h"
 #include "manager/HelperWindow.h"
 #include "platform/window/MessageBox.h"
@@ -66,6 +68,38 @@ std::string GdiComponents::CharacterFolderA() const {
 void GdiComponents::RescanCatalogue() {
     const std::string folder = CharacterFolderA();
     if (folder.empty()) return;
+    RebuildCatalogue(PlanEmoPacks(NarrowToWide(folder) + L"Clusters/", catalogue.CacheFolder()));
+}
+
+void GdiComponents::TakePack(CataloguePackWork work) {
+    const std::string folder = CharacterFolderA();
+    if (folder.empty()) return;
+    const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
+    work.installFolders = GamePackInstallFolders(Application::instance, engine->selectedName);
+    work.clustersFolder = NarrowToWide(folder) + L"Clusters/";
+    work.cacheFolder = catalogue.CacheFolder();
+    if (!packWorker_) {
+        packWorker_ = std::make_unique<CatalogueWorker>(
+            [this](CataloguePackOutcome& outcome) { FinishPackWork(outcome); });
+    }
+    packWorker_->Add(std::move(work));
+}
+
+void GdiComponents::FinishPackWork(CataloguePackOutcome& outcome) {
+    const bool planned = outcome.installed || outcome.work.packPath.empty();
+    if (planned) {
+        // A pack changed while the emos were planned (an item removed meanwhile): they are
+        // read again, and the catalogue follows once more.
+        if (ReadPackFolderState(outcome.work.clustersFolder) != outcome.planned)
+            TakePack(CataloguePackWork{});
+        RebuildCatalogue(outcome.emos);
+    }
+    if (outcome.work.taken) outcome.work.taken(outcome);
+}
+
+void GdiComponents::RebuildCatalogue(const EmoPackPlan& emos) {
+    const std::string folder = CharacterFolderA();
+    if (folder.empty()) return;
     if (!catalogue.categories.empty())
         SaveCategoriesXml(catalogue, CurrentBehavior(), folder + kCategoriesFileName);
 
@@ -88,7 +122,7 @@ void GdiComponents::RescanCatalogue() {
 
     Character* character = CurrentCharacter();
     if (character != nullptr) {
-        ScanEmoPacks(*character, catalogue.clustersFolder, catalogue.CacheFolder());
+        ApplyEmoPacks(*character, emos);
         if (character->playlists.empty()) character->LoadPlaylists();
     }
     LoadCategoriesXml(catalogue, CurrentBehavior(), folder + kCategoriesFileName);

@@ -2,6 +2,7 @@
 
 #include "characters/Character.h"
 #include "engine/DesktopEngine.h"
+#include "engine/EngineLock.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
 #include "engine/ToolkitHost.h"
@@ -67,6 +68,8 @@ void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
 }
 
 void GdiComponents::Shutdown() {
+    // Work in flight stops at its next step and its outcome is dropped.
+    packWorker_.reset();
     delete managementWindow_;
     managementWindow_ = nullptr;
     mainWindow_.reset();
@@ -101,6 +104,12 @@ bool GdiComponents::MakeManagementWindow() {
 
 void GdiComponents::ToggleManagementWindow() {
     // Made when first shown, so that a run that never shows it never starts the toolkit.
+    if (managementWindow_ == nullptr && !ToolkitHost::IsStarted()) {
+        // The toolkit's start takes its libraries' own locks, which the main thread takes
+        // before the engine lock, and takes long: it is done without the engine lock.
+        EngineLockReleased unlocked;
+        ToolkitHost::StartOnHostThread();
+    }
     if (!MakeManagementWindow()) return;
     // Shown already (a double click on "Manage" sends two): nothing to do.
     if (managementWindow_->IsShown()) return;

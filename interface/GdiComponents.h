@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Singleton.h"
+#include "interface/CatalogueWorker.h"
 #include "interface/CollisionFade.h"
 #include "interface/GdiCatalogue.h"
 
@@ -102,6 +103,12 @@ class GdiComponents : public Singleton<GdiComponents> {
     // restores the skin of "Settings.xml" when none is current and applies it (else the
     // first gear).
     void RescanCatalogue();
+    // The same with emos already planned (EmoPack.h): the part done under the engine lock.
+    void RebuildCatalogue(const EmoPackPlan& emos);
+    // A pack handed to the running game: installed and its emos read on the catalogue worker
+    // (CatalogueWorker.h), then the catalogue is rebuilt here and work.taken is told. The
+    // folders of the work are filled in.
+    void TakePack(CataloguePackWork work);
     // Applies gear index (texture to the renderer, row marked in the "clusters" tab).
     void SelectGear(int index);
     // A double click on a row of the "clusters" (gear) or "colliders" tab.
@@ -145,12 +152,16 @@ class GdiComponents : public Singleton<GdiComponents> {
     bool MakeManagementWindow();
     // The "clusters" or "colliders" tab row of a record that the catalogue renamed or erased.
     void FollowCatalogueRecord(CategoryType type, int index, bool erased);
+    // The catalogue worker's outcome, on the engine thread under the lock.
+    void FinishPackWork(CataloguePackOutcome& outcome);
 
     platform::ImgDecoder* decoder_ = nullptr;
     std::unique_ptr<GdiWindow> introWindow_;
     std::unique_ptr<GdiWindow> selectWindow_;
     std::unique_ptr<GdiWindow> mainWindow_;
     HelperWindow* managementWindow_ = nullptr;  // owned; deleted by Shutdown
+    // Made by the first pack handed over in a run; ended by Shutdown.
+    std::unique_ptr<CatalogueWorker> packWorker_;
     std::vector<std::unique_ptr<GdiBase>> extraElements_;
     std::string interfaceFolder_;
     std::string mainInterfaceFolder_;

@@ -127,9 +127,8 @@ bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& fol
     return true;
 }
 
-bool InstallGearPack(const std::wstring& path, Application* application, bool engineRunning,
-                     const std::string& playingCharacter, PackInstallProblem* problem) {
-    if (path.empty()) return false;
+PackInstallFolders GamePackInstallFolders(const Application* application,
+                                          const std::string& playingCharacter) {
     const std::wstring exeFolder = GetExeDirectoryW();
     PackInstallFolders folders;
     folders.dataFolder = exeFolder;
@@ -138,5 +137,12 @@ bool InstallGearPack(const std::wstring& path, Application* application, bool en
     folders.cacheFolder = exeFolder + L"cache/";
     folders.markerFolder = exeFolder;
     folders.playingCharacter = playingCharacter;
-    return InstallPackFile(path, folders, engineRunning, problem);
+    return folders;
+}
+
+bool InstallGearPack(const std::wstring& path, Application* application, bool engineRunning,
+                     const std::string& playingCharacter, PackInstallProblem* problem) {
+    if (path.empty()) return false;
+    return InstallPackFile(path, GamePackInstallFolders(application, playingCharacter),
+                           engineRunning, problem);
 }

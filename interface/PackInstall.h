@@ -40,6 +40,10 @@ std::wstring PackInstallProblemText(const PackInstallProblem& problem);
 bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& folders,
                      bool engineRunning, PackInstallProblem* problem = nullptr);
 
+// The game's folders (executable folder + the start record's data folder).
+PackInstallFolders GamePackInstallFolders(const Application* application,
+                                          const std::string& playingCharacter);
+
 // As above with the game's folders (executable folder + the start record's data folder).
 bool InstallGearPack(const std::wstring& path, Application* application, bool engineRunning,
                      const std::string& playingCharacter = "",

@@ -182,8 +182,8 @@ void HelperWindow::PopupPageMenu(int page) {
     if (page == kEmosPage && menu == itemMenus[page]) {
         EngineLockGuard lock(EngineLock());
         const AnimationSegment* emo = EmoOfValue(value);
-        menu->Check(44, emo != nullptr && emo->defaultPlaySound);
-        menu->Check(45, emo != nullptr && emo->defaultLoopSound);
+        menu->Check(kEmoSoundItem, emo != nullptr && emo->defaultPlaySound);
+        menu->Check(kEmoLoopSoundItem, emo != nullptr && emo->defaultLoopSound);
     }
     list->PopupMenu(menu, list->ScreenToClient(wxGetMousePosition()));
 }

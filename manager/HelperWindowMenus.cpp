@@ -54,8 +54,12 @@ void HelperWindow::BuildToolBar() {
 }
 
 void HelperWindow::BuildMenus() {
-    const ContentMenuIds contentIds[2] = {{25, 26, 27, 28, 29, 30, 31, 32},
-                                          {33, 34, 35, 36, 37, 38, 39, 40}};
+    const ContentMenuIds contentIds[2] = {
+        {kSelectColliderItem, kRenameColliderItem, kDeleteColliderItem, kNewColliderFolderItem,
+         kRenameColliderFolderItem, kDeleteColliderFolderItem, kSortCollidersByDateItem,
+         kSortCollidersByNameItem},
+        {kSelectGearItem, kRenameGearItem, kDeleteGearItem, kNewGearFolderItem,
+         kRenameGearFolderItem, kDeleteGearFolderItem, kSortGearByDateItem, kSortGearByNameItem}};
     for (int page : {kCollidersPage, kGearPage}) {
         const ContentMenuIds& ids = contentIds[page];
         itemMenus[page] = BuildMenu({{ids.select, "&Select"},
@@ -75,16 +79,19 @@ void HelperWindow::BuildMenus() {
         areaMenus[page] = BuildMenu({{ids.newFolder, "New &Folder"}});
     }
 
-    addToPlaylistMenu = BuildMenu({{43, "&New Playlist"}});
+    addToPlaylistMenu = BuildMenu({{kNewPlaylistFromEmoItem, "&New Playlist"}});
     const char* soundHelp = "Enable/disable sound for animation";
-    wxMenu* emoMenu = BuildMenu({{41, "&Play"}, {42, "&Set as Default"}});
+    wxMenu* emoMenu = BuildMenu({{kPlayEmoItem, "&Play"}, {kSetDefaultEmoItem, "&Set as Default"}});
     emoMenu->AppendSubMenu(addToPlaylistMenu, "Add to P&laylist");
     emoMenu->AppendSeparator();
     for (const MenuEntry& entry :
-         {MenuEntry{48, "&Load Sound"}, MenuEntry{44, "&Sound", true, soundHelp},
-          MenuEntry{45, "&Loop Sound", true, "Loop Sound"}, kSeparator, MenuEntry{46, "&Rename"},
-          kSeparator, MenuEntry{47, "&Delete"}, kSeparator, MenuEntry{49, "New &Folder"},
-          kSeparator, MenuEntry{52, "Sort by D&ate"}, MenuEntry{53, "Sort by &Name"}}) {
+         {MenuEntry{kLoadEmoSoundItem, "&Load Sound"},
+          MenuEntry{kEmoSoundItem, "&Sound", true, soundHelp},
+          MenuEntry{kEmoLoopSoundItem, "&Loop Sound", true, "Loop Sound"}, kSeparator,
+          MenuEntry{kRenameEmoItem, "&Rename"}, kSeparator, MenuEntry{kDeleteEmoItem, "&Delete"},
+          kSeparator, MenuEntry{kNewEmoFolderItem, "New &Folder"}, kSeparator,
+          MenuEntry{kSortEmosByDateItem, "Sort by D&ate"},
+          MenuEntry{kSortEmosByNameItem, "Sort by &Name"}}) {
         if (entry.id == 0)
             emoMenu->AppendSeparator();
         else
@@ -92,29 +99,33 @@ void HelperWindow::BuildMenus() {
                             entry.check ? wxITEM_CHECK : wxITEM_NORMAL);
     }
     itemMenus[kEmosPage] = emoMenu;
-    folderMenus[kEmosPage] = BuildMenu(
-        {{49, "New &Folder"}, {50, "&Rename Folder"}, kSeparator, {51, "&Delete Folder"}});
-    areaMenus[kEmosPage] = BuildMenu({{49, "New &Folder"}});
+    folderMenus[kEmosPage] = BuildMenu({{kNewEmoFolderItem, "New &Folder"},
+                                        {kRenameEmoFolderItem, "&Rename Folder"},
+                                        kSeparator,
+                                        {kDeleteEmoFolderItem, "&Delete Folder"}});
+    areaMenus[kEmosPage] = BuildMenu({{kNewEmoFolderItem, "New &Folder"}});
 
-    itemMenus[kPlaylistItemsPage] = BuildMenu({{61, "&Play"},
-                                               {64, "&Set Loop Count"},
-                                               kSeparator,
-                                               {62, "&Sound", true, soundHelp},
-                                               {63, "&Loop Sound", true, "Loop Sound"},
-                                               kSeparator,
-                                               {65, "&Clone"},
-                                               kSeparator,
-                                               {66, "&Delete"}});
-    playlistsAreaMenu = BuildMenu({{55, "&New Playlist"}, {59, "&Import Playlist"}});
-    playlistMenu = BuildMenu({{54, "&Play"},
+    itemMenus[kPlaylistItemsPage] =
+        BuildMenu({{kPlayElementItem, "&Play"},
+                   {kSetLoopCountItem, "&Set Loop Count"},
+                   kSeparator,
+                   {kElementSoundItem, "&Sound", true, soundHelp},
+                   {kElementLoopSoundItem, "&Loop Sound", true, "Loop Sound"},
+                   kSeparator,
+                   {kCloneElementItem, "&Clone"},
+                   kSeparator,
+                   {kDeleteElementItem, "&Delete"}});
+    playlistsAreaMenu = BuildMenu(
+        {{kCreatePlaylistTool, "&New Playlist"}, {kOpenPlaylistTool, "&Import Playlist"}});
+    playlistMenu = BuildMenu({{kPlayPlaylistItem, "&Play"},
                               kSeparator,
-                              {55, "&New Playlist"},
-                              {56, "&Clone Playlist"},
+                              {kCreatePlaylistTool, "&New Playlist"},
+                              {kClonePlaylistItem, "&Clone Playlist"},
                               kSeparator,
-                              {59, "&Import Playlist"},
-                              {60, "&Export Playlist"},
+                              {kOpenPlaylistTool, "&Import Playlist"},
+                              {kSavePlaylistTool, "&Export Playlist"},
                               kSeparator,
-                              {57, "&Rename Playlist"},
+                              {kRenamePlaylistItem, "&Rename Playlist"},
                               kSeparator,
-                              {58, "&Delete Playlist"}});
+                              {kDeletePlaylistItem, "&Delete Playlist"}});
 }

@@ -208,8 +208,8 @@ void HelperWindow::OnItemsContextMenu(wxContextMenuEvent&) {
         EngineLockGuard lock(EngineLock());
         AnimationPlaylist* playlist = PlaylistAt(shownPlaylist);
         const PlaylistElement* element = playlist != nullptr ? playlist->ElementAt(row) : nullptr;
-        menu->Check(62, element != nullptr && element->playSound);
-        menu->Check(63, element != nullptr && element->loopSound);
+        menu->Check(kElementSoundItem, element != nullptr && element->playSound);
+        menu->Check(kElementLoopSoundItem, element != nullptr && element->loopSound);
     }
     items->PopupMenu(menu, items->ScreenToClient(wxGetMousePosition()));
 }

@@ -87,21 +87,22 @@ class ContentTabsTest : public ::testing::Test {
 TEST_F(ContentTabsTest, RightClickOpensTheMenuOfTheRowKind) {
     // Rows: Default folder, idle, Moves folder, run.
     EXPECT_EQ(RightClick(1), window->ItemMenu(HelperWindow::kEmosPage));
-    EXPECT_TRUE(window->ItemMenu(HelperWindow::kEmosPage)->IsChecked(44)) << "idle's sound";
+    EXPECT_TRUE(window->ItemMenu(HelperWindow::kEmosPage)->IsChecked(HelperWindow::kEmoSoundItem))
+        << "idle's sound";
     EXPECT_EQ(RightClick(2), window->FolderMenu(HelperWindow::kEmosPage));
 }
 
 TEST_F(ContentTabsTest, EmoCommandsPlaySetDefaultFlipSoundAndFillPlaylists) {
     Select(3);  // "run"
-    Command(41);
+    Command(HelperWindow::kPlayEmoItem);
     EXPECT_EQ(behavior().pending.segment, behavior().segments[1].get());
 
-    Command(42);
+    Command(HelperWindow::kSetDefaultEmoItem);
     EXPECT_EQ(behavior().IndexOfDefault(), 1);
     EXPECT_EQ(emos->HighlightedValue(), 1);
 
     const bool sound = behavior().segments[1]->defaultPlaySound;
-    Command(44);
+    Command(HelperWindow::kEmoSoundItem);
     EXPECT_NE(behavior().segments[1]->defaultPlaySound, sound);
     EXPECT_EQ(emos->GetCellText(3, 2), sound ? "Off" : "On");
 
@@ -115,7 +116,7 @@ TEST_F(ContentTabsTest, EmoCommandsPlaySetDefaultFlipSoundAndFillPlaylists) {
     EXPECT_EQ(elements[0].repeatTimes, 1);
 
     // Sorting from the menu: by name the folders order, "Default" first.
-    Command(53);
+    Command(HelperWindow::kSortEmosByNameItem);
     EXPECT_EQ(emos->IndicatedColumn(), 0);
     EXPECT_EQ(emos->GetCellText(0, 0), "Default");
 }

@@ -164,10 +164,11 @@ TEST_F(HelperWindowTest, ToolbarStatusLineAndMenusCarryTheirCommands) {
     EXPECT_EQ(labels(window->PlaylistsAreaMenu()),
               (Entries{{55, "&New Playlist"}, {59, "&Import Playlist"}}));
     wxMenu* emos = window->ItemMenu(2);
-    EXPECT_TRUE(emos->FindItem(44)->IsCheckable());
-    EXPECT_EQ(emos->FindItem(44)->GetHelp(), "Enable/disable sound for animation");
+    EXPECT_TRUE(emos->FindItem(HelperWindow::kEmoSoundItem)->IsCheckable());
+    EXPECT_EQ(emos->FindItem(HelperWindow::kEmoSoundItem)->GetHelp(),
+              "Enable/disable sound for animation");
     wxMenu* submenu = nullptr;
-    ASSERT_NE(emos->FindItem(43, &submenu), nullptr);
+    ASSERT_NE(emos->FindItem(HelperWindow::kNewPlaylistFromEmoItem, &submenu), nullptr);
     EXPECT_EQ(labels(submenu), (Entries{{43, "&New Playlist"}}));
     EXPECT_EQ(window->ItemMenu(3)->GetMenuItemCount(), 9u);
     EXPECT_EQ(window->PlaylistMenu()->GetMenuItemCount(), 11u);

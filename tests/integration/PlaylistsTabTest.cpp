@@ -112,7 +112,8 @@ TEST_F(PlaylistsTabTest, ListAndSubmenuFollowTheCharactersPlaylists) {
     EXPECT_EQ(Texts(list, 0), (std::vector<std::string>{"Calm", "Mix"}));
     EXPECT_TRUE(window->GetToolBar()->GetToolEnabled(HelperWindow::kPlayPlaylistTool));
     wxMenu* submenu = nullptr;
-    window->ItemMenu(HelperWindow::kEmosPage)->FindItem(43, &submenu);
+    window->ItemMenu(HelperWindow::kEmosPage)
+        ->FindItem(HelperWindow::kNewPlaylistFromEmoItem, &submenu);
     ASSERT_NE(submenu, nullptr);
     ASSERT_EQ(submenu->GetMenuItemCount(), 4u);
     EXPECT_EQ(submenu->FindItem(HelperWindow::kFirstAddToPlaylistItem + 1)->GetItemLabel(), "Mix");
@@ -151,7 +152,7 @@ TEST_F(PlaylistsTabTest, ClickingAPlaylistShowsItsItemsWithMissingOnesGrey) {
     // "Sound" flips the selected element and its column.
     items->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     PumpFor(50ms);
-    Command(62);
+    Command(HelperWindow::kElementSoundItem);
     EXPECT_FALSE(character().playlists[mixIndex]->elements[1].playSound);
     EXPECT_EQ(items->GetCellText(1, 2), "Off");
 }
@@ -243,7 +244,7 @@ TEST_F(PlaylistsTabTest, CreatePlaylistToolAddsOneAndDeletingTheLastShowsEmos) {
 
     ASSERT_TRUE(ClickRow(window->PlaylistsList(), 0));
     EXPECT_EQ(window->CurrentPage(), HelperWindow::kPlaylistItemsPage);
-    Command(58);
+    Command(HelperWindow::kDeletePlaylistItem);
     EXPECT_TRUE(character().playlists.empty());
     EXPECT_EQ(window->ShownPlaylist(), -1);
     EXPECT_EQ(window->CurrentPage(), HelperWindow::kEmosPage);

@@ -1,0 +1,95 @@
+#include "interface/CatalogueWorker.h"
+
+#include <glib.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/DebugLog.h"
+#include "engine/EngineLock.h"
+#include "engine/StringHelpers.h"
+#include "interface/GdiCatalogue.h"
+
+// Reached from the worker's thread and from the GLib source that hands its outcome back.
+struct CatalogueWorker::Shared {
+    std::atomic<bool> stop{false};
+    CatalogueWorker* owner = nullptr;  // engine thread only; null once the worker has ended
+    CataloguePackOutcome outcome;      // written by the thread before it hands it back
+};
+
+PackFolderState ReadPackFolderState(const std::wstring& clustersFolder) {
+    namespace fs = std::filesystem;
+    PackFolderState state;
+    for (const std::string& path : ListPackFiles(clustersFolder)) {
+        std::error_code error;
+        PackFolderState::Pack pack{path, fs::file_size(path, error), 0};
+        const auto changed = fs::last_write_time(path, error);
+        if (!error) pack.changed = changed.time_since_epoch().count();
+        state.packs.push_back(std::move(pack));
+    }
+    return state;
+}
+
+CatalogueWorker::CatalogueWorker(Finished finished)
+    : finished_(std::move(finished)), shared_(std::make_shared<Shared>()) {
+    shared_->owner = this;
+}
+
+CatalogueWorker::~CatalogueWorker() {
+    shared_->stop = true;
+    shared_->owner = nullptr;
+    if (thread_.joinable()) thread_.join();
+}
+
+void CatalogueWorker::Add(CataloguePackWork work) {
+    waiting_.push_back(std::move(work));
+    if (!running_) StartNext();
+}
+
+void CatalogueWorker::StartNext() {
+    if (thread_.joinable()) thread_.join();  // it has handed its outcome back: at its end
+    if (waiting_.empty()) return;
+    running_ = true;
+    // Each piece of work has a state of its own: a source of the last one may still wait.
+    shared_ = std::make_shared<Shared>();
+    shared_->owner = this;
+    shared_->outcome.work = std::move(waiting_.front());
+    waiting_.pop_front();
+    thread_ = std::thread([shared = shared_] {
+        CataloguePackOutcome& outcome = shared->outcome;
+        const CataloguePackWork& work = outcome.work;
+        if (!work.packPath.empty()) {
+            outcome.installed =
+                InstallPackFile(work.packPath, work.installFolders, true, &outcome.problem);
+        }
+        if (outcome.installed || work.packPath.empty()) {
+            outcome.planned = ReadPackFolderState(work.clustersFolder);
+            outcome.emos = PlanEmoPacks(work.clustersFolder, work.cacheFolder, &shared->stop);
+        }
+        if (shared->stop) return;
+        // The source holds its own reference: the worker may end before it runs.
+        GSource* source = g_idle_source_new();
+        g_source_set_callback(
+            source, DeliverOnEngineThread, new std::shared_ptr<Shared>(shared),
+            [](gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); });
+        g_source_attach(source, nullptr);
+        g_source_unref(source);
+    });
+}
+
+int CatalogueWorker::DeliverOnEngineThread(void* data) {
+    const std::shared_ptr<Shared>& shared = *static_cast<std::shared_ptr<Shared>*>(data);
+    EngineLockGuard hold(EngineLock());
+    if (shared->owner != nullptr && shared->owner->shared_ == shared) shared->owner->Deliver();
+    return G_SOURCE_REMOVE;
+}
+
+void CatalogueWorker::Deliver() {
+    if (thread_.joinable()) thread_.join();
+    running_ = false;
+    // The outcome is this thread's now; a later piece of work gets a state of its own.
+    std::shared_ptr<Shared> done = shared_;
+    done->owner = nullptr;
+    finished_(done->outcome);
+    if (!running_) StartNext();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Packs handed to a running game: the slow part of taking one in (copying it into the
+// character's "Clusters/", extracting the emo packs, checking their models in processes of
+// their own) runs on a thread of the worker's own, without the engine lock, so the tray, the
+// character and the interface go on meanwhile. What it found comes back to the engine thread
+// through the default GLib context and is applied there under the engine lock.
+//
+// Threads: made, used and ended on the engine thread. One piece of work runs at a time; more
+// wait in order. Ending the worker (at the run's end) stops the work in flight at its next
+// step (at most one model check) and drops its outcome.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interface/EmoPack.h"
+#include "interface/PackInstall.h"
+
+struct CataloguePackOutcome;
+
+// What one piece of work is given: the pack to install (empty: only the emos are read again)
+// and the folders it works in.
+struct CataloguePackWork {
+    std::wstring packPath;
+    PackInstallFolders installFolders;
+    std::wstring clustersFolder;  // the playing character's, ending in "/"
+    std::wstring cacheFolder;     // ending in "/"
+    // Told on the engine thread, under the lock, once the catalogue follows.
+    std::function<void(const CataloguePackOutcome&)> taken;
+};
+
+// The packs of a folder as they were seen: a change of any means a plan made from them is old.
+struct PackFolderState {
+    struct Pack {
+        std::string path;
+        std::uintmax_t size = 0;
+        std::int64_t changed = 0;  // last change, nanoseconds
+        bool operator==(const Pack&) const = default;
+    };
+    std::vector<Pack> packs;
+    bool operator==(const PackFolderState&) const = default;
+};
+PackFolderState ReadPackFolderState(const std::wstring& clustersFolder);
+
+struct CataloguePackOutcome {
+    CataloguePackWork work;
+    bool installed = false;  // false also when no pack was to be installed
+    PackInstallProblem problem;
+    EmoPackPlan emos;         // empty when nothing was installed
+    PackFolderState planned;  // the packs the emo plan was made from
+};
+
+class CatalogueWorker {
+  public:
+    using Finished = std::function<void(CataloguePackOutcome&)>;
+    // finished is called on the engine thread, under the engine lock, for each piece of work.
+    explicit CatalogueWorker(Finished finished);
+    ~CatalogueWorker();
+    CatalogueWorker(const CatalogueWorker&) = delete;
+    CatalogueWorker& operator=(const CatalogueWorker&) = delete;
+
+    void Add(CataloguePackWork work);
+    // True while work runs or waits.
+    bool Busy() const { return running_ || !waiting_.empty(); }
+
+  private:
+    struct Shared;
+    void StartNext();
+    static int DeliverOnEngineThread(void* shared);
+    void Deliver();
+
+    Finished finished_;
+    std::shared_ptr<Shared> shared_;
+    std::deque<CataloguePackWork> waiting_;
+    std::thread thread_;
+    bool running_ = false;
+};
