@@ -168,6 +168,9 @@ class Renderer : public Singleton<Renderer> {
     void KeepOffColourKey(const platform::PixelBox& box);
     // Grows drawnBox_ to hold the target pixels the mesh can cover.
     void AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix);
+    // Whether the last drawing, with its root moved to this offset from the window's centre,
+    // stays clear of the window's edges (or moves away from them).
+    bool DrawingStaysInside(int offsetX, int offsetY) const;
     // The digest of everything this frame's picture depends on, when the window could keep
     // or show it: full alpha, no fade, the normal drawing.
     bool FrameKeyOf(std::uint64_t* key) const;
