@@ -236,6 +236,7 @@ void Renderer::SetWindow(RendererWindow* newWindow) {
     // The kept pictures belong to the window that goes.
     DropKeptFrames();
     window = newWindow;
+    moveWindow_ = false;
     windowBox_ = {};
     windowHasPicture_ = false;
     windowX = -10000;
@@ -315,7 +316,9 @@ void Renderer::UpdateCamera() {
     if (x == windowX && y == windowY) return;
     windowX = x;
     windowY = y;
-    if (window) window->MoveTo(x, y);
+    // The window moves when the picture drawn for its new place goes to it: moved before, it
+    // would show the last picture there, the figure as far off as the window jumped.
+    moveWindow_ = true;
 }
 
 bool Renderer::DrawingStaysInside(int offsetX, int offsetY) const {
@@ -467,10 +470,15 @@ void Renderer::KeepOffColourKey(const platform::PixelBox& box) {
 }
 
 void Renderer::BlitToWindow() {
-    if (!window || picture.empty()) return;
+    if (!window) return;
+    const bool move = std::exchange(moveWindow_, false);
     // After a kept frame was shown there is nothing new to send (and the picture is older).
-    if (windowHasPicture_ && unpresentedBox_.Empty()) return;
+    if (picture.empty() || (windowHasPicture_ && unpresentedBox_.Empty())) {
+        if (move) window->MoveTo(windowX, windowY);
+        return;
+    }
     window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4, unpresentedBox_);
+    if (move) window->MoveTo(windowX, windowY);
     unpresentedBox_ = {};
     windowHasPicture_ = true;
     if (!keepPresented_) return;

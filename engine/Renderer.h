@@ -84,7 +84,8 @@ class Renderer : public Singleton<Renderer> {
     // View matrix, then the current character's screen position.
     void UpdateView();
     void ComputeViewMatrix();
-    // View, window projection, window move: once per frame before RenderFrame. A character
+    // View, window projection, window place: once per frame before RenderFrame (the window
+    // moves there at BlitToWindow, with the picture drawn for that place). A character
     // standing in place may stray a few pixels from the window's centre before the window
     // moves: the projection then puts its root that far from the picture's centre.
     void UpdateCamera();
@@ -209,6 +210,8 @@ class Renderer : public Singleton<Renderer> {
     // (pixels).
     int drawingOffsetX_ = 0;
     int drawingOffsetY_ = 0;
+    // The window is to move to (windowX, windowY) with the next picture it is given.
+    bool moveWindow_ = false;
     // Where the character stood in the previous frame (screen pixels).
     float previousScreenX_ = -1e9f;
     float previousScreenY_ = -1e9f;

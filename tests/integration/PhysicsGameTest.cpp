@@ -1390,7 +1390,9 @@ TEST_F(WalkingWindowGameTest, TheWindowFollowsAWalkInJumpsAndNeverCutsTheFigure)
             now = Look(window);
             if (g.x != last.x || g.y != last.y) ++windowMoves;
             last = g;
-            if (now.count > 500) {
+            // A look taken while the window moved holds no place to compare with.
+            const Geometry after = GeometryOf(window);
+            if (now.count > 500 && after.x == g.x && after.y == g.y) {
                 ++looks;
                 if (now.left <= g.x || now.right >= g.x + g.width - 1 || now.top <= g.y ||
                     now.bottom >= g.y + g.height - 1)
