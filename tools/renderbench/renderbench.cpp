@@ -4,9 +4,9 @@
 // them, the processor time of a whole frame (all threads), the character's triangles, then the
 // process's peak memory. The wall times suffer when other work shares the machine; the
 // processor time much less. Where the device counts its pipeline's work, a second line per
-// character gives per drawn frame the vertices shaded, the triangles that reach the clipper
-// and leave it (after back faces are culled), the fragments shaded and those that passed the
-// depth test, beside the pixels the picture shows.
+// character gives per drawn frame the vertices shaded, the triangles into and out of the
+// clipper (the rasteriser culls back faces after it), the fragment program's invocations and
+// the fragments that passed the depth test, beside the pixels the picture shows.
 //
 //   renderbench [--frames N] [--data FOLDER] [--model FILE] [--dump PREFIX]
 //
@@ -203,8 +203,8 @@ int main(int argc, char** argv) {
                     container ? container->mesh.FaceCount() : 0u);
         if (counts.Available()) {
             std::printf(
-                "%-8s per frame: %.0f vertices shaded, %.0f triangles in, %.0f after "
-                "culling, %.0f fragments shaded, %.0f passed depth, %.0f pixels shown\n",
+                "%-8s per frame: %.0f vertices shaded, %.0f triangles into the clipper, %.0f out, "
+                "%.0f fragment invocations, %.0f passed depth, %.0f pixels shown\n",
                 entry.name, counts.Sum(0) / n, counts.Sum(1) / n, counts.Sum(2) / n,
                 counts.Sum(3) / n, counts.Sum(4) / n, shown / n);
         }
