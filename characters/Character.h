@@ -128,6 +128,8 @@ class Character : public Singleton<Character> {
     bool drawRagdollDebug = false;
     double speedDivisor = 1.0;
     bool walkStepReady = false;
+    // The last update moved it by a walking step.
+    bool steppedLastUpdate = false;
     float heading = 0.0f;  // radians in [0, 2pi); 0 faces the viewer
     float baseYaw = 0.0f;
     float targetHeading = 0.0f;

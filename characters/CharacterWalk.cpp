@@ -157,6 +157,7 @@ void Character::KeepWhole() {
 }
 
 void Character::UpdateWalk() {
+    steppedLastUpdate = false;
     if (turnDirection != 0.0f) {
         walkVector.z = -1.0f;
         const float previous = heading;
@@ -177,6 +178,7 @@ void Character::UpdateWalk() {
     if (footing != Footing::kObstacle) move.y = walkVector.y * kVerticalStepFactor * kStepLength;
     if (!IsOffScreen(position + walkVector, walkVector) && !StepLeavesScreen(move)) {
         position += move;
+        steppedLastUpdate = true;
         // Walked up or down, it stands where the step took it.
         if (move.y != 0.0f) settling_ = false;
     }

@@ -34,6 +34,9 @@ constexpr std::uint8_t kNearestToKey = 0xFE;
 // How far (pixels) a standing character's root may stray from the window's centre before the
 // window follows it.
 constexpr int kWindowSlack = 4;
+// How near (a share of the picture's width) a walking figure's drawing may come to an edge of
+// the window before the window follows it.
+constexpr float kWalkingMargin = 0.1f;
 // How far (pixels) a character standing in place may move from one frame to the next.
 constexpr float kStillMove = 4.0f;
 constexpr const char* kEffectFile = "Resources/EffectParam.fx";
@@ -233,6 +236,7 @@ void Renderer::SetWindow(RendererWindow* newWindow) {
     // The kept pictures belong to the window that goes.
     DropKeptFrames();
     window = newWindow;
+    moveWindow_ = false;
     windowBox_ = {};
     windowHasPicture_ = false;
     windowX = -10000;
@@ -295,9 +299,12 @@ void Renderer::UpdateCamera() {
     const int y = static_cast<int>(character->screenPosition.y - renderHeight * 0.5f);
     // Standing in place the root bobs a pixel or two with the animation: the window stays and
     // the drawing moves inside it, so the compositor repaints what the drawing changed rather
-    // than the whole window where it was and where it went.
-    if (PosedByAnimation(*character) && std::abs(x - windowX) <= kWindowSlack &&
-        std::abs(y - windowY) <= kWindowSlack) {
+    // than the whole window where it was and where it went. Walking, the drawing crosses the
+    // window the same way and the window follows only when the drawing nears its edge.
+    const bool stays =
+        std::abs(x - windowX) <= kWindowSlack && std::abs(y - windowY) <= kWindowSlack;
+    if (PosedByAnimation(*character) &&
+        (stays || (character->steppedLastUpdate && DrawingStaysInside(x - windowX, y - windowY)))) {
         drawingOffsetX_ = x - windowX;
         drawingOffsetY_ = y - windowY;
         const float half = static_cast<float>(screenWidth) * 0.5f;
@@ -309,7 +316,26 @@ void Renderer::UpdateCamera() {
     if (x == windowX && y == windowY) return;
     windowX = x;
     windowY = y;
-    if (window) window->MoveTo(x, y);
+    // The window moves when the picture drawn for its new place goes to it: moved before, it
+    // would show the last picture there, the figure as far off as the window jumped.
+    moveWindow_ = true;
+}
+
+bool Renderer::DrawingStaysInside(int offsetX, int offsetY) const {
+    if (!drawnArea_.known || drawnArea_.left > drawnArea_.right ||
+        drawnArea_.top > drawnArea_.bottom || windowX == -10000)
+        return false;
+    // The last drawing, moved by the change of offset, comes no nearer an edge than this
+    // unless it moves away from that edge.
+    const float margin = float(renderWidth) * kWalkingMargin;
+    const float shiftX = float(offsetX - drawingOffsetX_),
+                shiftY = float(offsetY - drawingOffsetY_);
+    const auto roomy = [margin](float room, float toward) {
+        return toward <= 0.0f || room - toward >= margin;
+    };
+    return roomy(drawnArea_.left, -shiftX) &&
+           roomy(float(renderWidth) - drawnArea_.right, shiftX) && roomy(drawnArea_.top, -shiftY) &&
+           roomy(float(renderHeight) - drawnArea_.bottom, shiftY);
 }
 
 void Renderer::RenderFrame() {
@@ -319,7 +345,7 @@ void Renderer::RenderFrame() {
     // Only a frame of a character standing in place is kept: one walking, falling or
     // dragged would fill the budget with pictures that never come back.
     const Character& character = *Character::instance;
-    const bool standing = PosedByAnimation(character) &&
+    const bool standing = PosedByAnimation(character) && !character.steppedLastUpdate &&
                           std::fabs(character.screenPosition.x - previousScreenX_) < kStillMove &&
                           std::fabs(character.screenPosition.y - previousScreenY_) < kStillMove;
     previousScreenX_ = character.screenPosition.x;
@@ -444,10 +470,15 @@ void Renderer::KeepOffColourKey(const platform::PixelBox& box) {
 }
 
 void Renderer::BlitToWindow() {
-    if (!window || picture.empty()) return;
+    if (!window) return;
+    const bool move = std::exchange(moveWindow_, false);
     // After a kept frame was shown there is nothing new to send (and the picture is older).
-    if (windowHasPicture_ && unpresentedBox_.Empty()) return;
+    if (picture.empty() || (windowHasPicture_ && unpresentedBox_.Empty())) {
+        if (move) window->MoveTo(windowX, windowY);
+        return;
+    }
     window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4, unpresentedBox_);
+    if (move) window->MoveTo(windowX, windowY);
     unpresentedBox_ = {};
     windowHasPicture_ = true;
     if (!keepPresented_) return;

@@ -84,7 +84,8 @@ class Renderer : public Singleton<Renderer> {
     // View matrix, then the current character's screen position.
     void UpdateView();
     void ComputeViewMatrix();
-    // View, window projection, window move: once per frame before RenderFrame. A character
+    // View, window projection, window place: once per frame before RenderFrame (the window
+    // moves there at BlitToWindow, with the picture drawn for that place). A character
     // standing in place may stray a few pixels from the window's centre before the window
     // moves: the projection then puts its root that far from the picture's centre.
     void UpdateCamera();
@@ -168,6 +169,9 @@ class Renderer : public Singleton<Renderer> {
     void KeepOffColourKey(const platform::PixelBox& box);
     // Grows drawnBox_ to hold the target pixels the mesh can cover.
     void AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix);
+    // Whether the last drawing, with its root moved to this offset from the window's centre,
+    // stays clear of the window's edges (or moves away from them).
+    bool DrawingStaysInside(int offsetX, int offsetY) const;
     // The digest of everything this frame's picture depends on, when the window could keep
     // or show it: full alpha, no fade, the normal drawing.
     bool FrameKeyOf(std::uint64_t* key) const;
@@ -206,6 +210,8 @@ class Renderer : public Singleton<Renderer> {
     // (pixels).
     int drawingOffsetX_ = 0;
     int drawingOffsetY_ = 0;
+    // The window is to move to (windowX, windowY) with the next picture it is given.
+    bool moveWindow_ = false;
     // Where the character stood in the previous frame (screen pixels).
     float previousScreenX_ = -1e9f;
     float previousScreenY_ = -1e9f;

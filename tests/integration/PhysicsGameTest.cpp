@@ -1362,6 +1362,66 @@ INSTANTIATE_TEST_SUITE_P(Edges, EdgesGameTest,
                                            EdgeCase{"WalksRight", TowardAnEdge::kWalksRight},
                                            EdgeCase{"WalksDown", TowardAnEdge::kWalksDown}),
                          [](const auto& info) { return std::string(info.param.name); });
+// Walking, the figure crosses its window and the window follows it in a few jumps rather than
+// at every step (a moved window is repainted whole by the compositor); the figure is never cut
+// by the window's edge, and once it stops the window centres it again.
+class WalkingWindowGameTest : public PhysicsSession {
+  protected:
+    WalkingWindowGameTest() : PhysicsSession("1280x1024") {}
+};
+
+TEST_F(WalkingWindowGameTest, TheWindowFollowsAWalkInJumpsAndNeverCutsTheFigure) {
+    GameFolder folder("walking-window");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.count, 500);
+    FocusCharacter(window);
+
+    Xdotool({"keydown", "Left"});
+    int windowMoves = 0, cutLooks = 0, looks = 0;
+    Geometry last = GeometryOf(window);
+    Drawn now;
+    // Watched until the figure has walked 300 pixels to the left.
+    const bool walked = WaitUntil(
+        [&] {
+            const Geometry g = GeometryOf(window);
+            now = Look(window);
+            if (g.x != last.x || g.y != last.y) ++windowMoves;
+            last = g;
+            // A look taken while the window moved holds no place to compare with.
+            const Geometry after = GeometryOf(window);
+            if (now.count > 500 && after.x == g.x && after.y == g.y) {
+                ++looks;
+                if (now.left <= g.x || now.right >= g.x + g.width - 1 || now.top <= g.y ||
+                    now.bottom >= g.y + g.height - 1)
+                    ++cutLooks;
+            }
+            return now.count > 500 && now.cx < standing.cx - 300;
+        },
+        static_cast<int>(60000 * kSlowness));
+    Xdotool({"keyup", "Left"});
+    std::cout << "walked to " << now.cx << " from " << standing.cx << " in " << looks
+              << " looks; the window moved " << windowMoves << " times\n";
+    ASSERT_TRUE(walked) << "it did not walk 300 pixels to the left";
+    EXPECT_EQ(cutLooks, 0) << "the window's edge cut the figure";
+    // Following at every step would take a move every few pixels: more than 40 for 300 px.
+    EXPECT_LE(windowMoves, 12) << "the window followed the walk step by step";
+
+    // Standing again, the window centres the figure: its root (the window's centre) within a
+    // few pixels of the middle of the figure's width.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const Geometry g = GeometryOf(window);
+            now = Look(window);
+            return now.count > 500 && std::abs(g.x + g.width / 2 - now.cx) < 40;
+        },
+        static_cast<int>(10000 * kSlowness)))
+        << "standing, the figure stays off its window's centre: at " << now.cx << ", the window at "
+        << GeometryOf(window).x;
+}
+
 // Disabled until it is mended: thrown near a side, the character gets up and then stands
 // 15-24 px below its floor line (the fourth seeded throw, either side).
 INSTANTIATE_TEST_SUITE_P(DISABLED_Throws, EdgesGameTest,

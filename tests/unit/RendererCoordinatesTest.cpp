@@ -148,7 +148,8 @@ TEST(RendererCoordinates, RenderScaleSetsTheSquareAndIgnoresNonPositiveScales) {
 }
 
 // A character at pixel (800, 600) with a 400-pixel window puts the corner at (600, 400);
-// moves that keep both truncated coordinates leave the window where it is.
+// moves that keep both truncated coordinates leave the window where it is. The window moves
+// with the picture it is given next, not before.
 TEST(RendererCoordinates, WindowMovesOnlyWhenItsIntegerCornerChanges) {
     auto renderer = MakeRenderer(1280, 1024, 20);
     Character character(L"", L"", L"", 0, 0, 0);
@@ -169,7 +170,10 @@ TEST(RendererCoordinates, WindowMovesOnlyWhenItsIntegerCornerChanges) {
          {Step{800.25f, 600.25f, 1, 600, 400}, Step{800.75f, 600.6f, 1, 600, 400},
           Step{801.25f, 600.6f, 2, 601, 400}, Step{801.25f, 598.9f, 3, 601, 398}}) {
         character.position = renderer->Unproject({step.px, step.py, depth});
+        const std::size_t movesBefore = window.moves.size();
         renderer->UpdateCamera();
+        EXPECT_EQ(window.moves.size(), movesBefore) << "moved before its picture";
+        renderer->BlitToWindow();
         EXPECT_EQ(window.moves.size(), step.movesAfter) << step.px << "," << step.py;
         EXPECT_EQ(renderer->windowX, step.x);
         EXPECT_EQ(renderer->windowY, step.y);

@@ -11,13 +11,19 @@
 //
 // With --memory it also lists the game's resident memory by mapping.
 //
+// With --mixed it plays a scripted session instead of idling: the idle, keys 1-9 one after
+// another, walking with the arrow keys, a throw with what follows it (flight, rest, getting
+// up), each phase measured for the given seconds, the whole --rounds times over; then the
+// game's resident memory plus the X server's growth.
+//
 //   idlebench [--seconds N] [--settle N] [--characters 0,1,2] [--hidden] [--memory]
-//             [--no-compositor]
+//             [--no-compositor] [--mixed [--rounds N]]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -54,6 +60,10 @@ struct Options {
     bool hidden = false;
     bool compositor = true;
     bool memory = false;
+    // Scripted play instead of the idle alone: idle, actions, walking, a throw, each phase
+    // `seconds` long, `rounds` times over.
+    bool mixed = false;
+    int rounds = 1;
 };
 
 std::string SelfFolder() {
@@ -292,7 +302,10 @@ struct Sample {
     double gameFrames = 0, rootFrames = 0;
 };
 
-Sample Measure(Display_& x, Window game, const std::vector<pid_t>& pids, int seconds) {
+// drive, when given, is called between polls with the seconds since the start: the input of a
+// scripted phase, given while it is measured.
+Sample Measure(Display_& x, Window game, const std::vector<pid_t>& pids, int seconds,
+               const std::function<void(double)>& drive = {}) {
     Display* display = x.get();
     Window root = DefaultRootWindow(display);
     Damage rootDamage = XDamageCreate(display, root, XDamageReportNonEmpty);
@@ -307,8 +320,9 @@ Sample Measure(Display_& x, Window game, const std::vector<pid_t>& pids, int sec
     const auto gap = std::chrono::milliseconds(12);
     Rect gameRect = x.GeometryOf(game);
     while (Clock::now() < end) {
+        if (drive) drive(std::chrono::duration<double>(Clock::now() - begin).count());
         pollfd pfd{ConnectionNumber(display), POLLIN, 0};
-        poll(&pfd, 1, 100);
+        poll(&pfd, 1, drive ? 20 : 100);
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
@@ -349,6 +363,101 @@ Sample Measure(Display_& x, Window game, const std::vector<pid_t>& pids, int sec
 }
 
 double Percent(double cpuSeconds, double seconds) { return 100.0 * cpuSeconds / seconds; }
+
+void Key(Display* display, KeySym symbol, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, 0);
+    XSync(display, False);
+}
+
+// The centre of what the character's window shows of it (its pixels unlike the desktop's).
+bool DrawnCentre(Display_& x, Window window, int* centreX, int* centreY) {
+    const Rect box = x.GeometryOf(window);
+    const int screenHeight = DisplayHeight(x.get(), DefaultScreen(x.get()));
+    unsigned long desktop = 0;
+    x.CountPixels({0, screenHeight - 1, 1, 1}, [&](unsigned long p) {
+        desktop = p;
+        return true;
+    });
+    long sumX = 0, sumY = 0, count = 0;
+    int column = 0;
+    x.CountPixels(box, [&](unsigned long p) {
+        const int px = column % box.width, py = column / box.width;
+        ++column;
+        if (p == desktop) return false;
+        sumX += px, sumY += py, ++count;
+        return true;
+    });
+    if (count < 100) return false;
+    *centreX = box.x + int(sumX / count);
+    *centreY = box.y + int(sumY / count);
+    return true;
+}
+
+// Grabs the character by its middle, lifts it 120 pixels over half a second and flicks it up
+// and to the side before letting go, as a hand throws it.
+void Throw(Display_& x, Window window, int direction) {
+    Display* display = x.get();
+    int fromX = 0, fromY = 0;
+    if (!DrawnCentre(x, window, &fromX, &fromY)) return;
+    auto move = [&](int px, int py) {
+        XTestFakeMotionEvent(display, -1, px, py, 0);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    };
+    move(fromX, fromY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XSync(display, False);
+    int px = fromX, py = fromY;
+    for (int i = 0; i < 12; ++i) move(px, py -= 10);
+    for (int i = 0; i < 10; ++i) move(px += 20 * direction, py -= 8);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+    // The pointer leaves the way so that it rests on nothing of the game's.
+    move(4, DisplayHeight(display, DefaultScreen(display)) - 4);
+}
+
+struct Phase {
+    const char* name;
+    // Input during the phase, given the seconds since it began and since the last call.
+    std::function<void(double, double)> drive;
+};
+
+// The scripted session: each phase measured `seconds`, its input given meanwhile.
+std::vector<Phase> MixedPhases(Display_& x, Window window, int round) {
+    Display* display = x.get();
+    auto focus = [display, window] {
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+    };
+    return {
+        {"idle", {}},
+        // Keys 1-9 one after another, one every three seconds.
+        {"actions",
+         [=](double at, double before) {
+             if (before < 0) focus();
+             const int now = int(at / 3.0), last = before < 0 ? -1 : int(before / 3.0);
+             if (now == last) return;
+             const KeySym key = XK_1 + KeySym(now % 9);
+             Key(display, key, true);
+             Key(display, key, false);
+         }},
+        // The arrow keys held, three seconds to one side, then to the other.
+        {"walking",
+         [=](double at, double before) {
+             if (before < 0) focus();
+             const int now = int(at / 3.0), last = before < 0 ? -1 : int(before / 3.0);
+             if (now == last) return;
+             Key(display, now % 2 ? XK_Left : XK_Right, false);
+             Key(display, now % 2 ? XK_Right : XK_Left, true);
+         }},
+        // Thrown at once, then flying, falling, lying and getting up.
+        {"thrown",
+         [&x, window, round](double, double before) {
+             if (before < 0) Throw(x, window, round % 2 ? -1 : 1);
+         }},
+    };
+}
 
 bool ChooseCharacter(Display_& x, int row) {
     if (!WaitUntil([&] { return x.FindMapped("GDI_20017") != 0; })) return false;
@@ -399,6 +508,42 @@ int RunCharacter(const Options& options, int row) {
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::seconds(options.settle));
+    if (options.mixed) {
+        const double serverBase = Percent(baseline.cpu[0], baseline.seconds);
+        const auto began = Clock::now();
+        for (int round = 0; round < options.rounds; ++round) {
+            for (const Phase& phase : MixedPhases(x, window, round)) {
+                double before = -1.0;
+                const auto drive = [&](double at) {
+                    if (phase.drive) phase.drive(at, before);
+                    before = at;
+                };
+                Sample sample =
+                    Measure(x, window, {game.pid(), xserver, pet.pid()}, options.seconds, drive);
+                Key(x.get(), XK_Left, false);
+                Key(x.get(), XK_Right, false);
+                const double gameCpu = Percent(sample.cpu[0], sample.seconds);
+                const double serverCpu = Percent(sample.cpu[1], sample.seconds);
+                const double petCpu = Percent(sample.cpu[2], sample.seconds);
+                std::printf(
+                    "%-8s %-8s %3.0fs  game %6.2f %%  X +%5.2f %%  RSS %6.1f MiB + X %+6.1f MiB  "
+                    "%5.1f fps | xpenguins %5.2f %%  %5.1f fps\n",
+                    kCharacterNames[row], phase.name, sample.seconds, gameCpu,
+                    serverCpu - serverBase, RssMiB(game.pid()), RssMiB(xserver) - serverRssBefore,
+                    sample.gameFrames, petCpu, sample.rootFrames);
+                std::fflush(stdout);
+            }
+        }
+        const double gameRss = RssMiB(game.pid()), serverGrowth = RssMiB(xserver) - serverRssBefore;
+        std::printf(
+            "%-8s after %.0f s of mixed play: game RSS %.1f MiB + X server growth %.1f MiB "
+            "= %.1f MiB\n",
+            kCharacterNames[row], std::chrono::duration<double>(Clock::now() - began).count(),
+            gameRss, serverGrowth, gameRss + serverGrowth);
+        std::fflush(stdout);
+        if (!game.Running()) std::fprintf(stderr, "idlebench: the game ended by itself\n");
+        return 0;
+    }
     Sample idle = Measure(x, window, {game.pid(), xserver, pet.pid()}, options.seconds);
     const double gameCpu = Percent(idle.cpu[0], idle.seconds);
     const double serverCpu = Percent(idle.cpu[1], idle.seconds);
@@ -476,13 +621,17 @@ int main(int argc, char** argv) {
             options.hidden = true;
         } else if (arg == "--memory") {
             options.memory = true;
+        } else if (arg == "--mixed") {
+            options.mixed = true;
+        } else if (arg == "--rounds") {
+            options.rounds = std::max(1, std::atoi(next().c_str()));
         } else if (arg == "--no-compositor") {
             options.compositor = false;
         } else {
-            std::fprintf(
-                stderr,
-                "usage: idlebench [--seconds N] [--settle N] [--characters 0,1,2] "
-                "[--hidden] [--memory] [--no-compositor]\n  rows: 0 Pip, 1 Bramble, 2 Nova\n");
+            std::fprintf(stderr,
+                         "usage: idlebench [--seconds N] [--settle N] [--characters 0,1,2] "
+                         "[--hidden] [--memory] [--no-compositor] [--mixed [--rounds N]]\n"
+                         "  rows: 0 Pip, 1 Bramble, 2 Nova\n");
             return 2;
         }
     }

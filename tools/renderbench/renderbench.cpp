@@ -3,7 +3,10 @@
 // window-sized picture, with the character's own update (matrix passes and skinning) beside
 // them, the processor time of a whole frame (all threads), the character's triangles, then the
 // process's peak memory. The wall times suffer when other work shares the machine; the
-// processor time much less.
+// processor time much less. Where the device counts its pipeline's work, a second line per
+// character gives per drawn frame the vertices shaded, the triangles into and out of the
+// clipper (the rasteriser culls back faces after it), the fragment program's invocations and
+// the fragments that passed the depth test, beside the pixels the picture shows.
 //
 //   renderbench [--frames N] [--data FOLDER] [--model FILE] [--dump PREFIX]
 //
@@ -56,6 +59,59 @@ class MemoryWindow : public RendererWindow {
     std::vector<std::uint8_t> pixels;
 };
 
+// The device's own counts of the work a frame's drawing took.
+class PipelineCounts {
+  public:
+    static constexpr GLenum kTargets[] = {
+        GL_VERTEX_SHADER_INVOCATIONS, GL_CLIPPING_INPUT_PRIMITIVES, GL_CLIPPING_OUTPUT_PRIMITIVES,
+        GL_FRAGMENT_SHADER_INVOCATIONS, GL_SAMPLES_PASSED};
+    static constexpr int kCount = sizeof kTargets / sizeof kTargets[0];
+
+    PipelineCounts() {
+        GLint extensions = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+        for (GLint i = 0; i < extensions; ++i) {
+            const auto* name =
+                reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+            if (name && !std::strcmp(name, "GL_ARB_pipeline_statistics_query")) available_ = true;
+        }
+        if (available_) glGenQueries(kCount, queries_);
+    }
+    ~PipelineCounts() {
+        if (available_) glDeleteQueries(kCount, queries_);
+    }
+    bool Available() const { return available_; }
+    void Begin() {
+        if (!available_) return;
+        for (int i = 0; i < kCount; ++i) glBeginQuery(kTargets[i], queries_[i]);
+    }
+    void End() {
+        if (!available_) return;
+        for (int i = 0; i < kCount; ++i) {
+            glEndQuery(kTargets[i]);
+            GLuint64 value = 0;
+            glGetQueryObjectui64v(queries_[i], GL_QUERY_RESULT, &value);
+            sums_[i] += double(value);
+        }
+    }
+    double Sum(int i) const { return sums_[i]; }
+    void Reset() {
+        for (double& sum : sums_) sum = 0.0;
+    }
+
+  private:
+    bool available_ = false;
+    GLuint queries_[kCount] = {};
+    double sums_[kCount] = {};
+};
+
+// Drawn pixels of the picture: only they have alpha, the cleared background has none.
+long ShownPixels(const std::vector<std::uint8_t>& bgra) {
+    long count = 0;
+    for (std::size_t i = 3; i < bgra.size(); i += 4) count += bgra[i] != 0;
+    return count;
+}
+
 double Milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -98,6 +154,8 @@ int main(int argc, char** argv) {
                 renderer.screenHeight, frames, renderer.effect ? "on" : "off (fixed function)");
     std::printf("%-8s %5s %10s %10s %10s %10s %10s %10s %10s\n", "character", "size", "draw ms",
                 "read ms", "copy ms", "total ms", "update ms", "cpu ms", "triangles");
+    PipelineCounts counts;
+    double shown = 0.0;
     for (const CharacterEntry& entry : kCharacters) {
         std::string model = dataFolder + entry.name + "/Model/" + entry.name + ".x";
         if (!std::filesystem::exists(model)) model = standIn;
@@ -111,6 +169,8 @@ int main(int argc, char** argv) {
         renderer.SetWindow(&window);
         renderer.UpdateView();
         std::chrono::steady_clock::duration update{}, draw{}, read{}, copy{};
+        counts.Reset();
+        shown = 0.0;
         const double cpuStart = ProcessCpuMilliseconds();
         for (int frame = 0; frame < frames; ++frame) {
             const auto start = std::chrono::steady_clock::now();
@@ -118,7 +178,9 @@ int main(int argc, char** argv) {
             renderer.UpdateCamera();
             const auto t0 = std::chrono::steady_clock::now();
             update += t0 - start;
+            counts.Begin();
             renderer.DrawFrame();
+            counts.End();
             glFinish();
             const auto t1 = std::chrono::steady_clock::now();
             renderer.ReadBack();
@@ -128,6 +190,7 @@ int main(int argc, char** argv) {
             draw += t1 - t0;
             read += t2 - t1;
             copy += t3 - t2;
+            shown += double(ShownPixels(window.pixels));
         }
         const double n = frames;
         const double cpu = ProcessCpuMilliseconds() - cpuStart;
@@ -138,6 +201,13 @@ int main(int argc, char** argv) {
                     Milliseconds(copy) / n, Milliseconds(draw + read + copy) / n,
                     Milliseconds(update) / n, cpu / n,
                     container ? container->mesh.FaceCount() : 0u);
+        if (counts.Available()) {
+            std::printf(
+                "%-8s per frame: %.0f vertices shaded, %.0f triangles into the clipper, %.0f out, "
+                "%.0f fragment invocations, %.0f passed depth, %.0f pixels shown\n",
+                entry.name, counts.Sum(0) / n, counts.Sum(1) / n, counts.Sum(2) / n,
+                counts.Sum(3) / n, counts.Sum(4) / n, shown / n);
+        }
         if (!dumpPrefix.empty()) {
             WritePpm(dumpPrefix + entry.name + ".ppm", window.pixels, renderer.renderWidth,
                      renderer.renderHeight);
