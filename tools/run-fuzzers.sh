@@ -71,9 +71,12 @@ run_target() {
   "$bin/$target" "${options[@]}" "$corpus" "${inputs[@]}" >"$log" 2>&1 || status=$?
   local runs
   runs=$({ grep -oE '^#[0-9]+' "$log" || true; } | tail -1 | tr -d '#')
-  local found
-  found=$(find "$findings" -type f | wc -l)
-  echo "$target runs=${runs:-0} findings=$found status=$status" >"build-fuzz/fuzz-results/$target"
+  # A slow unit is only reported: on a loaded machine any input can be; a real hang is a timeout.
+  local found slow
+  found=$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l)
+  slow=$(find "$findings" -type f -name 'slow-unit-*' | wc -l)
+  echo "$target runs=${runs:-0} findings=$found slow=$slow status=$status" \
+    >"build-fuzz/fuzz-results/$target"
 }
 
 for target in "${targets[@]}"; do
@@ -89,7 +92,7 @@ for target in "${targets[@]}"; do
   result=$(cat "build-fuzz/fuzz-results/$target")
   echo "$result"
   case $result in
-    *"findings=0 status=0") ;;
+    *"findings=0 slow="*" status=0") ;;
     *) failed=1 ;;
   esac
 done
