@@ -1,0 +1,97 @@
+// The character's animation as the running game shows it, read back from the character's own
+// window several times a frame: what it wears stays on across every restart of a segment.
+#include "tests/support/GameSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// The blue paper of Pip's party hat; nothing else of Pip is blue.
+bool IsHatBlue(unsigned long pixel) {
+    if ((pixel >> 24) == 0) return false;  // not drawn
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return b > 90 && b * 10 > r * 15 && b > g;
+}
+
+class AnimationGameTest : public GameSessionTest {
+  protected:
+    AnimationGameTest() : GameSessionTest("1280x1024") {}
+
+    // Pip, standing at full opacity in its window, which has the keyboard.
+    Window StartPip(const GameFolder& folder) {
+        StartGameAndChoose(folder, 0);
+        const Window window = WaitForCharacter();
+        if (window == 0) return 0;
+        // The fade-in over, its pictures are drawn whole.
+        WaitUntil([&] { return HatPixels(WindowPixels(window)) > 0; });
+        Xdotool({"windowfocus", "--sync", std::to_string(window)});
+        return window;
+    }
+
+    static int HatPixels(const std::vector<unsigned long>& pixels) {
+        return int(std::count_if(pixels.begin(), pixels.end(), IsHatBlue));
+    }
+
+    struct Watched {
+        int reads = 0, pictures = 0, withoutHat = 0, fewestHat = 1 << 30, mostHat = 0;
+        std::vector<double> stills;  // seconds between two changes of the picture
+    };
+
+    // Reads the window as fast as it can be read for `seconds`.
+    Watched Watch(Window window, double seconds) {
+        Watched watched;
+        std::vector<unsigned long> previous;
+        const auto start = Clock::now();
+        auto changedAt = start;
+        while (Seconds(start) < seconds) {
+            std::vector<unsigned long> pixels = WindowPixels(window);
+            ++watched.reads;
+            const int hat = HatPixels(pixels);
+            if (hat == 0) ++watched.withoutHat;
+            watched.fewestHat = std::min(watched.fewestHat, hat);
+            watched.mostHat = std::max(watched.mostHat, hat);
+            if (pixels == previous) continue;
+            if (!previous.empty()) watched.stills.push_back(Seconds(changedAt));
+            changedAt = Clock::now();
+            previous = std::move(pixels);
+            ++watched.pictures;
+        }
+        return watched;
+    }
+};
+
+// Pip wears its hat in every segment. Each restart of one (the idle at every loop, an action
+// at each number key) must keep it on: no picture without it, however briefly.
+TEST_F(AnimationGameTest, PipsHatIsInEveryPictureOfItsIdleAndOfEveryNumberKey) {
+    GameFolder folder("hat");
+    const Window window = StartPip(folder);
+    ASSERT_NE(window, 0u);
+
+    // Eight times round the 3.6-s idle.
+    const Watched idle = Watch(window, 30.0);
+    std::cout << "idle: " << idle.reads << " reads, " << idle.pictures << " pictures, hat "
+              << idle.fewestHat << "-" << idle.mostHat << " pixels\n";
+    EXPECT_GT(idle.reads, idle.pictures * 3 / 2) << "not read several times a picture";
+    EXPECT_GT(idle.pictures, 30 * 10) << "the idle hardly moved";
+    EXPECT_EQ(idle.withoutHat, 0) << "reads without the hat";
+
+    for (char key = '1'; key <= '9'; ++key) {
+        Xdotool({"key", std::string(1, key)});
+        const Watched action = Watch(window, 2.5);
+        std::cout << "key " << key << ": " << action.reads << " reads, " << action.pictures
+                  << " pictures, hat " << action.fewestHat << "-" << action.mostHat
+                  << " pixels\n";
+        EXPECT_EQ(action.withoutHat, 0) << "reads without the hat after key " << key;
+    }
+}
+
+}  // namespace
