@@ -1,5 +1,6 @@
 // The character's animation as the running game shows it, read back from the character's own
-// window several times a frame: what it wears stays on across every restart of a segment.
+// window several times a frame: what it wears stays on across every restart of a segment, and
+// slowed down it still moves on every frame.
 #include "tests/support/GameSession.h"
 
 #include <algorithm>
@@ -67,6 +68,12 @@ class AnimationGameTest : public GameSessionTest {
         }
         return watched;
     }
+
+    static double Median(std::vector<double> values) {
+        if (values.empty()) return 0.0;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    }
 };
 
 // Pip wears its hat in every segment. Each restart of one (the idle at every loop, an action
@@ -92,6 +99,37 @@ TEST_F(AnimationGameTest, PipsHatIsInEveryPictureOfItsIdleAndOfEveryNumberKey) {
                   << " pixels\n";
         EXPECT_EQ(action.withoutHat, 0) << "reads without the hat after key " << key;
     }
+}
+
+// Slowed by the speed keys, the animation moves less each frame but still on every frame: the
+// pictures change as often as at the normal speed (before, a divisor of 3 moved it only every
+// third frame), so the typical time between two changes stays that of one frame.
+TEST_F(AnimationGameTest, SlowedDownItStillMovesOnEveryFrame) {
+    GameFolder folder("speed");
+    const Window window = StartPip(folder);
+    ASSERT_NE(window, 0u);
+
+    const double normal = Median(Watch(window, 4.0).stills);
+    double slowed[2] = {};
+    for (int divisor = 2; divisor <= 3; ++divisor) {
+        // Ten steps of 0.1 slower each.
+        std::vector<std::string> keys = {"key", "--delay", "40"};
+        keys.insert(keys.end(), 10, "KP_Subtract");
+        Xdotool(keys);
+        slowed[divisor - 2] = Median(Watch(window, 4.0).stills);
+    }
+    // Back to the normal speed, for a second look at the frames' pace.
+    std::vector<std::string> keys = {"key", "--delay", "40"};
+    keys.insert(keys.end(), 20, "KP_Add");
+    Xdotool(keys);
+    const double normalAgain = Median(Watch(window, 4.0).stills);
+    const double frame = std::max(normal, normalAgain);
+    std::cout << "typical time between two pictures: " << normal * 1000 << " ms at the normal "
+              << "speed, " << slowed[0] * 1000 << " ms at a divisor of 2, " << slowed[1] * 1000
+              << " ms at 3, " << normalAgain * 1000 << " ms at the normal speed again\n";
+    ASSERT_GT(frame, 0.0);
+    EXPECT_LT(slowed[0], frame * 1.5) << "at a divisor of 2 not every frame moves";
+    EXPECT_LT(slowed[1], frame * 1.5) << "at a divisor of 3 not every frame moves";
 }
 
 }  // namespace
