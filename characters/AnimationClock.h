@@ -2,14 +2,15 @@
 // The character's animation moves in whole ticks of a binary fraction of a second, so that
 // sums of ticks are exact: a looping segment then passes through the very same poses every
 // time round, and the renderer can show a frame it drew before instead of drawing it again.
-// At the normal speed a tick is 15/512 s, just under the shortest frame (the pacing gate's
-// 0.03 s), so every frame moves the animation on by at least one tick and its pose is new. A
+// At the normal speed a tick is 61/2048 s, just under the shortest frame (the pacing gate's
+// 0.03 s), so every frame moves the animation on by at least one tick and its pose is new, and
+// only now and then does a frame move two. A
 // slower speed halves the tick as often as it takes to keep that so. What a frame's time
 // leaves over whole ticks carries to the next frame (rounded to the nearest tick), so the
 // animation keeps the clock's pace at every speed.
 class AnimationClock {
   public:
-    static constexpr double kTick = 15.0 / 512.0;
+    static constexpr double kTick = 61.0 / 2048.0;
 
     struct Steps {
         int count = 0;        // whole ticks to move on by, one at a time

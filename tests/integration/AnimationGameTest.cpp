@@ -1,12 +1,12 @@
 // The character's animation as the running game shows it, read back from the character's own
 // window several times a frame: what it wears stays on across every restart of a segment, and
 // slowed down it still moves on every frame.
-#include "tests/support/GameSession.h"
-
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "tests/support/GameSession.h"
 
 namespace {
 
@@ -95,8 +95,7 @@ TEST_F(AnimationGameTest, PipsHatIsInEveryPictureOfItsIdleAndOfEveryNumberKey) {
         Xdotool({"key", std::string(1, key)});
         const Watched action = Watch(window, 2.5);
         std::cout << "key " << key << ": " << action.reads << " reads, " << action.pictures
-                  << " pictures, hat " << action.fewestHat << "-" << action.mostHat
-                  << " pixels\n";
+                  << " pictures, hat " << action.fewestHat << "-" << action.mostHat << " pixels\n";
         EXPECT_EQ(action.withoutHat, 0) << "reads without the hat after key " << key;
     }
 }

@@ -33,9 +33,11 @@ TEST(AnimationClockTest, FrameTimesBecomeWholeTicksThatKeepTheClocksPace) {
     const double tick = AnimationClock::kTick;
     const Case cases[] = {
         {"a tick a frame", {tick, tick, tick}, {1, 1, 1}},
-        {"frames of the pacing gate move a tick each, and two once they run half a tick ahead",
-         std::vector<double>(22, 0.030),
-         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1}},
+        {"frames a little longer than a tick move one each, and two once half a tick ahead",
+         std::vector<double>(14, 0.031),
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1}},
+        {"frames of the pacing gate move a tick each", std::vector<double>(60, 0.030),
+         std::vector<int>(60, 1)},
         {"a long frame", {0.1, 0.0}, {3, 0}},
         {"nothing for no time and for a negative or unknown one",
          {0.0, -0.5, std::nan("")},
