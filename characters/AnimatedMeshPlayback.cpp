@@ -101,6 +101,9 @@ bool AnimatedMesh::PlaySegment(bool force, AnimationSegment* segment, bool sound
         if (shown.hideTime > 0.0)
             attachmentEvents.push_back({attachment, false, now + shown.hideTime});
     }
+    // What the segment shows from its start shows in the frame that starts it: the frame is
+    // drawn before the next advance, and a restart would leave its attachment out of it.
+    ProcessAttachmentEvents();
     controller->SetTrackAnimationSet(other, segment->animationSet);
     controller->UnkeyAllTrackEvents(currentTrack);
     controller->UnkeyAllTrackEvents(other);

@@ -65,8 +65,8 @@ Character::~Character() {
 }
 
 void Character::Update(double dt, const platform::Matrix4& world) {
-    const int ticks = animationClock_.Take(dt / speedDivisor);
-    const double step = ticks * AnimationClock::kTick;
+    const AnimationClock::Steps steps = animationClock_.Take(dt, speedDivisor);
+    const double step = steps.count * steps.tick;
     const bool physicsSkinning =
         DesktopEngine::instance && DesktopEngine::instance->physicsSkinning;
     if (physicsSkinning && ragdoll) ragdoll->PreStep();
@@ -77,8 +77,8 @@ void Character::Update(double dt, const platform::Matrix4& world) {
         mesh->UpdateTransforms2(world);
     }
     // A tick at a time, so that a pose does not depend on how the ticks fell into frames.
-    for (int tick = 1; tick < ticks; ++tick) mesh->AdvanceClock(AnimationClock::kTick);
-    mesh->Advance(ticks > 0 ? AnimationClock::kTick : 0.0);
+    for (int tick = 1; tick < steps.count; ++tick) mesh->AdvanceClock(steps.tick);
+    mesh->Advance(steps.count > 0 ? steps.tick : 0.0);
     mesh->AdvanceAttachmentAnimations();
     UpdateFade(dt);
     KeepOnScreen();

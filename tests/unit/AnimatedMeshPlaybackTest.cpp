@@ -108,7 +108,7 @@ TEST_F(AnimatedMeshPlayback, ImportedSetsPlayAndGoAgainAtTheReset) {
     AnimationSegment emo;
     emo.animationSet = 1;
     emo.endTime = 1.0;
-    emo.attachments = {{"EmoProp", 0.0, 0.0}};
+    emo.attachments = {{"EmoProp", 0.25, 0.0}};  // still to come at the reset
     Attachment* prop = mesh.AddAttachment("Arm", "EmoProp", folder + "Emo.x", {}, {}, 1.0f, false);
     Attachment* kept = mesh.AddAttachment("Arm", "EmoProp", folder + "Emo.x", {}, {}, 1.0f, true);
     ASSERT_TRUE(mesh.PlaySegment(true, &emo, false, 0.5, 0.33));

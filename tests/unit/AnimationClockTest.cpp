@@ -1,6 +1,6 @@
-// The animation's clock: whole ticks of 1/32 s whatever the frame times, at the clock's pace;
-// and what it is for: a standing character's idle loop passes through exactly the same
-// animation states, and so the same poses, every time round.
+// The animation's clock: whole ticks of a binary fraction of a second whatever the frame times
+// and the speed, at the clock's pace; and what it is for: a standing character's idle loop
+// passes through exactly the same animation states, and so the same poses, every time round.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,9 +33,11 @@ TEST(AnimationClockTest, FrameTimesBecomeWholeTicksThatKeepTheClocksPace) {
     const double tick = AnimationClock::kTick;
     const Case cases[] = {
         {"a tick a frame", {tick, tick, tick}, {1, 1, 1}},
-        {"short frames lose a tick once they lag by half of one",
-         std::vector<double>(14, 0.030),
-         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1}},
+        {"frames a little longer than a tick move one each, and two once half a tick ahead",
+         std::vector<double>(14, 0.031),
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1}},
+        {"frames of the pacing gate move a tick each", std::vector<double>(60, 0.030),
+         std::vector<int>(60, 1)},
         {"a long frame", {0.1, 0.0}, {3, 0}},
         {"nothing for no time and for a negative or unknown one",
          {0.0, -0.5, std::nan("")},
@@ -45,24 +47,51 @@ TEST(AnimationClockTest, FrameTimesBecomeWholeTicksThatKeepTheClocksPace) {
     for (const Case& c : cases) {
         AnimationClock clock;
         std::vector<int> ticks;
-        for (double seconds : c.frames) ticks.push_back(clock.Take(seconds));
+        for (double seconds : c.frames) ticks.push_back(clock.Take(seconds, 1.0).count);
         EXPECT_EQ(ticks, c.ticks) << c.name;
     }
+}
 
-    // Over many uneven frames the ticks stay within half a tick of the time.
-    AnimationClock clock;
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> frameTime(0.030, 0.034);
-    double seconds = 0.0;
-    long ticks = 0;
-    for (int frame = 0; frame < 10000; ++frame) {
-        const double step = frameTime(random);
-        seconds += step;
-        const int taken = clock.Take(step);
-        EXPECT_LE(taken, 2);
-        ticks += taken;
+// At every speed each frame of the game's pace moves the animation on, by whole ticks of a
+// binary fraction of a second, and over many frames the animation keeps the slowed pace.
+TEST(AnimationClockTest, EveryFrameMovesOnAtEverySpeedAndTheAverageStaysExact) {
+    struct Speed {
+        const char* name;
+        double divisor;
+        double tick;  // the tick the speed moves in
+    };
+    const double tick = AnimationClock::kTick;
+    // The speed keys step the divisor by the single-precision 0.1.
+    const double twoByKeys = 1.0 + 10 * double(0.1f);
+    const double oneByKeys = 1.0 + double(0.1f) - double(0.1f);
+    const Speed speeds[] = {
+        {"normal", 1.0, tick},
+        {"back to normal by the keys", oneByKeys, tick},
+        {"a little slower", 1.1, tick / 2},
+        {"half speed by the keys", twoByKeys, tick / 2},
+        {"a third", 3.0, tick / 4},
+        {"a fifth", 5.0, tick / 8},
+        {"a tenth", 10.0, tick / 16},
+        {"five times as fast by the keys", 1.0 - 8 * double(0.1f), tick},
+    };
+    for (const Speed& speed : speeds) {
+        EXPECT_EQ(AnimationClock::TickAt(speed.divisor), speed.tick) << speed.name;
+        AnimationClock clock;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> frameTime(0.030, 0.034);
+        double seconds = 0.0, animated = 0.0;
+        int stillFrames = 0;
+        for (int frame = 0; frame < 10000; ++frame) {
+            const double step = frameTime(random);
+            seconds += step;
+            const AnimationClock::Steps steps = clock.Take(step, speed.divisor);
+            EXPECT_EQ(steps.tick, speed.tick) << speed.name;
+            if (steps.count < 1) ++stillFrames;
+            animated += steps.count * steps.tick;
+        }
+        EXPECT_EQ(stillFrames, 0) << speed.name;
+        EXPECT_NEAR(animated, seconds / speed.divisor, speed.tick / 2) << speed.name;
     }
-    EXPECT_NEAR(double(ticks) * tick, seconds, tick / 2);
 }
 
 class IdleLoopTest : public ::testing::TestWithParam<const char*> {

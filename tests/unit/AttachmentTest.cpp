@@ -119,4 +119,19 @@ TEST_F(AttachedProp, SegmentsShowAndHideItOnTime) {
     EXPECT_TRUE(mesh.attachmentEvents.empty());
 }
 
+// A segment that shows its attachment from its start, started again and again (a loop, a
+// key): the attachment is shown right away, before any frame is drawn, and at every repeat.
+TEST_F(AttachedProp, WhatASegmentShowsFromItsStartNeverLeavesAFrameAtARestart) {
+    AnimationSegment wearing;
+    wearing.endTime = 1.0;
+    wearing.attachments = {{"Prop", 0.0, 0.0}};
+    Attachment* prop = mesh.FindAttachment("Prop");
+    for (int start = 1; start <= 3; ++start) {
+        ASSERT_TRUE(mesh.PlaySegment(true, &wearing, false, 0.0, 0.33));
+        EXPECT_TRUE(prop->visible) << "start " << start;
+        Frame(0.5);
+        EXPECT_TRUE(prop->visible) << "start " << start;
+    }
+}
+
 }  // namespace

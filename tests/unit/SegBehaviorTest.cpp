@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "characters/AnimatedMesh.h"
+#include "characters/AnimationClock.h"
 #include "characters/AnimationPlaylist.h"
 #include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
@@ -63,7 +64,7 @@ TEST_F(SegBehaviorTest, IdlesByDefaultPlaysAHotKeyActionOnceThenIdlesAgain) {
     // The new track starts at the segment's start and blends in over a third of a second.
     const int track = Mesh().currentTrack;
     EXPECT_NEAR(Mesh().controller->GetTrackDescription(track).position, action->startTime, 1e-9);
-    Run(0.33);
+    Run(0.33 + AnimationClock::kTick);  // the animation's clock may lag by half a tick
     EXPECT_FLOAT_EQ(Mesh().controller->GetTrackDescription(track).weight, 1.0f);
     EXPECT_FALSE(Mesh().controller->GetTrackDescription(1 - track).enabled);
 
