@@ -733,6 +733,8 @@ TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsIt
     ExpectFadeIn(window);
     EXPECT_NEAR(GeometryOf(window).x, standingWindow.x, 3);
     EXPECT_NEAR(GeometryOf(window).y, standingWindow.y, 3);
+    // Standing again before the next step, which starts from a standing character.
+    WaitStill(window, 1.0, 20.0);
 
     // Weightless: the limp body does not sink to the floor 50 pixels below its feet.
     ClickCentreOf("GDI_20012");
