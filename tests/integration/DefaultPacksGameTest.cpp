@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -90,7 +91,7 @@ TEST_F(DefaultPacksGame, SkinsAreListedChangeTheCharacterAndCannotBeRemoved) {
     StartGameAndChoose(folder, 0);
     Window character = WaitForCharacter();
     FindTabs();
-    std::this_thread::sleep_for(1500ms);  // the fade-in ends
+    ASSERT_TRUE(WaitUntil([&] { return ShownInFull(character); })) << "it never faded in";
     const Colour own = CharacterColour(character);
 
     // Rows 1 to 3 are the further skins: each repaints the character.
@@ -159,7 +160,7 @@ TEST_F(DefaultPacksGame, EmosFromTheDesktopMenuShowTheirAttachmentAndPlayTheirSo
     StartGameAndChoose(folder, 1,  // Bramble: green, so the red balloon stands out
                        WaveWriterEnvironment(files.path(), output));
     Window character = WaitForCharacter();
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(WaitUntil([&] { return ShownInFull(character); })) << "it never faded in";
     auto balloonPixels = [&] { return CountPixels(GeometryOf(character), IsBalloonRed); };
     // From the end of the menu: "Exit", "Minimize All", "Default", then the playlists in
     // reverse order of their names: "Sparkle Show", "Show Time", "Balloon Float".
@@ -192,7 +193,17 @@ TEST_F(DefaultPacksGame, EmosFromTheDesktopMenuShowTheirAttachmentAndPlayTheirSo
     EXPECT_TRUE(WaitUntil([&] {
         return folder.DebugLog().find(": SparkleShow.wav", logBefore) != std::string::npos;
     })) << folder.DebugLog().substr(logBefore);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500 + 1000 * samples.size() / 44100));
+    // The output is written as it is mixed, at the sounds' own pace: the game ends once the
+    // sound's length and a second more have been written.
+    std::error_code error;
+    const std::uintmax_t written = std::filesystem::file_size(output, error);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return std::filesystem::file_size(output, error) >=
+                   written + (samples.size() + 44100) * 2 * sizeof(float);
+        },
+        60000))
+        << "the sound output stopped";
     ExitFromTray();
 
     const std::vector<float> played = ReadFloatStereoWave(output);
@@ -216,7 +227,7 @@ TEST_F(DefaultPacksGame, AnAttachmentsTranslucentPartBlendsWithTheOpaquePartBehi
         FlattenMaterials(folder.path() + "Glimmerons/Nova/Attachments/StarWand.x", kOpaque, kGlow));
     StartGameAndChoose(folder, 2);  // Nova holds the wand
     Window character = WaitForCharacter();
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(WaitUntil([&] { return ShownInFull(character); })) << "it never faded in";
     // Pixels on the line from the glow's red to the star's blue, away from both ends: the
     // glow's share of each (its red) is summed up.
     double glowShare = 0;

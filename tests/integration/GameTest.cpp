@@ -342,10 +342,11 @@ TEST_F(GameTest, MinimizeAllFromTheDesktopPopupEndsTheRunAndTheTrayBringsItBack)
     StartGameAndChoose(folder, 0);
     Window window = WaitForCharacter();
     // "Minimize All" is ignored while the character is still fading in.
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(WaitUntil([&] { return ShownInFull(window); })) << "it never faded in";
     Geometry g = GeometryOf(window);
     ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
-    std::this_thread::sleep_for(500ms);
+    // Once the menu shows it holds the keyboard.
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
     Xdotool({"key", "--delay", "120", "Up", "Up", "Return"});  // "Minimize All", before "Exit"
     EXPECT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
     EXPECT_TRUE(game_->Running());

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <thread>
 
 #include "engine/BuildSettings.h"
 #include "engine/StringHelpers.h"
@@ -95,8 +94,8 @@ class ManagementWindowTest : public GameSessionTest {
         WaitForCharacter();
         Window manage = 0;
         EXPECT_TRUE(WaitUntil([&] { return (manage = FindMapped("GDI_20020")) != 0; }));
-        // The interface fades in first; clicks during the fade are answered too, but wait.
-        std::this_thread::sleep_for(1500ms);
+        // The interface fades in first: a button shown faintly lets clicks through.
+        EXPECT_TRUE(WaitUntil([&] { return ShownInFull(manage); })) << "Manage never showed";
         Geometry button = GeometryOf(manage);
         ClickAt(button.x + button.width / 2, button.y + button.height / 2);
         return WaitForTitled(kTitle);
@@ -106,6 +105,7 @@ class ManagementWindowTest : public GameSessionTest {
         const std::string name = "GDI_" + std::to_string(actionCode);
         Window element = 0;
         ASSERT_TRUE(WaitUntil([&] { return (element = FindMapped(name)) != 0; })) << name;
+        ASSERT_TRUE(WaitUntil([&] { return ShownInFull(element); })) << name << " never showed";
         Geometry g = GeometryOf(element);
         ClickAt(g.x + g.width / 2, g.y + g.height / 2);
     }
@@ -114,9 +114,8 @@ class ManagementWindowTest : public GameSessionTest {
         Window dialog = WaitForTitled(title);
         ASSERT_NE(dialog, 0u) << title;
         Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+        // The dialog keeps the keyboard and handles its keys in order: the key after the text.
         if (!text.empty()) Xdotool({"type", "--delay", "20", text});
-        // The toolkit handles the typed keys in its own time.
-        std::this_thread::sleep_for(1000ms);
         Xdotool({"key", key});
     }
     // Types the path (full, or a name in the folder the dialog shows) into the location field
@@ -125,9 +124,8 @@ class ManagementWindowTest : public GameSessionTest {
         Window dialog = WaitForTitled(title);
         ASSERT_NE(dialog, 0u) << title;
         Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
-        std::this_thread::sleep_for(500ms);
+        // The location field opens and takes the keyboard before the typed keys are handled.
         Xdotool({"key", "ctrl+l"});
-        std::this_thread::sleep_for(1000ms);
         TypeInto(title, path, "Return");
         // The completion list may take the first Return.
         for (int attempt = 0; attempt < 3 && !WaitUntil([&] { return !Shown(dialog); }, 5000);
@@ -156,48 +154,69 @@ class ManagementWindowTest : public GameSessionTest {
     void ClickRow(Window frame, int row, int button = 1) {
         auto at = At(frame, kNameX, RowY(row));
         Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", std::to_string(button)});
-        std::this_thread::sleep_for(300ms);
     }
     // Shown windows of the toolkit (the frame, its menus and dialogs).
-    std::size_t ToolkitWindows() {
-        std::size_t count = 0;
-        for (Window window : FindAll("Glimmerons")) count += Shown(window) ? 1 : 0;
-        return count;
+    std::vector<Window> ToolkitWindowList() {
+        std::vector<Window> shown;
+        for (Window window : FindAll("Glimmerons"))
+            if (Shown(window)) shown.push_back(window);
+        return shown;
     }
-    // Selects the row, opens its popup menu and picks the item by its underlined letter.
+    std::size_t ToolkitWindows() { return ToolkitWindowList().size(); }
+    // Runs the input that opens a popup menu and waits for the menu: its windows. The
+    // toolkit handles input in order, so nothing after the menu overtakes it; the menu holds
+    // the keyboard once it shows.
+    std::vector<Window> OpenMenu(const std::function<void()>& input) {
+        const std::vector<Window> before = ToolkitWindowList();
+        input();
+        std::vector<Window> menu;
+        EXPECT_TRUE(WaitUntil([&] {
+            menu.clear();
+            for (Window window : ToolkitWindowList())
+                if (std::find(before.begin(), before.end(), window) == before.end())
+                    menu.push_back(window);
+            return !menu.empty();
+        })) << "no menu";
+        return menu;
+    }
+    // A click or key that reaches the server while a menu still holds the pointer and the
+    // keyboard goes to the menu: the menu has to be gone first.
+    void WaitUntilClosed(const std::vector<Window>& menu) {
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::none_of(menu.begin(), menu.end(), [&](Window w) { return Shown(w); });
+        })) << "the menu stayed open";
+    }
+    // Selects the row and opens its popup menu; with a letter, picks the item it underlines.
     void RowCommand(Window frame, int row, const std::string& letter) {
         ClickRow(frame, row);
-        const std::size_t before = ToolkitWindows();
-        ClickRow(frame, row, 3);
-        EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > before; })) << "no menu";
-        std::this_thread::sleep_for(300ms);
-        if (!letter.empty()) Xdotool({"key", letter});
-        std::this_thread::sleep_for(300ms);
+        openMenu_ = OpenMenu([&] { ClickRow(frame, row, 3); });
+        if (letter.empty()) return;
+        Xdotool({"key", letter});
+        WaitUntilClosed(openMenu_);
     }
-    // Picks the n-th item (from 1) of the open popup menu with the arrow keys.
+    // Picks the n-th item (from 1) of the menu RowCommand opened with the arrow keys.
     void MenuItem(int n) {
         std::vector<std::string> keys{"key", "--delay", "150"};
         for (int i = 0; i < n; ++i) keys.push_back("Down");
         keys.push_back("Return");
         Xdotool(keys);
-        std::this_thread::sleep_for(300ms);
+        WaitUntilClosed(openMenu_);
     }
+    std::vector<Window> openMenu_;
     void ClickButton(Window frame, int y) {
         auto at = At(frame, 104, y);
         Xdotool({"mousemove", at[0], at[1], "click", "1"});
-        std::this_thread::sleep_for(500ms);
     }
     static constexpr int kCollidersButtonY = 141, kEmosButtonY = 180;
     void DoubleClickRow(Window frame, int row) {
         auto at = At(frame, kNameX, RowY(row));
         Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "--repeat", "2", "--delay",
                  "80", "1"});
-        std::this_thread::sleep_for(300ms);
     }
+    // The list moves the row when it handles the release, in order with later input.
     void DragRow(Window frame, int fromRow, int toRow) {
         auto from = At(frame, kNameX, RowY(fromRow)), to = At(frame, kNameX, RowY(toRow));
         Xdotool(manager_test::ListDragScript(from[0], from[1], to[0], to[1]));
-        std::this_thread::sleep_for(300ms);
     }
     // Gives a text dialog a new text and confirms it.
     void Answer(const std::string& title, const std::string& text) {
@@ -252,28 +271,49 @@ class ManagementWindowTest : public GameSessionTest {
     int TextRows(Window frame) {
         const Geometry g = GeometryOf(frame);
         int rows = 0;
-        for (;; ++rows) {
-            std::map<unsigned long, int> colours;
-            CountPixels({g.x + 205, g.y + RowY(rows) - 7, 190, 14}, [&](unsigned long pixel) {
-                ++colours[pixel];
-                return false;
-            });
-            if (colours.empty()) break;
-            const unsigned long background =
-                std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
-                    return a.second < b.second;
-                })->first;
-            int text = 0;
-            for (const auto& [pixel, count] : colours) {
-                int difference = 0;
-                for (int shift : {0, 8, 16})
-                    difference +=
-                        std::abs(int((pixel >> shift) & 0xFF) - int((background >> shift) & 0xFF));
-                if (difference > 250) text += count;
-            }
-            if (text <= 20) break;
-        }
+        while (ShowsText({g.x + 205, g.y + RowY(rows) - 7, 190, 14})) ++rows;
         return rows;
+    }
+    // Whether the screen's rectangle shows text: pixels that stand out from its commonest
+    // colour.
+    bool ShowsText(const Geometry& area) {
+        std::map<unsigned long, int> colours;
+        CountPixels(area, [&](unsigned long pixel) {
+            ++colours[pixel];
+            return false;
+        });
+        if (colours.empty()) return false;
+        const unsigned long background =
+            std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+        int text = 0;
+        for (const auto& [pixel, count] : colours) {
+            int difference = 0;
+            for (int shift : {0, 8, 16})
+                difference +=
+                    std::abs(int((pixel >> shift) & 0xFF) - int((background >> shift) & 0xFF));
+            if (difference > 250) text += count;
+        }
+        return text > 20;
+    }
+    // The playlists' rows in the left column, 23 pixels apart: a point on the row's name.
+    std::vector<std::string> PlaylistRow(Window frame, int row) {
+        return At(frame, 50, 277 + 23 * row);
+    }
+    bool PlaylistListed(Window frame, int row) {
+        const Geometry g = GeometryOf(frame);
+        return ShowsText({g.x + 20, g.y + 277 + 23 * row - 7, 130, 14});
+    }
+    // Opens the playlist row's popup menu and closes it again: input sent before it has been
+    // handled once the menu shows (the toolkit handles its input in order).
+    void WaitForInputHandled(Window frame) {
+        const auto at = PlaylistRow(frame, 0);
+        const auto menu = OpenMenu([&] {
+            Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "3"});
+        });
+        Xdotool({"key", "Escape"});
+        WaitUntilClosed(menu);
     }
     // Clicks the first tool of the toolbar ("Create playlist") and waits for its dialog.
     Window OpenCreatePlaylistDialog(Window frame) {
@@ -303,7 +343,7 @@ TEST_F(ManagementWindowTest, ManageShowsItInPlaceOfTheInterfaceAndItFadesWithThe
     EXPECT_TRUE(WaitUntil([&] { return !Shown(frame); }));
     Window manage = 0;
     ASSERT_TRUE(WaitUntil([&] { return (manage = FindMapped("GDI_20020")) != 0; }));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitUntil([&] { return ShownInFull(manage); })) << "Manage never showed";
     Geometry button = GeometryOf(manage);
     ClickAt(button.x + button.width / 2, button.y + button.height / 2);
     EXPECT_TRUE(WaitUntil([&] { return Shown(frame); }));
@@ -433,8 +473,7 @@ TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogue
 
     StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
     WaitForCharacter();
-    std::this_thread::sleep_for(1500ms);  // the interface fades in
-    ClickElement(20016);                  // "Install"
+    ClickElement(20016);  // "Install"
     TypeInto("Open gear pack", pack, "Return");
     std::vector<ReceivedNotification> received;
     // The dialog, the hand-over and the rebuild take a while on a slow (sanitizer) build.
@@ -487,7 +526,7 @@ TEST_F(ManagementWindowTest, GearPageRenamesSortsIntoFoldersDeletesAndApplies) {
     // A second run reads it all back and writes it again unchanged.
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
-    std::this_thread::sleep_for(1000ms);
+    WaitForInterface();
     ExitFromTray();
     const std::string categories = ReadFileText(folder.path() + "Glimmerons/Pip/Categories.xml");
     EXPECT_NE(categories.find(R"(name="Cool" type="gear")"), std::string::npos) << categories;
@@ -532,7 +571,6 @@ TEST_F(ManagementWindowTest, ColliderPageActivatesASetAndDeletesIt) {
     // The in-game colliders tab lists no set any more.
     CloseWindow(frame);
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20020") != 0; }));
-    std::this_thread::sleep_for(1500ms);
     ShowInGameTab(1);
     const auto row = InGameRowText(0);
     EXPECT_EQ(std::count(row.begin(), row.end(), true), 0) << "the deleted set is still listed";
@@ -576,7 +614,7 @@ TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
 
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
-    std::this_thread::sleep_for(1000ms);
+    WaitForInterface();
     ExitFromTray();
     const std::string settings = ReadFileText(pip + "Settings.xml");
     EXPECT_NE(settings.find(R"(<defaultAnimation archive="" name="jump")"), std::string::npos)
@@ -612,15 +650,21 @@ TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays) {
     RowCommand(frame, 9, "");
     MenuItem(4);  // "Load Sound"
     ChooseFile("Open sound file...", "hum.wav");
+    // The file is copied as the dialog's answer is handled, before the next click.
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/hum.wav"); }));
-    std::this_thread::sleep_for(1000ms);
     const std::size_t start = folder.DebugLog().size();
     DoubleClickRow(frame, 9);
     // A segment with a sound logs "name: sound" as it starts.
     EXPECT_TRUE(WaitUntil([&] {
         return folder.DebugLog().find("bow: hum.wav", start) != std::string::npos;
     })) << folder.DebugLog().substr(start);
-    std::this_thread::sleep_for(1000ms);
+    // The output is written as it is mixed, at the sound's own pace: the game ends once a
+    // second more has been written, the 0.3 s sound and its start's lag.
+    std::error_code error;
+    const auto writtenAtStart = fs::file_size(output, error);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return fs::file_size(output, error) >= writtenAtStart + 44100 * 2 * 4; }, 60000))
+        << "the sound output stopped";
     ExitFromTray();
 
     // Stretches of at least 0.2 s in which both channels hold one level above 0.1.
@@ -658,9 +702,8 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
         Xdotool({"mousemove", at[0], at[1], "click", "1"});
     };
     auto clickPlaylist = [&](Window frame, int button) {
-        auto at = At(frame, 50, 277);
+        auto at = PlaylistRow(frame, 0);
         Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", std::to_string(button)});
-        std::this_thread::sleep_for(500ms);
     };
 
     Window frame = OpenManagementWindow(folder);
@@ -675,7 +718,6 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
         const std::size_t menus = ToolkitWindows();
         Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Right"});
         EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > menus; })) << "no submenu";
-        std::this_thread::sleep_for(300ms);
         Xdotool({"key", "--delay", "150", "Down", "Return"});
         EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() < menus; })) << "menu still open";
     }
@@ -685,14 +727,12 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     // Item rows: jump, bow, run.
     RowCommand(frame, 0, "");
     MenuItem(2);  // "Set Loop Count"
+    const Window loops = WaitForTitled("Select loops");
     TypeInto("Select loops", "", "Down");
     Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Return"});  // 5
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(loops); })) << "Select loops";
     clickPlaylist(frame, 1);
-    const std::size_t windows = ToolkitWindows();
-    clickPlaylist(frame, 3);
-    EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > windows; })) << "no menu";
-    std::this_thread::sleep_for(300ms);
+    OpenMenu([&] { clickPlaylist(frame, 3); });
     Xdotool({"key", "e"});  // "Export Playlist"
     ChooseFile("Save emo pack", "dance.emo");
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(emoFile); }));
@@ -713,8 +753,9 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
     Window other = OpenManagementWindow(fresh);
     ASSERT_NE(other, 0u);
     tool(other, 68);  // "Open playlist"
+    ASSERT_FALSE(PlaylistListed(other, 0));
     ChooseFile("Open emo pack", "dance.emo");
-    std::this_thread::sleep_for(1000ms);
+    EXPECT_TRUE(WaitUntil([&] { return PlaylistListed(other, 0); })) << "nothing was imported";
     ExitFromTray();
     const std::string imported = ReadFileText(fresh.path() + "Glimmerons/Pip/XML/Playlists.xml");
     EXPECT_NE(imported.find(R"(name="Dance")"), std::string::npos) << imported;
@@ -740,10 +781,10 @@ TEST_F(ManagementWindowTest, PlaylistsHandedOverWhileShownAreListedAndTheDeleteT
     Window frame =
         OpenManagementWindow(folder, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
     ASSERT_NE(frame, 0u);
-    // Playlist rows in the left column, 23 pixels apart.
-    const auto playlistRow = [&](int row) { return At(frame, 50, 277 + 23 * row); };
-    auto at = playlistRow(0);
+    auto at = PlaylistRow(frame, 0);
     Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "1"});  // "Show Time"
+    // The pick comes before the hand-over, which reaches the game another way.
+    WaitForInputHandled(frame);
 
     auto sender = Start({second.path() + kGameProgram, emoFile});
     EXPECT_EQ(sender->Wait(30000), 0);
@@ -751,15 +792,12 @@ TEST_F(ManagementWindowTest, PlaylistsHandedOverWhileShownAreListedAndTheDeleteT
     EXPECT_EQ(daemon.Received()[0].body, "New Playlists have been installed");
 
     // Rows now: Dance, Show Time. "Delete Playlist" from the second row's menu.
-    at = playlistRow(1);
+    ASSERT_TRUE(WaitUntil([&] { return PlaylistListed(frame, 1); })) << "the list was not refilled";
+    at = PlaylistRow(frame, 1);
     Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "1"});
-    std::this_thread::sleep_for(300ms);
-    const std::size_t windows = ToolkitWindows();
-    Xdotool({"click", "3"});
-    EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > windows; })) << "no menu";
-    std::this_thread::sleep_for(300ms);
+    const auto menu = OpenMenu([&] { Xdotool({"click", "3"}); });
     Xdotool({"key", "d"});
-    EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() == windows; })) << "menu still open";
+    WaitUntilClosed(menu);
     ExitFromTray();
 
     const std::string text = ReadFileText(playlists);
@@ -784,11 +822,9 @@ TEST_F(ManagementWindowTest, EmosDroppedOnAPlaylistJoinIt) {
     for (int row : {6, 9, 8}) {
         auto from = At(frame, kNameX, RowY(row));
         Xdotool(manager_test::ListDragScript(from[0], from[1], playlist[0], playlist[1]));
-        std::this_thread::sleep_for(300ms);
     }
     // The playlist's page: wave, bow, dance; dance dragged onto the first row.
     Xdotool({"mousemove", playlist[0], playlist[1], "sleep", "0.3", "click", "1"});
-    std::this_thread::sleep_for(500ms);
     DragRow(frame, 2, 0);
     ExitFromTray();
 
@@ -817,7 +853,7 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
                                    BuildSettings::kArchivePassword));
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
-    std::this_thread::sleep_for(1500ms);  // the interface fades in
+    WaitForInterface();
     // Rows: Red (applied at the start, so grey), Blue, Green, Gold, nothing.
     std::vector<std::vector<bool>> before;
     for (int row = 0; row < 5; ++row) before.push_back(InGameRowText(row));
@@ -839,9 +875,14 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     Answer("Rename gear", "Ruby");
     CloseWindow(frame);
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GDI_20020") != 0; }));
-    std::this_thread::sleep_for(1500ms);
+    WaitForInterface();
+    // Red renamed; Green and Gold moved up a row; the row below them is empty.
+    const auto listedAfterDelete = [&] {
+        return InGameRowText(0) != before[0] && InGameRowText(1) == before[2] &&
+               InGameRowText(2) == before[3] && InGameRowText(3) == before[4];
+    };
+    EXPECT_TRUE(WaitUntil(listedAfterDelete, 10000));
     EXPECT_NE(InGameRowText(0), before[0]) << "Red kept its name";
-    // Green and Gold moved up a row; the row below them is empty.
     EXPECT_EQ(InGameRowText(1), before[2]) << "Blue is still listed";
     EXPECT_EQ(InGameRowText(2), before[3]);
     EXPECT_EQ(InGameRowText(3), before[4]);
@@ -852,19 +893,23 @@ TEST_F(ManagementWindowTest, ASkinDeletedOnEitherListLeavesTheOther) {
     ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
     Xdotool({"key", "--delay", "120", "Up", "Return"});
     EXPECT_TRUE(WaitUntil([&] { return ListZipEntries(clusters + "Suits.zcp", "").size() == 3; }));
-    std::this_thread::sleep_for(500ms);
     // The row is selected now: its text lies on another colour, which shifts a few edge pixels.
-    const auto gold = InGameRowText(1);
     std::size_t differing = 0;
-    for (std::size_t i = 0; i < gold.size() && i < before[3].size(); ++i)
-        differing += gold[i] != before[3][i] ? 1 : 0;
-    std::cout << differing << " of the text pixels differ\n";
-    EXPECT_LT(differing, 10u) << "Gold is not next";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto gold = InGameRowText(1);
+            differing = 0;
+            for (std::size_t i = 0; i < gold.size() && i < before[3].size(); ++i)
+                differing += gold[i] != before[3][i] ? 1 : 0;
+            return differing < 10;
+        },
+        10000))
+        << "Gold is not next: " << differing << " of the text pixels differ";
     ClickAt(button.x + button.width / 2, button.y + button.height / 2);
     EXPECT_TRUE(WaitUntil([&] { return Shown(frame); }));
-    std::this_thread::sleep_for(500ms);
     // Gear rows: "Default", Ruby, Gold.
-    EXPECT_EQ(TextRows(frame), 3) << "the gear page still lists the deleted skin";
+    EXPECT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == 3; }, 10000))
+        << "the gear page lists " << rows << " rows";
     ExitFromTray();
 }
 
@@ -1032,14 +1077,11 @@ TEST_F(ManagementWindowTest, PlayingAPlaylistPlaysItsEntriesInOrderOrShuffled) {
     Window frame = OpenManagementWindow(folder);
     ASSERT_NE(frame, 0u);
     auto playlistMenu = [&](const std::string& letter) {
-        auto at = At(frame, 50, 277);
+        auto at = PlaylistRow(frame, 0);
         Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "1"});
-        std::this_thread::sleep_for(500ms);
-        const std::size_t windows = ToolkitWindows();
-        Xdotool({"click", "3"});
-        EXPECT_TRUE(WaitUntil([&] { return ToolkitWindows() > windows; })) << "no menu";
-        std::this_thread::sleep_for(300ms);
+        const auto menu = OpenMenu([&] { Xdotool({"click", "3"}); });
         Xdotool({"key", letter});
+        WaitUntilClosed(menu);
     };
     const std::vector<std::string> order{"wave", "dance", "jump"};
     auto next = [&](const std::string& name) {
@@ -1056,10 +1098,10 @@ TEST_F(ManagementWindowTest, PlayingAPlaylistPlaysItsEntriesInOrderOrShuffled) {
     for (std::size_t i = 1; i < played.size(); ++i)
         EXPECT_EQ(played[i], next(played[i - 1])) << "entry " << i;
 
-    // "Shuffle play", the fourth tool.
+    // "Shuffle play", the fourth tool: the draws from here on are counted (the first of them
+    // may still come in order).
     auto at = At(frame, 160, 20);
     Xdotool({"mousemove", at[0], at[1], "click", "1"});
-    std::this_thread::sleep_for(500ms);
     const std::size_t shuffled = folder.DebugLog().size();
     // Ten draws in playlist order by chance: one time in 3^9.
     ASSERT_TRUE(WaitUntil(
@@ -1085,7 +1127,8 @@ TEST_F(ManagementWindowTest, ShuffleEndsWithItsRun) {
     ASSERT_NE(frame, 0u);
     auto at = At(frame, 160, 20);  // "Shuffle play", the fourth tool
     Xdotool({"mousemove", at[0], at[1], "click", "1"});
-    std::this_thread::sleep_for(500ms);
+    // The tray reaches the game another way: the press is handled before the run ends.
+    WaitForInputHandled(frame);
     TrayMinMaxAll();
     ASSERT_TRUE(WaitUntil([&] { return FindAll("ZelmoObjectWindow").empty(); }));
     TrayMinMaxAll();
@@ -1188,7 +1231,6 @@ class DefaultPacksPagesTest : public ManagementWindowTest {
     void SortByName(Window frame) {
         auto at = At(frame, kNameX, 59);
         Xdotool({"mousemove", at[0], at[1], "click", "1"});
-        std::this_thread::sleep_for(500ms);
     }
     // The page repaints in its own time after a sort or a closed box.
     void ExpectTextRows(Window frame, int expected) {

@@ -10,10 +10,12 @@
 #include <X11/extensions/Xrandr.h>
 // clang-format on
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -159,31 +161,37 @@ class PhysicsSession : public GameSessionTest {
         Button(false);
     }
 
-    // After a respawn the window fades in from nothing to full within about 1.42 s of
-    // engine time; the picture's contrast against the desktop follows the window alpha.
+    // After a respawn the window fades in from nothing to full: its own picture (every
+    // visible pixel carries the window's alpha) goes faint, then climbs through the levels
+    // between, frame by frame, to full. Measured in the game's own pictures, not in time: a
+    // busy machine shows the same fade in fewer or later frames.
     void ExpectFadeIn(Window window) {
-        std::vector<std::pair<double, double>> samples;
-        const auto start = Clock::now();
-        while (Seconds(start) < 4.0) {
-            samples.push_back({Seconds(start), Look(window).contrast});
-            std::this_thread::sleep_for(30ms);
-        }
-        const double full = samples.back().second;
-        ASSERT_GT(full, 0.0) << "nothing shows after the fade";
-        // Alpha climbs 180 a second: a fifth of full at about 0.28 s, full at about 1.42 s.
-        // Measured from the last faint picture: what showed before it (under the sanitizers a
-        // screen change may show the figure a moment before its fade starts) is no fade.
-        double faintUntil = -1.0, fullFrom = -1.0;
-        for (const auto& [t, contrast] : samples) {
-            if (contrast < 0.2 * full) faintUntil = t, fullFrom = -1.0;
-            if (fullFrom < 0.0 && faintUntil >= 0.0 && contrast >= 0.95 * full) fullFrom = t;
-        }
-        std::cout << "fade-in: faint until " << faintUntil << " s, full from " << fullFrom
-                  << " s\n";
-        ASSERT_GE(faintUntil, 0.0) << "the window never went transparent";
-        ASSERT_GE(fullFrom, 0.0) << "the window never came back to full";
-        EXPECT_GT(fullFrom - faintUntil, 0.7) << "the fade-in was too quick";
-        EXPECT_LT(fullFrom - faintUntil, 3.0) << "the fade-in was too slow";
+        std::vector<int> levels;  // the alphas seen since the last faint picture
+        bool faint = false;
+        const bool ended = WaitUntil(
+            [&] {
+                const int alpha = OwnAlpha(window);
+                if (alpha < 255 / 5) {
+                    faint = true;
+                    levels.clear();
+                } else if (faint && (levels.empty() || levels.back() != alpha)) {
+                    levels.push_back(alpha);
+                }
+                return faint && alpha == 255;
+            },
+            static_cast<int>(30000 * kSlowness));
+        std::cout << "fade-in:";
+        for (int level : levels) std::cout << " " << level;
+        std::cout << "\n";
+        ASSERT_TRUE(faint) << "the window never went transparent";
+        ASSERT_TRUE(ended) << "the window never came back to full";
+        EXPECT_TRUE(std::is_sorted(levels.begin(), levels.end())) << "the fade went back";
+        // 180 a second in steps of at most 0.1 s: a fade shows many levels between; a
+        // window shown at once shows none (two are asked, for a slow test reading few).
+        const auto between = std::count_if(
+            levels.begin(), levels.end(), [](int level) { return level > 255 / 5 && level < 242; });
+        EXPECT_GE(between, 2) << "the window was not faded in";
+        EXPECT_GT(Look(window).contrast, 0.0) << "nothing shows after the fade";
     }
 
     // Waits until the drawn picture keeps its place and shape for `stillFor` seconds.
@@ -725,6 +733,8 @@ TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsIt
     ExpectFadeIn(window);
     EXPECT_NEAR(GeometryOf(window).x, standingWindow.x, 3);
     EXPECT_NEAR(GeometryOf(window).y, standingWindow.y, 3);
+    // Standing again before the next step, which starts from a standing character.
+    WaitStill(window, 1.0, 20.0);
 
     // Weightless: the limp body does not sink to the floor 50 pixels below its feet.
     ClickCentreOf("GDI_20012");
@@ -1081,8 +1091,16 @@ TEST_F(ScreenSizeGameTest, ASmallerScreenLeavingItOutsideBringsItBackOnTheFloorF
 
     ASSERT_TRUE(ShrinkScreen(1280, 1024));
     ExpectFadeIn(window);
-    // Its floor place keeps its distance from the right edge and from the bottom.
-    const Drawn back = WaitStill(window, 0.5, 10.0);
+    // Its floor place keeps its distance from the right edge and from the bottom. The window
+    // may still slide the last pixels into place after the fade.
+    Drawn back;
+    WaitUntil(
+        [&] {
+            back = WaitStill(window, 0.5, 10.0);
+            return std::abs(back.cx - (standing.cx - (1920 - 1280))) <= 15 &&
+                   std::abs(back.bottom - (standing.bottom - (1080 - 1024))) <= 15;
+        },
+        static_cast<int>(20000 * kSlowness));
     std::cout << "standing at " << standing.cx << "," << standing.bottom << " on 1920x1080, at "
               << back.cx << "," << back.bottom << " on 1280x1024\n";
     EXPECT_NEAR(back.cx, standing.cx - (1920 - 1280), 15);

@@ -204,6 +204,45 @@ std::vector<unsigned long> GameSessionTest::WindowPixels(Window window) {
     return pixels;
 }
 
+int GameSessionTest::OwnAlpha(Window window) {
+    unsigned long highest = 0;
+    for (unsigned long pixel : WindowPixels(window)) highest = std::max(highest, pixel >> 24);
+    return int(highest & 0xFF);
+}
+
+bool GameSessionTest::ShownInFull(Window window) {
+    const Geometry g = GeometryOf(window);
+    const std::vector<unsigned long> own = WindowPixels(window);
+    if (own.size() != std::size_t(g.width) * std::size_t(g.height)) return false;
+    const int x0 = std::max(g.x, 0), y0 = std::max(g.y, 0);
+    const int x1 = std::min(g.x + g.width, DisplayWidth(display_, 0));
+    const int y1 = std::min(g.y + g.height, DisplayHeight(display_, 0));
+    if (x1 <= x0 || y1 <= y0) return false;
+    XImage* screen = XGetImage(display_, DefaultRootWindow(display_), x0, y0, unsigned(x1 - x0),
+                               unsigned(y1 - y0), AllPlanes, ZPixmap);
+    if (!screen) return false;
+    long opaque = 0, matching = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const unsigned long pixel =
+                own[std::size_t(y - g.y) * std::size_t(g.width) + std::size_t(x - g.x)];
+            if ((pixel >> 24) != 0xFF) continue;
+            ++opaque;
+            if ((XGetPixel(screen, x - x0, y - y0) & 0xFFFFFF) == (pixel & 0xFFFFFF)) ++matching;
+        }
+    }
+    XDestroyImage(screen);
+    // Another window (the character) may lie over a few of them.
+    return opaque > 0 && matching * 10 >= opaque * 9;
+}
+
+void GameSessionTest::WaitForInterface() {
+    EXPECT_TRUE(WaitUntil([&] {
+        const Window panel = InterfacePanel();
+        return panel != 0 && ShownInFull(panel);
+    })) << "the interface never showed in full";
+}
+
 int GameSessionTest::PaintedPixels(const Geometry& area) {
     const unsigned long desktop = DesktopColour();
     return CountPixels(area, [desktop](unsigned long pixel) { return pixel != desktop; });
@@ -313,9 +352,20 @@ constexpr char kCollidersSwitch[] = "GDI_20006";
 void GameSessionTest::ShowInGameTab(int tab) {
     Window toggle = 0;
     ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped(kCollidersSwitch)) != 0; }));
+    // A faint interface lets clicks through.
+    WaitForInterface();
     const Geometry g = GeometryOf(toggle);
     ClickAt(g.x + 120 * tab + 57, g.y + 40 + 15);
-    std::this_thread::sleep_for(300ms);
+    // The shown tab's name lies on yellow, the others' on blue.
+    const Geometry name{g.x + 120 * tab + 20, g.y + 40 + 8, 75, 14};
+    EXPECT_TRUE(WaitUntil([&] {
+        return CountPixels(name, [](unsigned long pixel) {
+                   const unsigned long r = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF,
+                                       b = pixel & 0xFF;
+                   return r > 200 && green > 150 && b < 130;
+               }) > name.width * name.height / 2;
+    })) << "tab "
+        << tab << " did not show";
 }
 
 std::vector<std::string> GameSessionTest::InGameRowPoint(int row) {

@@ -76,6 +76,15 @@ class GameSessionTest : public ::testing::Test {
     int PaintedPixels(const Geometry& area);
     // The window's own pixels, row by row (empty when it cannot be read).
     std::vector<unsigned long> WindowPixels(Window window);
+    // The highest alpha in the window's own picture: a fading window draws every pixel with
+    // its fade's alpha (0 when the window cannot be read).
+    int OwnAlpha(Window window);
+    // Whether the composited screen shows the window's own picture in full: nearly all the
+    // pixels it draws opaque show unchanged on the screen (while it fades none is opaque).
+    bool ShownInFull(Window window);
+    // Waits until the interface panel shows in full: its fade-in has ended and the screen
+    // shows its last picture.
+    void WaitForInterface();
     // The mean colour of the character's painted pixels (everything but the desktop).
     Colour CharacterColour(Window character);
     void Xdotool(std::vector<std::string> arguments);
