@@ -161,10 +161,12 @@ void Character::RiseTowardFloorLine() {
         ragdoll->gravityFactor <= 0.0f || ragdoll->FindFooting() != Footing::kFloor)
         return;
     // Where the root stands, with the pelvis as far above or below its standing height as the
-    // get-up has it now.
+    // get-up has it now. It only rises: a line below the physics floor would push the bodies
+    // into it; the move onto the line after the get-up takes it down there.
     const platform::Vector3 at = renderer->Project(position);
     const platform::Vector3 line = renderer->Unproject({at.x, FloorRow(), at.z});
-    Settle({position.x, line.y + ragdoll->anchor.y - standingPelvis_, position.z});
+    const float standingY = line.y + ragdoll->anchor.y - standingPelvis_;
+    if (standingY > position.y) Settle({position.x, standingY, position.z});
 }
 
 void Character::KeepFooting() {
