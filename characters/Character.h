@@ -158,6 +158,8 @@ class Character : public Singleton<Character> {
     void KeepFooting();
     // A standing character partly outside the screen slides in.
     void KeepWhole();
+    // Getting up on the floor, it rises toward the height it stands at on its floor line.
+    void RiseTowardFloorLine();
     // Moves the root a step toward the target (world units).
     void Settle(const platform::Vector3& target);
     // Faces the viewer again.
@@ -168,6 +170,9 @@ class Character : public Singleton<Character> {
 
     // Got up, it has yet to come onto the top of what holds it up.
     bool settling_ = false;
+    // The pelvis's height above the root (world units) when it last stood on the floor.
+    float standingPelvis_ = 0.0f;
+    bool hasStandingPelvis_ = false;
     // Seconds of the fade-in after a respawn.
     double fadeTimer_ = 0.0;
     AnimationClock animationClock_;

@@ -2,6 +2,7 @@
 // tracking and the landing, the recovery that blends the physics pose back into the
 // animation, the respawn on the floor when it left the screen, and the fade-in after it.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <string>
@@ -32,6 +33,9 @@ constexpr float kSettlePerFrame = 2.0f;
 constexpr float kSettled = 0.5f;
 // Share of the rest of the way it goes in a frame.
 constexpr float kSettleShare = 0.12f;
+// Seconds into the recovery after which a body getting up on the floor rises toward its
+// standing height: the physics floor lies below the line its feet stand on.
+constexpr double kRiseFrom = 1.0;
 
 const char* FootingName(Footing footing) {
     switch (footing) {
@@ -135,6 +139,7 @@ void Character::UpdateFall(double step) {
     fallTimer += step;
     ragdoll->blend *= static_cast<float>(std::exp(-kRecoveryBlendRate * step));
     ResetHeading();
+    if (fallTimer > kRiseFrom) RiseTowardFloorLine();
     if (fallTimer > kRecoverySeconds) {
         ragdoll->restTime = 0.0f;
         ragdoll->thrown = false;
@@ -150,11 +155,31 @@ void Character::UpdateFall(double step) {
     }
 }
 
+void Character::RiseTowardFloorLine() {
+    const Renderer* renderer = Renderer::instance;
+    if (!renderer || !hasStandingPelvis_ || ragdoll->anchor.x == FLT_MAX ||
+        ragdoll->gravityFactor <= 0.0f || ragdoll->FindFooting() != Footing::kFloor)
+        return;
+    // Where the root stands, with the pelvis as far above or below its standing height as the
+    // get-up has it now. It only rises: a line below the physics floor would push the bodies
+    // into it; the move onto the line after the get-up takes it down there.
+    const platform::Vector3 at = renderer->Project(position);
+    const platform::Vector3 line = renderer->Unproject({at.x, FloorRow(), at.z});
+    const float standingY = line.y + ragdoll->anchor.y - standingPelvis_;
+    if (standingY > position.y) Settle({position.x, standingY, position.z});
+}
+
 void Character::KeepFooting() {
     const Renderer* renderer = Renderer::instance;
     if (!renderer || !ragdoll || physicsOn || busy || ragdoll->dragging) {
         settling_ = false;
         return;
+    }
+    // The height of the pelvis above the root while it stands on the floor: the pose a get-up
+    // rises toward.
+    if (footing == Footing::kFloor && !settling_ && ragdoll->anchor.x != FLT_MAX) {
+        standingPelvis_ = ragdoll->anchor.y;
+        hasStandingPelvis_ = true;
     }
     if (footing == Footing::kObstacle && ragdoll->gravityFactor > 0.0f) {
         float lift = 0.0f;

@@ -997,11 +997,11 @@ TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
     const Geometry g = ShowColliders(picture, window);
 
     const Drawn standing = Look(window);
-    // Up beside the picture, not through it, then across above it, the feet well clear.
+    // Straight up from where it stands, then across above the set, the feet well clear: a
+    // path along the floor brushes the set's lower pictures (the shelf's crates stand beside
+    // its floor place) and the body can catch on them.
     const int aboveY = std::max(g.y - std::max(110, 20 + standing.Height() / 2), 80);
-    CarryAndDrop(window, {{g.x - 150, static_cast<int>(standing.cy)},
-                          {g.x - 150, aboveY},
-                          {g.x + picture.dropX, aboveY}});
+    CarryAndDrop(window, {{static_cast<int>(standing.cx), aboveY}, {g.x + picture.dropX, aboveY}});
     const Drawn rest = WaitStill(window, 0.5, 15.0);
     // It lies on the picture's regions: over their columns its lowest pixel is at a region's
     // top, or lower where limbs hang over an edge (a body draped across a cloud, a leg over
@@ -1193,9 +1193,7 @@ TEST_P(FootingGameTest, WhenWhatItStandsOnGoesItFallsAndStandsOnSomethingAgain) 
         const int aboveY = std::max(g.y - std::max(110, 20 + standing.Height() / 2), 80);
         const int dropX = c.how == SupportGoes::kDroppedAcrossTheShelfsEnd ? g.x + picture.right
                                                                            : g.x + picture.dropX;
-        CarryAndDrop(
-            window,
-            {{g.x - 150, static_cast<int>(standing.cy)}, {g.x - 150, aboveY}, {dropX, aboveY}});
+        CarryAndDrop(window, {{static_cast<int>(standing.cx), aboveY}, {dropX, aboveY}});
         if (c.how == SupportGoes::kDroppedAcrossTheShelfsEnd) {
             for (int top = picture.highestTop; top <= picture.lowestTop; ++top)
                 tops.push_back({g.y + top, g.x + picture.left, g.x + picture.right});
@@ -1328,7 +1326,19 @@ TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheScreen) {
     if (c.how == TowardAnEdge::kThrownLeft || c.how == TowardAnEdge::kThrownRight) {
         const int side = c.how == TowardAnEdge::kThrownLeft ? -1 : 1;
         std::mt19937 random(25);
+        // Each get-up on the floor writes a line to the log. A body at rest, lying or leaning
+        // upright against the side, is not up yet: its picture may look like a standing one
+        // long before the recovery ends.
+        const auto getUps = [&] {
+            const std::string log = folder.DebugLog();
+            int count = 0;
+            for (std::size_t at = log.find("Got up on the floor"); at != std::string::npos;
+                 at = log.find("Got up on the floor", at + 1))
+                ++count;
+            return count;
+        };
         for (int throwNumber = 1; throwNumber <= 10; ++throwNumber) {
+            const int upBefore = getUps();
             const Drawn from = WaitStanding(window, standing.Height());
             const int x = static_cast<int>(from.cx), y = static_cast<int>(from.cy);
             const int speed = std::uniform_int_distribution<int>(20, 60)(random);
@@ -1342,6 +1352,9 @@ TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheScreen) {
                 std::this_thread::sleep_for(25ms);
             }
             Button(false);
+            EXPECT_TRUE(
+                WaitUntil([&] { return getUps() > upBefore; }, static_cast<int>(45000 * kSlowness)))
+                << "throw " << throwNumber << ": it never got up on the floor";
             ExpectWholeOnTheFloor(window, standing.Height(), floorLine,
                                   "throw " + std::to_string(throwNumber));
         }
@@ -1378,8 +1391,11 @@ TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Edges, EdgesGameTest,
                          ::testing::Values(EdgeCase{"WalksLeft", TowardAnEdge::kWalksLeft},
                                            EdgeCase{"WalksRight", TowardAnEdge::kWalksRight},
-                                           EdgeCase{"WalksDown", TowardAnEdge::kWalksDown}),
+                                           EdgeCase{"WalksDown", TowardAnEdge::kWalksDown},
+                                           EdgeCase{"ThrownLeft", TowardAnEdge::kThrownLeft},
+                                           EdgeCase{"ThrownRight", TowardAnEdge::kThrownRight}),
                          [](const auto& info) { return std::string(info.param.name); });
+
 // Walking, the figure crosses its window and the window follows it in a few jumps rather than
 // at every step (a moved window is repainted whole by the compositor); the figure is never cut
 // by the window's edge, and once it stops the window centres it again.
@@ -1439,13 +1455,6 @@ TEST_F(WalkingWindowGameTest, TheWindowFollowsAWalkInJumpsAndNeverCutsTheFigure)
         << "standing, the figure stays off its window's centre: at " << now.cx << ", the window at "
         << GeometryOf(window).x;
 }
-
-// Disabled until it is mended: thrown near a side, the character gets up and then stands
-// 15-24 px below its floor line (the fourth seeded throw, either side).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Throws, EdgesGameTest,
-                         ::testing::Values(EdgeCase{"ThrownLeft", TowardAnEdge::kThrownLeft},
-                                           EdgeCase{"ThrownRight", TowardAnEdge::kThrownRight}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
