@@ -226,16 +226,27 @@ void SoakPlayer::DragAlong(Point from, Point to, int steps, int stepMs) {
     desktop_.Button(false);
 }
 
-// Shows again what a hide took away, after delayMs (short ones land mid-fade).
+// Shows again what a hide took away, after delayMs (short ones land mid-fade). A toggle that
+// comes while the hide still fades out may take effect as a hide (its menu mark still says
+// shown then); once that has settled, a second toggle must bring everything back.
 std::string SoakPlayer::Restore(const std::string& after, bool wholeGame, int delayMs) {
     Hold(delayMs);
+    const std::string what = after + (wholeGame ? " and Min/Max All " : " and Min/Max UI ") +
+                             std::to_string(delayMs) + " ms later";
     if (wholeGame) {
         desktop_.TrayMinMaxAll();
-        return checks_.CharacterShown(after + " and Min/Max All " + std::to_string(delayMs) +
-                                      " ms later");
+        if (!checks_.CharacterSettlesShown()) {
+            record_.Note("still hidden: Min/Max All again");
+            desktop_.TrayMinMaxAll();
+        }
+        return checks_.CharacterShown(what);
     }
     desktop_.TrayMenu({"Down", "Down", "Return"});  // "Min/Max UI"
-    return "";
+    if (!checks_.PanelSettlesShown()) {
+        record_.Note("still hidden: Min/Max UI again");
+        desktop_.TrayMenu({"Down", "Down", "Return"});
+    }
+    return checks_.PanelShown(what);
 }
 
 std::string SoakPlayer::NumberKey() {

@@ -103,21 +103,50 @@ std::string SoakChecks::AfterAction() {
     return FadedWindowsTakingInput();
 }
 
+bool SoakChecks::CharacterShowsNow() {
+    const Window window = desktop_.FindMapped("ZelmoObjectWindow");
+    return window != 0 && desktop_.PaintedPixels(desktop_.GeometryOf(window)) > 500;
+}
+
+// Its "Colliders" switch shows with it.
+bool SoakChecks::PanelShowsNow() { return desktop_.FindMapped("GDI_20006") != 0; }
+
+bool SoakChecks::Settled(const std::function<bool()>& shown) {
+    bool last = shown();
+    Clock::time_point since = Clock::now();
+    WaitUntil(
+        [&] {
+            const bool now = shown();
+            if (now != last) {
+                last = now;
+                since = Clock::now();
+            }
+            // A run that starts shows nothing for a few seconds (its loads come first).
+            const int steadyMs = last ? 1500 : 6000;
+            return Clock::now() - since >= std::chrono::milliseconds(int(steadyMs * slowness_));
+        },
+        int(30000 * slowness_));
+    return last;
+}
+
+bool SoakChecks::CharacterSettlesShown() {
+    return Settled([&] { return CharacterShowsNow(); });
+}
+
+bool SoakChecks::PanelSettlesShown() {
+    return Settled([&] { return PanelShowsNow(); });
+}
+
 std::string SoakChecks::CharacterShown(const std::string& after) {
-    // Shown, and still shown once a fade-out under way would have ended.
-    std::optional<Clock::time_point> shownSince;
-    const auto settled = [&] {
-        const Window window = desktop_.FindMapped("ZelmoObjectWindow");
-        if (window == 0 || desktop_.PaintedPixels(desktop_.GeometryOf(window)) <= 500) {
-            shownSince.reset();
-            return false;
-        }
-        if (!shownSince) shownSince = Clock::now();
-        return Clock::now() - *shownSince >= std::chrono::milliseconds(int(1500 * slowness_));
-    };
-    if (WaitUntil(settled, int(30000 * slowness_))) return "";
+    if (Settled([&] { return CharacterShowsNow(); })) return "";
     if (!desktop_.game_->Running()) return "the game ended on its own";
     return "the character did not show again after " + after;
+}
+
+std::string SoakChecks::PanelShown(const std::string& after) {
+    if (Settled([&] { return PanelShowsNow(); })) return "";
+    if (!desktop_.game_->Running()) return "the game ended on its own";
+    return "the interface panel did not show again after " + after;
 }
 
 std::string SoakChecks::CrashReports() {

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,11 +20,22 @@ class SoakChecks {
     // answer time; no window that takes input stays faded to nothing, and no drawn character
     // stays wholly outside the screen, for longer than a fade.
     std::string AfterAction();
-    // "" once the character shows and is still shown 1.5 s later (no fade-out was under way);
-    // otherwise the breach.
+    // Whether the character's desktop window, or the interface panel, shows once that has
+    // not changed for a while (1.5 s shown, a fade under way has ended; 6 s hidden, a run
+    // that starts has shown itself).
+    bool CharacterSettlesShown();
+    bool PanelSettlesShown();
+    // "" once the character, or the panel, shows and is still shown 1.5 s later; otherwise
+    // the breach.
     std::string CharacterShown(const std::string& after);
+    std::string PanelShown(const std::string& after);
 
   private:
+    bool CharacterShowsNow();
+    bool PanelShowsNow();
+    // The value of shown once it stayed the same for 1.5 s (true) or 6 s (false); at most
+    // 30 s.
+    bool Settled(const std::function<bool()>& shown);
     std::string CrashReports();
     std::string Answers(Window desktopWindow);
     std::string FadedWindowsTakingInput();
