@@ -28,6 +28,9 @@ run_ctest() {
   ctest --test-dir "$1" -j"$jobs" --output-on-failure -L game --repeat until-pass:3
 }
 run_ctest build
+# A short soak: the game played from a fixed seed for two minutes, every invariant checked
+# after every action (README). It runs once: a breach is a fault to find.
+build/bin/soak --seed 1 --minutes 2 --quiet --report build/soak-report-1.txt
 
 # The sanitizer pass doubles the build; CI runs it where there are cores enough for it to
 # stay well inside its time (GLIM_SANITIZE=1 asks for it anywhere, GLIM_SANITIZE=0 skips it).

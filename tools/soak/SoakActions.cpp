@@ -1,0 +1,622 @@
+#include "tools/soak/SoakActions.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "tests/support/NotificationDaemon.h"
+#include "tests/support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The interface elements' windows are named after their actions (interface/GdiAction.h).
+constexpr int kCloseButton = 20000;
+constexpr int kMinimizeUi = 20001;
+constexpr int kMinimizeAll = 20003;
+constexpr int kCollidersToggle = 20006;
+constexpr int kAntigravity = 20009;
+constexpr int kGravity = 20010;
+constexpr int kSound = 20011;
+constexpr int kToggleGravity = 20012;
+constexpr int kToggleMute = 20013;
+constexpr int kResetCharacter = 20019;
+constexpr int kManage = 20020;
+
+constexpr char kManagementTitle[] = "Micro-Amalgamizer";
+const char* const kCharacters[] = {"Pip", "Bramble", "Nova"};
+// The screen sizes the game tests use; the server starts at the largest.
+const int kScreenSizes[][2] = {{1920, 1080}, {1280, 1024}, {1024, 768}};
+
+std::string Name(int action) { return "GDI_" + std::to_string(action); }
+
+}  // namespace
+
+SoakPlayer::SoakPlayer(GameDesktop& desktop, const GameFolder& folder, SoakRandom& random,
+                       SoakRecord& record, SoakChecks& checks, const std::string& staging,
+                       const std::string& busAddress, double slowness)
+    : desktop_(desktop),
+      folder_(folder),
+      random_(random),
+      record_(record),
+      checks_(checks),
+      staging_(staging),
+      busAddress_(busAddress),
+      slowness_(slowness) {
+    // The files handed over by second launches: a pack of each character as the build made
+    // it, a damaged copy, bytes that are no pack, a playlist file and a damaged one.
+    const std::string data = folder_.path() + "Glimmerons/";
+    for (const char* character : kCharacters) {
+        const std::string pack = data + character + "/Clusters/" + character + " Skins.zcp";
+        const std::string good = staging_ + character + " Gift.zcp";
+        std::error_code error;
+        fs::copy_file(pack, good, fs::copy_options::overwrite_existing, error);
+        std::string bytes = ReadFileText(pack);
+        bytes.resize(bytes.size() / 2);
+        WriteFileBytes(staging_ + character + " Broken.zcp", bytes);
+    }
+    WriteFileBytes(staging_ + "notes.zcp", "These are notes, not a pack.\n");
+    WriteFileBytes(staging_ + "Soak Dance.emo",
+                   "<playlists><playlist name=\"Soak Dance\">"
+                   "<element name=\"wave\" clusterName=\"\"/>"
+                   "<element name=\"dance\" clusterName=\"\"/></playlist></playlists>\n");
+    WriteFileBytes(staging_ + "broken.emo", "<playlists><playlist name=\"Bro");
+}
+
+std::string SoakPlayer::Skipped(const std::string& why) {
+    record_.Note(why);
+    return "";
+}
+
+std::string SoakPlayer::Begin() {
+    const int row = random_.Index(3);
+    record_.Begin("select-character", kCharacters[row]);
+    if (!desktop_.StartGameAndChoose(folder_, row, {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}))
+        return "start: " + desktop_.failure();
+    return checks_.CharacterShown("the choice on the select screen");
+}
+
+std::string SoakPlayer::Step() {
+    using Action = std::string (SoakPlayer::*)();
+    struct Entry {
+        const char* kind;
+        int weight;
+        Action perform;
+    };
+    static const Entry kActions[] = {
+        {"number-key", 8, &SoakPlayer::NumberKey},
+        {"arrow-walk", 6, &SoakPlayer::ArrowWalk},
+        {"speed-keys", 2, &SoakPlayer::SpeedKeys},
+        {"next-key", 2, &SoakPlayer::NextKey},
+        {"menu-key", 1, &SoakPlayer::MenuKey},
+        {"drag", 9, &SoakPlayer::Drag},
+        {"kick", 3, &SoakPlayer::Kick},
+        {"grab-in-recovery", 3, &SoakPlayer::GrabDuringRecovery},
+        {"wheel", 2, &SoakPlayer::Wheel},
+        {"popup-menu", 5, &SoakPlayer::PopupMenu},
+        {"panel-button", 4, &SoakPlayer::PanelButton},
+        {"panel-hide", 2, &SoakPlayer::PanelHide},
+        {"slider", 3, &SoakPlayer::Slider},
+        {"tab-rows", 4, &SoakPlayer::TabRows},
+        {"tab-row-menu", 1, &SoakPlayer::TabRowMenu},
+        {"panel-drag", 2, &SoakPlayer::PanelDrag},
+        {"manage", 1, &SoakPlayer::Manage},
+        {"tray-minmax-all", 2, &SoakPlayer::TrayMinMaxAll},
+        {"tray-minmax-ui", 2, &SoakPlayer::TrayMinMaxUi},
+        {"tray-sound", 1, &SoakPlayer::TraySound},
+        {"tray-switch", 1, &SoakPlayer::TraySwitch},
+        {"hand-over", 2, &SoakPlayer::HandOver},
+        {"screen-size", 1, &SoakPlayer::ScreenSize},
+    };
+    std::vector<int> weights;
+    for (const Entry& entry : kActions) weights.push_back(entry.weight);
+    const Entry& chosen = kActions[random_.Weighted(weights)];
+    record_.Begin(chosen.kind, "");
+    std::string breach = (this->*chosen.perform)();
+    CloseLeftovers();
+    return breach;
+}
+
+SoakPlayer::Point SoakPlayer::OnCharacter(double where) {
+    Point point;
+    const Window window = desktop_.FindMapped("ZelmoObjectWindow");
+    if (window == 0) return point;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(desktop_.display_, window, &attributes) || attributes.depth != 32)
+        return point;
+    const Geometry g = desktop_.GeometryOf(window);
+    // Not where the panel lies over the character: its close button would end the game, its
+    // other buttons have actions of their own.
+    Geometry panel;
+    if (desktop_.FindMapped(Name(kCloseButton)) != 0)
+        panel = desktop_.GeometryOf(desktop_.InterfacePanel());
+    const int screenWidth = DisplayWidth(desktop_.display_, 0);
+    const int screenHeight = DisplayHeight(desktop_.display_, 0);
+    XImage* image = XGetImage(desktop_.display_, window, 0, 0, unsigned(g.width),
+                              unsigned(g.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return point;
+    std::vector<std::pair<int, int>> drawn;
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
+            if ((XGetPixel(image, x, y) >> 24) < 0x80) continue;
+            const int sx = g.x + x, sy = g.y + y;
+            if (sx < 0 || sy < 0 || sx >= screenWidth || sy >= screenHeight) continue;
+            if (sx >= panel.x && sx < panel.x + panel.width && sy >= panel.y &&
+                sy < panel.y + panel.height)
+                continue;
+            drawn.emplace_back(sx, sy);
+        }
+    }
+    XDestroyImage(image);
+    if (drawn.empty()) return point;
+    const auto& [x, y] = drawn[std::min(drawn.size() - 1, size_t(where * double(drawn.size())))];
+    return {x, y, true};
+}
+
+SoakPlayer::Point SoakPlayer::ScreenPoint(double fx, double fy) {
+    const int width = DisplayWidth(desktop_.display_, 0);
+    const int height = DisplayHeight(desktop_.display_, 0);
+    return {int(fx * (width - 1)), int(fy * (height - 1)), true};
+}
+
+void SoakPlayer::Hold(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void SoakPlayer::CloseLeftovers() {
+    // A message box (a refusal, a question) is answered with its default button, a menu
+    // left open is closed; both hold the keyboard while shown.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (desktop_.FindMapped("GlimMessageBox") != 0) {
+            record_.Note("closed a message box");
+            desktop_.Xdotool({"key", "Return"});
+        } else if (desktop_.FindMapped("GlimPopupMenu") != 0) {
+            record_.Note("closed a menu");
+            desktop_.Xdotool({"key", "Escape"});
+        } else {
+            return;
+        }
+        WaitUntil(
+            [&] {
+                return desktop_.FindMapped("GlimMessageBox") == 0 &&
+                       desktop_.FindMapped("GlimPopupMenu") == 0;
+            },
+            int(2000 * slowness_));
+    }
+}
+
+bool SoakPlayer::Uncovered(Window window, int x, int y) {
+    // The top-level window that takes the pointer there (input shapes count).
+    desktop_.MovePointer(x, y);
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned mask = 0;
+    XQueryPointer(desktop_.display_, DefaultRootWindow(desktop_.display_), &root, &child, &rootX,
+                  &rootY, &windowX, &windowY, &mask);
+    if (child == window) return true;
+    record_.Note("another window lies over it");
+    return false;
+}
+
+bool SoakPlayer::ClickElement(int action, double fx, double fy, int button) {
+    const Window element = desktop_.FindMapped(Name(action));
+    if (element == 0) {
+        record_.Note("no " + Name(action) + " shown");
+        return false;
+    }
+    const Geometry g = desktop_.GeometryOf(element);
+    const int x = g.x + int(fx * (g.width - 1)), y = g.y + int(fy * (g.height - 1));
+    return Uncovered(element, x, y) && desktop_.ClickAt(x, y, button);
+}
+
+void SoakPlayer::DragAlong(Point from, Point to, int steps, int stepMs) {
+    desktop_.MovePointer(from.x, from.y);
+    desktop_.Button(true);
+    for (int i = 1; i <= steps; ++i) {
+        Hold(stepMs);
+        desktop_.MovePointer(from.x + (to.x - from.x) * i / steps,
+                             from.y + (to.y - from.y) * i / steps);
+    }
+    desktop_.Button(false);
+}
+
+// Shows again what a hide took away, after delayMs (short ones land mid-fade). A toggle that
+// comes while the hide still fades out may take effect as a hide (its menu mark still says
+// shown then); once that has settled, a second toggle must bring everything back.
+std::string SoakPlayer::Restore(const std::string& after, bool wholeGame, int delayMs) {
+    Hold(delayMs);
+    const std::string what = after + (wholeGame ? " and Min/Max All " : " and Min/Max UI ") +
+                             std::to_string(delayMs) + " ms later";
+    if (wholeGame) {
+        desktop_.TrayMinMaxAll();
+        if (!checks_.CharacterSettlesShown()) {
+            record_.Note("still hidden: Min/Max All again");
+            desktop_.TrayMinMaxAll();
+        }
+        return checks_.CharacterShown(what);
+    }
+    desktop_.TrayMenu({"Down", "Down", "Return"});  // "Min/Max UI"
+    if (!checks_.PanelSettlesShown()) {
+        record_.Note("still hidden: Min/Max UI again");
+        desktop_.TrayMenu({"Down", "Down", "Return"});
+    }
+    return checks_.PanelShown(what);
+}
+
+std::string SoakPlayer::NumberKey() {
+    const double where = random_.Fraction();
+    const int key = random_.Between(1, 9);
+    record_.Note("key " + std::to_string(key));
+    // The character takes the keyboard when it is clicked.
+    const Point at = OnCharacter(where);
+    if (!at.found) return Skipped("no character shown");
+    desktop_.ClickAt(at.x, at.y);
+    desktop_.Xdotool({"key", std::to_string(key)});
+    return "";
+}
+
+std::string SoakPlayer::ArrowWalk() {
+    static const std::vector<std::vector<std::string>> kKeys = {
+        {"Left"},       {"Right"},         {"Up"},           {"Down"},
+        {"Left", "Up"}, {"Right", "Down"}, {"Left", "Right"}};
+    const double where = random_.Fraction();
+    const std::vector<std::string>& keys = kKeys[size_t(random_.Index(int(kKeys.size())))];
+    const int holdMs = random_.Between(150, 3000);
+    std::string names;
+    for (const std::string& key : keys) names += key + " ";
+    record_.Note(names + "held " + std::to_string(holdMs) + " ms");
+    const Point at = OnCharacter(where);
+    if (!at.found) return Skipped("no character shown");
+    desktop_.ClickAt(at.x, at.y);
+    std::vector<std::string> down = {"keydown"}, up = {"keyup"};
+    down.insert(down.end(), keys.begin(), keys.end());
+    up.insert(up.end(), keys.begin(), keys.end());
+    desktop_.Xdotool(down);
+    Hold(holdMs);
+    desktop_.Xdotool(up);
+    return "";
+}
+
+std::string SoakPlayer::SpeedKeys() {
+    const double where = random_.Fraction();
+    const std::string key = random_.Chance(0.5) ? "KP_Add" : "KP_Subtract";
+    const int times = random_.Between(1, 3);
+    record_.Note(key + " x" + std::to_string(times));
+    const Point at = OnCharacter(where);
+    if (!at.found) return Skipped("no character shown");
+    desktop_.ClickAt(at.x, at.y);
+    std::vector<std::string> command = {"key", "--delay", "100"};
+    for (int i = 0; i < times; ++i) command.push_back(key);
+    desktop_.Xdotool(command);
+    return "";
+}
+
+std::string SoakPlayer::NextKey() {
+    const double where = random_.Fraction();
+    const Point at = OnCharacter(where);
+    if (!at.found) return Skipped("no character shown");
+    desktop_.ClickAt(at.x, at.y);
+    desktop_.Xdotool({"key", "n"});
+    return "";
+}
+
+std::string SoakPlayer::MenuKey() {
+    const double where = random_.Fraction();
+    const Point at = OnCharacter(where);
+    if (!at.found) return Skipped("no character shown");
+    desktop_.ClickAt(at.x, at.y);
+    desktop_.Xdotool({"key", "Menu"});
+    return "";
+}
+
+std::string SoakPlayer::Drag() {
+    const double where = random_.Fraction();
+    const double tx = random_.Fraction(), ty = random_.Fraction();
+    const bool fast = random_.Chance(0.5);
+    const int steps = fast ? random_.Between(3, 8) : random_.Between(15, 40);
+    const int stepMs = fast ? random_.Between(4, 12) : random_.Between(20, 50);
+    const Point from = OnCharacter(where);
+    if (!from.found) return Skipped("no character shown");
+    const Point to = ScreenPoint(tx, ty);
+    record_.Note(std::string(fast ? "fast" : "slow") + " from " + std::to_string(from.x) + "," +
+                 std::to_string(from.y) + " to " + std::to_string(to.x) + "," +
+                 std::to_string(to.y) + " in " + std::to_string(steps) + " steps");
+    DragAlong(from, to, steps, stepMs);
+    return "";
+}
+
+std::string SoakPlayer::Kick() {
+    const double where = random_.Fraction();
+    const Point at = OnCharacter(where);
+    if (!at.found) return Skipped("no character shown");
+    record_.Note("at " + std::to_string(at.x) + "," + std::to_string(at.y));
+    desktop_.ClickAt(at.x, at.y, 2);
+    return "";
+}
+
+std::string SoakPlayer::GrabDuringRecovery() {
+    const double where = random_.Fraction(), again = random_.Fraction();
+    const double tx = random_.Fraction(), ty = random_.Fraction() * 0.5;
+    const int waitMs = random_.Between(200, 2500);
+    const Point from = OnCharacter(where);
+    if (!from.found) return Skipped("no character shown");
+    const Point to = ScreenPoint(tx, ty);
+    record_.Note("thrown to " + std::to_string(to.x) + "," + std::to_string(to.y) +
+                 ", grabbed again after " + std::to_string(waitMs) + " ms");
+    DragAlong(from, to, 4, 8);
+    Hold(waitMs);
+    const Point grab = OnCharacter(again);
+    if (!grab.found) return Skipped("not shown to grab again");
+    DragAlong(grab, {grab.x + 40, grab.y - 40, true}, 6, 30);
+    return "";
+}
+
+std::string SoakPlayer::Wheel() {
+    const bool onList = random_.Chance(0.5);
+    const double where = random_.Fraction();
+    const int row = random_.Index(5);
+    const std::string button = random_.Chance(0.5) ? "4" : "5";
+    const int times = random_.Between(1, 6);
+    record_.Note(std::string(onList ? "on the list" : "on the character") + ", button " + button +
+                 " x" + std::to_string(times));
+    std::vector<std::string> at;
+    if (onList) {
+        at = desktop_.InGameRowPoint(row);
+    } else if (const Point p = OnCharacter(where); p.found) {
+        at = {std::to_string(p.x), std::to_string(p.y)};
+    }
+    if (at.empty()) return Skipped("nothing to turn it on");
+    desktop_.Xdotool({"mousemove", at[0], at[1], "click", "--repeat", std::to_string(times),
+                      "--delay", "60", button});
+    return "";
+}
+
+std::string SoakPlayer::PopupMenu() {
+    // Its entries: the playlists, "Default", "Minimize All", "Exit" (never chosen here: the
+    // soak ends the game from the tray).
+    static const struct {
+        const char* name;
+        std::vector<std::string> keys;
+    } kChoices[] = {
+        {"first playlist", {"Down", "Return"}},
+        {"second playlist", {"Down", "Down", "Return"}},
+        {"Default", {"Up", "Up", "Up", "Return"}},
+        {"Minimize All", {"Up", "Up", "Return"}},
+        {"nothing", {"Escape"}},
+    };
+    const double where = random_.Fraction();
+    const auto& choice = kChoices[random_.Index(5)];
+    const int restoreMs = random_.Between(0, 2500);
+    record_.Note(choice.name);
+    const Point at = OnCharacter(where);
+    if (!at.found) return Skipped("no character shown");
+    desktop_.ClickAt(at.x, at.y, 3);
+    if (!WaitUntil([&] { return desktop_.FindMapped("GlimPopupMenu") != 0; },
+                   int(5000 * slowness_)))
+        return Skipped("no menu");
+    std::vector<std::string> command = {"key", "--delay", "120"};
+    command.insert(command.end(), choice.keys.begin(), choice.keys.end());
+    desktop_.Xdotool(command);
+    if (std::string(choice.name) == "Minimize All")
+        return Restore("\"Minimize All\" from the menu", true, restoreMs);
+    return "";
+}
+
+std::string SoakPlayer::PanelButton() {
+    static const int kButtons[] = {kToggleGravity, kToggleMute, kResetCharacter, kCollidersToggle};
+    const int action = kButtons[random_.Index(4)];
+    record_.Note(Name(action));
+    ClickElement(action);
+    return "";
+}
+
+std::string SoakPlayer::PanelHide() {
+    const bool all = random_.Chance(0.5);
+    const int restoreMs = random_.Between(0, 2500);
+    record_.Note(std::string(all ? "Hide (all)" : "the panel only") + ", back after " +
+                 std::to_string(restoreMs) + " ms");
+    if (!ClickElement(all ? kMinimizeAll : kMinimizeUi)) return "";
+    return Restore(all ? "\"Hide\" on the panel" : "the panel's minimise button", all, restoreMs);
+}
+
+std::string SoakPlayer::Slider() {
+    static const int kSliders[] = {kSound, kGravity, kAntigravity};
+    const int action = kSliders[random_.Index(3)];
+    const double from = random_.Fraction(), to = random_.Fraction();
+    record_.Note(Name(action) + " from " + std::to_string(int(from * 100)) + "% to " +
+                 std::to_string(int(to * 100)) + "%");
+    const Window slider = desktop_.FindMapped(Name(action));
+    if (slider == 0) return Skipped("not shown");
+    const Geometry g = desktop_.GeometryOf(slider);
+    const int y = g.y + g.height / 2;
+    if (!Uncovered(slider, g.x + int(from * (g.width - 1)), y)) return "";
+    DragAlong({g.x + int(from * (g.width - 1)), y, true}, {g.x + int(to * (g.width - 1)), y, true},
+              10, 20);
+    return "";
+}
+
+std::string SoakPlayer::TabRows() {
+    const int tab = random_.Index(2);
+    const int row = random_.Index(5);
+    const bool twice = random_.Chance(0.7);
+    record_.Note(std::string(tab == 0 ? "Skins" : "Colliders") + " row " + std::to_string(row) +
+                 (twice ? " double-clicked" : " clicked"));
+    if (!desktop_.ShowInGameTab(tab)) return Skipped("no panel");
+    if (twice) {
+        desktop_.DoubleClickInGameRow(row);
+    } else if (const auto at = desktop_.InGameRowPoint(row); !at.empty()) {
+        desktop_.Xdotool({"mousemove", at[0], at[1], "click", "1"});
+    }
+    return "";
+}
+
+std::string SoakPlayer::TabRowMenu() {
+    const int tab = random_.Index(2);
+    const int row = random_.Index(4);
+    const bool remove = random_.Chance(0.5);
+    record_.Note(std::string(tab == 0 ? "Skins" : "Colliders") + " row " + std::to_string(row) +
+                 (remove ? " Delete" : " menu closed"));
+    if (!desktop_.ShowInGameTab(tab)) return Skipped("no panel");
+    const auto at = desktop_.InGameRowPoint(row);
+    if (at.empty()) return "";
+    desktop_.Xdotool({"mousemove", at[0], at[1], "click", "1", "sleep", "0.3", "click", "3"});
+    if (!WaitUntil([&] { return desktop_.FindMapped("GlimPopupMenu") != 0; },
+                   int(3000 * slowness_)))
+        return Skipped("no menu");
+    // "Delete" is the last item; a default pack's removal is refused with a box.
+    if (remove)
+        desktop_.Xdotool({"key", "--delay", "120", "Up", "Return"});
+    else
+        desktop_.Xdotool({"key", "Escape"});
+    return "";
+}
+
+std::string SoakPlayer::PanelDrag() {
+    const double tx = random_.Fraction() * 0.8, ty = random_.Fraction() * 0.6;
+    const Window panel = desktop_.InterfacePanel();
+    const Point to = ScreenPoint(tx, ty);
+    record_.Note("to " + std::to_string(to.x) + "," + std::to_string(to.y));
+    if (panel == 0) return Skipped("no panel");
+    const Geometry g = desktop_.GeometryOf(panel);
+    // Between the two rows of buttons the panel shows only its background.
+    DragAlong({g.x + 140, g.y + 112, true}, to, 12, 25);
+    return "";
+}
+
+std::string SoakPlayer::Manage() {
+    // In the window: the page buttons of the left column, the content rows (23 pixels from
+    // 82 below the top, names from 210 pixels), the playlists of the left column (from 277).
+    struct Click {
+        const char* what;
+        int x, y, times;
+    };
+    const int clicks = random_.Index(5);
+    std::vector<Click> plan;
+    for (int i = 0; i < clicks; ++i) {
+        const int row = random_.Index(4);
+        switch (random_.Index(4)) {
+            case 0:
+                plan.push_back({"page button", 104, random_.Chance(0.5) ? 141 : 180, 1});
+                break;
+            case 1:
+                plan.push_back({"row", 240, 82 + 23 * row, 1});
+                break;
+            case 2:
+                plan.push_back({"row double-clicked", 240, 82 + 23 * row, 2});
+                break;
+            default:
+                plan.push_back({"playlist", 50, 277 + 23 * row, 1});
+                break;
+        }
+    }
+    if (!ClickElement(kManage)) return "";
+    std::string found;
+    const auto search = [&] {
+        found = RunAndCapture({"xdotool", "search", "--onlyvisible", "--limit", "1", "--name",
+                               std::string("^") + kManagementTitle + "$"},
+                              {"DISPLAY=" + desktop_.xvfb_->display()});
+        return !found.empty();
+    };
+    const auto asked = std::chrono::steady_clock::now();
+    if (!WaitUntil(search, int(60000 * slowness_)))
+        return "the management window did not show after \"Manage\"";
+    record_.Note("shown after " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - asked)
+                                    .count()) +
+                 " ms");
+    const Window frame = Window(std::stoul(found));
+    const auto toolkitWindows = [&] {
+        int shown = 0;
+        for (Window window : desktop_.FindAll("Glimmerons")) shown += desktop_.IsMapped(window);
+        return shown;
+    };
+    for (const Click& click : plan) {
+        const Geometry g = desktop_.GeometryOf(frame);
+        record_.Note(std::string(click.what) + " at " + std::to_string(click.x) + "," +
+                     std::to_string(click.y));
+        desktop_.Xdotool({"mousemove", std::to_string(g.x + click.x), std::to_string(g.y + click.y),
+                          "sleep", "0.3", "click", "--repeat", std::to_string(click.times),
+                          "--delay", "80", "1"});
+        Hold(300);
+    }
+    // A menu or dialog the clicks left open goes with Escape.
+    for (int attempt = 0; attempt < 3 && toolkitWindows() > 1; ++attempt) {
+        record_.Note("Escape on a toolkit window");
+        desktop_.Xdotool({"key", "Escape"});
+        WaitUntil([&] { return toolkitWindows() <= 1; }, int(2000 * slowness_));
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = frame;
+    event.xclient.message_type = XInternAtom(desktop_.display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(desktop_.display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(desktop_.display_, frame, False, NoEventMask, &event);
+    XFlush(desktop_.display_);
+    if (!WaitUntil([&] { return !desktop_.IsMapped(frame); }, int(30000 * slowness_)))
+        return "the management window did not close";
+    return "";
+}
+
+std::string SoakPlayer::TrayMinMaxAll() {
+    const int restoreMs = random_.Between(0, 2500);
+    record_.Note("back after " + std::to_string(restoreMs) + " ms");
+    desktop_.TrayMinMaxAll();
+    return Restore("Min/Max All", true, restoreMs);
+}
+
+std::string SoakPlayer::TrayMinMaxUi() {
+    const int restoreMs = random_.Between(0, 2500);
+    record_.Note("back after " + std::to_string(restoreMs) + " ms");
+    desktop_.TrayMenu({"Down", "Down", "Return"});
+    return Restore("Min/Max UI", false, restoreMs);
+}
+
+std::string SoakPlayer::TraySound() {
+    desktop_.TrayMenu({"Down", "Down", "Down", "Return"});
+    return "";
+}
+
+std::string SoakPlayer::TraySwitch() {
+    const int row = random_.Index(3);
+    record_.Note(kCharacters[row]);
+    // "Select Glimmeron" is the fifth item; its submenu opens on the first character.
+    std::vector<std::string> keys = {"Down", "Down", "Down", "Down", "Down", "Right"};
+    for (int i = 0; i < row; ++i) keys.push_back("Down");
+    keys.push_back("Return");
+    desktop_.TrayMenu(keys);
+    return checks_.CharacterShown(std::string("a switch to ") + kCharacters[row]);
+}
+
+std::string SoakPlayer::HandOver() {
+    const int kind = random_.Index(6);
+    const std::string character = kCharacters[random_.Index(3)];
+    const std::vector<std::string> files = {
+        "",          character + " Gift.zcp", character + " Broken.zcp",
+        "notes.zcp", "Soak Dance.emo",        "broken.emo"};
+    const std::string& file = files[size_t(kind)];
+    record_.Note(file.empty() ? "plain second launch" : file);
+    std::vector<std::string> argv = {folder_.path() + kGameProgram};
+    if (!file.empty()) argv.push_back(staging_ + file);
+    auto second = desktop_.Start(argv, {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_});
+    const int status = second->Wait(int(60000 * slowness_));
+    if (status < 0) return "a second launch with \"" + file + "\" did not end";
+    record_.Note("ended with " + std::to_string(status));
+    if (status != 0) return "a second launch ended with " + std::to_string(status);
+    return "";
+}
+
+std::string SoakPlayer::ScreenSize() {
+    const auto& size = kScreenSizes[random_.Index(3)];
+    record_.Note(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    if (!desktop_.SetScreenSize(size[0], size[1])) return "RandR: " + desktop_.failure();
+    return "";
+}

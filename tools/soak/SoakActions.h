@@ -1,0 +1,78 @@
+#pragma once
+// The soak's player: chooses the next thing a user does from the seed, with weights, and does
+// it to the real game through the desktop driver (pointer and keys through XTEST and xdotool,
+// the tray, second launches with files, screen size changes).
+#include <string>
+
+#include "tests/support/GameDesktop.h"
+#include "tools/soak/SoakChecks.h"
+#include "tools/soak/SoakRandom.h"
+#include "tools/soak/SoakRecord.h"
+
+class SoakPlayer {
+  public:
+    // staging: a folder of the soak's own for the files it hands over (ends with "/");
+    // busAddress: the session bus of the notification daemon, for the game's balloons.
+    SoakPlayer(GameDesktop& desktop, const GameFolder& folder, SoakRandom& random,
+               SoakRecord& record, SoakChecks& checks, const std::string& staging,
+               const std::string& busAddress, double slowness);
+
+    // Starts the game and chooses a character on the select screen; "" when it shows.
+    std::string Begin();
+    // Chooses the next action and does it. "" unless doing it broke an invariant that only
+    // the action can see (a second launch that never ends, the character not coming back).
+    std::string Step();
+
+  private:
+    struct Point {
+        int x = 0, y = 0;
+        bool found = false;
+    };
+    // A drawn pixel of the character, chosen by where (0-1) among them in row order.
+    Point OnCharacter(double where);
+    Point ScreenPoint(double fx, double fy);
+    // Notes why the action found nothing to act on (not a breach).
+    std::string Skipped(const std::string& why);
+    // Closes what an action may have left open (a menu, a message box).
+    void CloseLeftovers();
+    // True when the window is the one that takes the pointer at the point (no collider
+    // picture or other window lies over it there); moves the pointer there.
+    bool Uncovered(Window window, int x, int y);
+    bool ClickElement(int action, double fx = 0.5, double fy = 0.5, int button = 1);
+    void Hold(int milliseconds);
+    void DragAlong(Point from, Point to, int steps, int stepMs);
+    std::string Restore(const std::string& after, bool wholeGame, int delayMs);
+
+    std::string NumberKey();
+    std::string ArrowWalk();
+    std::string SpeedKeys();
+    std::string NextKey();
+    std::string MenuKey();
+    std::string Drag();
+    std::string Kick();
+    std::string GrabDuringRecovery();
+    std::string Wheel();
+    std::string PopupMenu();
+    std::string PanelButton();
+    std::string PanelHide();
+    std::string Slider();
+    std::string TabRows();
+    std::string TabRowMenu();
+    std::string PanelDrag();
+    std::string Manage();
+    std::string TrayMinMaxAll();
+    std::string TrayMinMaxUi();
+    std::string TraySound();
+    std::string TraySwitch();
+    std::string HandOver();
+    std::string ScreenSize();
+
+    GameDesktop& desktop_;
+    const GameFolder& folder_;
+    SoakRandom& random_;
+    SoakRecord& record_;
+    SoakChecks& checks_;
+    std::string staging_;
+    std::string busAddress_;
+    double slowness_;
+};
