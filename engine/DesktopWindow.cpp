@@ -62,7 +62,18 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
     } else {
         LogText("Install file request for a content pack: " + path);
         GdiComponents* gdi = GdiComponents::instance;
-        if (gdi == nullptr) return;
+        if (gdi == nullptr) {
+            // No interface (a run starting or ending): nothing to rebuild, so the pack is
+            // installed here and the result told at once.
+            PackInstallProblem problem;
+            if (InstallGearPack(NarrowToWide(path), Application::instance, true,
+                                engine.selectedName, &problem)) {
+                ShowBalloon(L"New Gear have been installed");
+            } else if (problem.failure != PackInstallFailure::kNone) {
+                ShowBalloon(PackInstallProblemText(problem).c_str());
+            }
+            return;
+        }
         // Copying and reading the pack run off the engine lock; the balloon comes once the
         // catalogue shows the pack, or says why it was refused.
         CataloguePackWork work;

@@ -73,7 +73,11 @@ void GdiComponents::RescanCatalogue() {
 
 void GdiComponents::TakePack(CataloguePackWork work) {
     const std::string folder = CharacterFolderA();
-    if (folder.empty()) return;
+    if (folder.empty()) {
+        if (!work.packPath.empty())
+            LogText(L"No character is playing: the pack is not installed: " + work.packPath);
+        return;
+    }
     const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
     work.installFolders = GamePackInstallFolders(Application::instance, engine->selectedName);
     work.clustersFolder = NarrowToWide(folder) + L"Clusters/";
