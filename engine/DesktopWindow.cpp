@@ -47,6 +47,14 @@ void RefreshNowPlaying() {
         gdi->ManagementWindow()->RefreshNowPlaying();
 }
 
+// The user asked for it: a refusal is told the way a success is.
+void TellPackInstalled(bool installed, const PackInstallProblem& problem) {
+    if (installed)
+        ShowBalloon(L"New Gear have been installed");
+    else if (problem.failure != PackInstallFailure::kNone)
+        ShowBalloon(PackInstallProblemText(problem).c_str());
+}
+
 void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& request) {
     if (!request.lpData) return;
     const char* text = static_cast<const char*>(request.lpData);
@@ -66,12 +74,9 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
             // No interface (a run starting or ending): nothing to rebuild, so the pack is
             // installed here and the result told at once.
             PackInstallProblem problem;
-            if (InstallGearPack(NarrowToWide(path), Application::instance, true,
-                                engine.selectedName, &problem)) {
-                ShowBalloon(L"New Gear have been installed");
-            } else if (problem.failure != PackInstallFailure::kNone) {
-                ShowBalloon(PackInstallProblemText(problem).c_str());
-            }
+            TellPackInstalled(InstallGearPack(NarrowToWide(path), Application::instance, true,
+                                              engine.selectedName, &problem),
+                              problem);
             return;
         }
         // Copying and reading the pack run off the engine lock; the balloon comes once the
@@ -79,12 +84,7 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
         CataloguePackWork work;
         work.packPath = NarrowToWide(path);
         work.taken = [](const CataloguePackOutcome& outcome) {
-            if (outcome.installed) {
-                ShowBalloon(L"New Gear have been installed");
-            } else if (outcome.problem.failure != PackInstallFailure::kNone) {
-                // The user asked for it: a refusal is told the way a success is.
-                ShowBalloon(PackInstallProblemText(outcome.problem).c_str());
-            }
+            TellPackInstalled(outcome.installed, outcome.problem);
         };
         gdi->TakePack(std::move(work));
     }

@@ -7,14 +7,12 @@
 // clang-format off
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/Xrandr.h>
 // clang-format on
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <iostream>
 #include <limits>
 #include <ostream>
@@ -1036,47 +1034,6 @@ namespace {
 class ScreenSizeGameTest : public PhysicsSession {
   protected:
     ScreenSizeGameTest() : PhysicsSession("1920x1080") {}
-
-    // Sets the screen to a smaller size the way display settings do: a mode of that size on
-    // the output, shown by its CRTC, and the screen cut to it. The server keeps the mode as
-    // long as the connection that made it stays open.
-    bool ShrinkScreen(int width, int height) {
-        const Window root = DefaultRootWindow(display_);
-        XRRScreenResources* resources = XRRGetScreenResources(display_, root);
-        if (!resources || resources->ncrtc < 1 || resources->noutput < 1) return false;
-        std::string name = std::to_string(width) + "x" + std::to_string(height);
-        XRRModeInfo mode;
-        std::memset(&mode, 0, sizeof mode);
-        mode.width = static_cast<unsigned>(width);
-        mode.height = static_cast<unsigned>(height);
-        mode.hTotal = mode.width;
-        mode.vTotal = mode.height;
-        mode.dotClock = 60ul * mode.width * mode.height;
-        mode.name = name.data();
-        mode.nameLength = static_cast<unsigned>(name.size());
-        const RRMode id = XRRCreateMode(display_, root, &mode);
-        XRRAddOutputMode(display_, resources->outputs[0], id);
-        const Status shown = XRRSetCrtcConfig(display_, resources, resources->crtcs[0], CurrentTime,
-                                              0, 0, id, RR_Rotate_0, resources->outputs, 1);
-        XRRFreeScreenResources(resources);
-        if (shown != RRSetConfigSuccess) return false;
-        int eventBase = 0, errorBase = 0;
-        XRRQueryExtension(display_, &eventBase, &errorBase);
-        XRRSelectInput(display_, root, RRScreenChangeNotifyMask);
-        XRRSetScreenSize(display_, root, width, height, width / 4, height / 4);
-        // Our own connection learns the new size from the change's event.
-        return WaitUntil(
-            [&] {
-                while (XPending(display_) > 0) {
-                    XEvent event;
-                    XNextEvent(display_, &event);
-                    if (event.type == eventBase + RRScreenChangeNotify)
-                        XRRUpdateConfiguration(&event);
-                }
-                return DisplayWidth(display_, 0) == width && DisplayHeight(display_, 0) == height;
-            },
-            5000);
-    }
 };
 
 // Standing near the right edge of the wide screen, the character is outside the screen once
@@ -1089,7 +1046,7 @@ TEST_F(ScreenSizeGameTest, ASmallerScreenLeavingItOutsideBringsItBackOnTheFloorF
     const Drawn standing = WaitStill(window, 1.0, 20.0);
     ASSERT_GT(standing.left, 1280) << "it does not stand where the smaller screen ends";
 
-    ASSERT_TRUE(ShrinkScreen(1280, 1024));
+    ASSERT_TRUE(SetScreenSize(1280, 1024)) << failure();
     ExpectFadeIn(window);
     // Its floor place keeps its distance from the right edge and from the bottom. The window
     // may still slide the last pixels into place after the fade.
