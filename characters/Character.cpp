@@ -84,7 +84,9 @@ void Character::Update(double dt, const platform::Matrix4& world) {
     KeepOnScreen();
     UpdateFall(dt);
     KeepFooting();
+    MeasureStride();
     KeepWhole();
+    StepUpToEdge();
     UpdateWalk();
     behavior->SetEngineStep(dt);
     behavior->Update(step);
