@@ -304,17 +304,21 @@ void DesktopEngine::ReleaseAll() {
     sound.reset();
 }
 
-void DesktopEngine::ThreadStartup() {
+void DesktopEngine::ThreadStartup(const CataloguePlan& catalogue) {
     if (!window) CreateDesktopWindow();
     if (window && sound) sound->Init();
     if (renderer) {
         renderer->BindToCurrentThread();
         renderer->SetWindow(desktopWindow_ ? desktopWindow_->ForRenderer() : nullptr);
     }
-    if (gdi) gdi->CreateUi();
+    if (gdi) gdi->CreateUi(catalogue);
     LoadSoundsXml();
     if (character && character->behavior) character->behavior->LoadAnimationSounds();
-    std::this_thread::sleep_for(milliseconds(50));
+    {
+        // The device and the windows settle; the tray and the other thread need not wait.
+        EngineLockReleased unlocked;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
     running = true;
     thread->MarkRunning();
 }
@@ -330,5 +334,6 @@ void DesktopEngine::DestroyWindow() {
     window = nullptr;
     if (sound) sound->Release();
     running = false;
+    EngineLockReleased unlocked;
     std::this_thread::sleep_for(milliseconds(50));
 }

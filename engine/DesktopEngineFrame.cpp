@@ -25,7 +25,6 @@ void DesktopEngine::CreateDesktopWindow() {
 
 bool DesktopEngine::Frame() {
     if (!PaceFrame()) return false;
-    EngineLockGuard hold(EngineLock());
     if (!uiOnly || fadingOut || restoring) {
         if (sound) sound->ApplyVolume();
         mouse.Update(character);
