@@ -109,11 +109,10 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     // while no engine run exists (Init, SwitchCharacter once the run has ended, ReleaseAll),
     // the character's under the lock; what they point at is used under the lock. The renderer
     // is the exception: its device belongs to one thread at a time (the engine thread during a
-    // run, BindToCurrentThread). The character stays a plain pointer: tests lend the engine a
-    // character of their own.
+    // run, BindToCurrentThread).
     std::unique_ptr<SoundManager> sound;
     std::unique_ptr<Renderer> renderer;
-    Character* character = nullptr;
+    std::unique_ptr<Character> character;
     std::unique_ptr<GdiComponents> gdi;
     // Main thread: made at the first start, ended at shutdown, never while a run uses it; the
     // run reports its state through it (EngineThread has a lock of its own).

@@ -27,7 +27,7 @@ bool DesktopEngine::Frame() {
     if (!PaceFrame()) return false;
     if (!uiOnly || fadingOut || restoring) {
         if (sound) sound->ApplyVolume();
-        mouse.Update(character);
+        mouse.Update(character.get());
         if (character && renderer) {
             platform::Matrix4 world = renderer->world;
             character->Update(animationStep, world);

@@ -44,7 +44,7 @@ void AddRow(GdiTab* tab, const std::wstring& name, int id, std::uint64_t date) {
 
 Character* CurrentCharacter() {
     const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
-    return engine ? engine->character : nullptr;
+    return engine ? engine->character.get() : nullptr;
 }
 
 SegBehavior* CurrentBehavior() {

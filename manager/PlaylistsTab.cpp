@@ -23,7 +23,7 @@ namespace {
 
 Character* CurrentCharacter() {
     DesktopEngine* engine = DesktopEngine::instance;
-    return engine != nullptr ? engine->character : nullptr;
+    return engine != nullptr ? engine->character.get() : nullptr;
 }
 
 SegBehavior* CurrentBehavior() {
