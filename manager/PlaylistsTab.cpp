@@ -35,7 +35,7 @@ AnimationPlaylist* PlaylistAt(int index) {
     Character* character = CurrentCharacter();
     if (character == nullptr || index < 0 || index >= int(character->playlists.size()))
         return nullptr;
-    return character->playlists[index];
+    return character->playlists[index].get();
 }
 
 }  // namespace
@@ -64,7 +64,8 @@ void HelperWindow::RefreshPlaylists() {
 
     playlistsList->Hide();
     playlistsList->ClearRows();
-    listedPlaylists.assign(character->playlists.begin(), character->playlists.end());
+    listedPlaylists.clear();
+    for (const auto& playlist : character->playlists) listedPlaylists.push_back(playlist.get());
     for (int i = 0; i < int(character->playlists.size()); ++i) {
         const std::wstring& name = character->playlists[i]->name;
         playlistsList->InsertItem(i, name);
@@ -90,18 +91,12 @@ void HelperWindow::FollowPlaylists() {
     const auto listed = [this](int value) -> const AnimationPlaylist* {
         return value >= 0 && value < int(listedPlaylists.size()) ? listedPlaylists[value] : nullptr;
     };
-    const auto indexNow = [character](const AnimationPlaylist* playlist) {
-        const auto found =
-            std::find(character->playlists.begin(), character->playlists.end(), playlist);
-        return playlist == nullptr || found == character->playlists.end()
-                   ? -1
-                   : int(found - character->playlists.begin());
-    };
     const AnimationPlaylist* shown = listed(shownPlaylist);
     const AnimationPlaylist* selected = listed(playlistsList->SelectedValue());
-    shownPlaylist = indexNow(shown);
+    shownPlaylist = character->IndexOfPlaylist(shown);
     RefreshPlaylists();
-    if (const int value = indexNow(selected); value >= 0) SelectPlaylistRow(value);
+    if (const int value = character->IndexOfPlaylist(selected); value >= 0)
+        SelectPlaylistRow(value);
     if (currentPage != kPlaylistItemsPage) return;
     if (shownPlaylist >= 0) {
         RefreshPlaylistItems();

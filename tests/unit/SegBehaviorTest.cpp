@@ -97,11 +97,12 @@ TEST_F(SegBehaviorTest, KeysPickActionsByNumberAndUpperCaseHotKeysOnly) {
 }
 
 TEST_F(SegBehaviorTest, PlaylistEntryRepeatsThenTheListAdvances) {
-    auto* playlist = new AnimationPlaylist(L"Test");
+    AnimationPlaylist* playlist =
+        fixture.character->playlists.emplace_back(std::make_unique<AnimationPlaylist>(L"Test"))
+            .get();
     playlist->AddElement(PlaylistElement(L"wave", L"", 3, true, false, false));
     playlist->AddElement(PlaylistElement(L"gone", L"Pack", 1, true, false, true));
     playlist->AddElement(PlaylistElement(L"jump", L"", 1, true, false, false));
-    fixture.character->playlists.push_back(playlist);
     fixture.character->currentPlaylist = playlist;
     behavior->RequestPlaylistEntry(playlist, -1);
     AnimationSegment* wave = Named(L"wave");
@@ -226,10 +227,11 @@ TEST(SegBehaviorOddTimes, EmptyAndReversedActionsKeepTheirKeysAndPlayThrough) {
 
     // An empty segment repeated by a playlist entry: each play takes a frame or two, then the
     // list goes on.
-    auto* playlist = new AnimationPlaylist(L"Odd");
+    AnimationPlaylist* playlist =
+        fixture.character->playlists.emplace_back(std::make_unique<AnimationPlaylist>(L"Odd"))
+            .get();
     playlist->AddElement(PlaylistElement(L"empty", L"", 5, true, false, false));
     playlist->AddElement(PlaylistElement(L"wave", L"", 1, true, false, false));
-    fixture.character->playlists.push_back(playlist);
     fixture.character->currentPlaylist = playlist;
     behavior->RequestPlaylistEntry(playlist, -1);
     log.started.clear();
