@@ -146,12 +146,11 @@ void HelperWindow::RefreshNowPlaying() {
     }
 }
 
-void HelperWindow::OnAnimationStarted(void* started) {
+void HelperWindow::OnAnimationStarted(const SegmentRequest* request) {
     ExtListControl* items = pageLists[kPlaylistItemsPage];
     ExtListControl* emos = pageLists[kEmosPage];
     items->MarkItem(-1, true);
     emos->MarkItem(-1, true);
-    const auto* request = static_cast<const SegmentRequest*>(started);
     SegBehavior* behavior = CurrentBehavior();
     if (request == nullptr || request->segment == nullptr || behavior == nullptr) return;
     const int index = behavior->IndexOf(request->segment);

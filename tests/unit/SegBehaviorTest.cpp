@@ -5,7 +5,6 @@
 #include "characters/AnimationPlaylist.h"
 #include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
-#include "manager/Callbacks.h"
 #include "tests/support/CharacterFixture.h"
 #include "tests/support/RenderFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -17,9 +16,7 @@ constexpr double kStep = 0.02;
 // Names the segments as they start.
 struct StartLog {
     std::vector<std::wstring> started;
-    void Started(void* argument) {
-        started.push_back(static_cast<SegmentRequest*>(argument)->segment->segmentName);
-    }
+    void Started(const SegmentRequest& request) { started.push_back(request.segment->segmentName); }
 };
 
 class SegBehaviorTest : public ::testing::Test {
@@ -27,8 +24,8 @@ class SegBehaviorTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(fixture.ready);
         behavior = fixture.character->behavior.get();
-        behavior->SetAnimationStartedCallback(
-            new MemberFunction<StartLog>(&StartLog::Started, &log));
+        listener = behavior->ListenForAnimationStarts(
+            [this](const SegmentRequest& started) { log.Started(started); });
     }
     AnimationSegment* Named(const wchar_t* name) { return behavior->FindAnimation(name, L""); }
     AnimatedMesh& Mesh() { return *fixture.character->mesh; }
@@ -40,6 +37,7 @@ class SegBehaviorTest : public ::testing::Test {
     CharacterFixture fixture;
     SegBehavior* behavior = nullptr;
     StartLog log;
+    int listener = 0;
 };
 
 TEST_F(SegBehaviorTest, IdlesByDefaultPlaysAHotKeyActionOnceThenIdlesAgain) {
@@ -71,6 +69,25 @@ TEST_F(SegBehaviorTest, IdlesByDefaultPlaysAHotKeyActionOnceThenIdlesAgain) {
     Run(action->endTime - action->startTime);
     EXPECT_EQ(behavior->current.segment, idle);
     EXPECT_EQ(log.started, (std::vector<std::wstring>{L"idle", action->segmentName, L"idle"}));
+}
+
+// One listener hears the starts: a later one takes its place, and a listener that goes ends
+// only its own listening, so a window gone never hears and the one after it keeps hearing.
+TEST_F(SegBehaviorTest, ALaterListenerTakesOverAndOnlyTheOneListeningCanStop) {
+    StartLog later;
+    const int second = behavior->ListenForAnimationStarts(
+        [&later](const SegmentRequest& started) { later.Started(started); });
+    EXPECT_NE(second, listener);
+    behavior->StopListeningForAnimationStarts(listener);  // the first one goes: not listening
+    fixture.Frame(kStep);
+    EXPECT_TRUE(log.started.empty());
+    EXPECT_EQ(later.started, std::vector<std::wstring>{L"idle"});
+
+    behavior->StopListeningForAnimationStarts(second);
+    fixture.character->HandleAnimationKey('3');
+    fixture.Frame(kStep);
+    EXPECT_EQ(later.started.size(), 1u);
+    EXPECT_TRUE(log.started.empty());
 }
 
 TEST_F(SegBehaviorTest, KeysPickActionsByNumberAndUpperCaseHotKeysOnly) {
@@ -215,7 +232,8 @@ TEST(SegBehaviorOddTimes, EmptyAndReversedActionsKeepTheirKeysAndPlayThrough) {
     ASSERT_TRUE(fixture.ready);
     SegBehavior* behavior = fixture.character->behavior.get();
     StartLog log;
-    behavior->SetAnimationStartedCallback(new MemberFunction<StartLog>(&StartLog::Started, &log));
+    behavior->ListenForAnimationStarts(
+        [&log](const SegmentRequest& started) { log.Started(started); });
     fixture.Frame(kStep);
     const wchar_t* byKey[] = {L"empty", L"reversed", L"wave"};
     for (char key = '1'; key <= '3'; ++key) {
