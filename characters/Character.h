@@ -69,6 +69,8 @@ class Character : public Singleton<Character> {
     void RemovePlaylist(int i);
     void ClearPlaylists();
     void SortPlaylists();
+    // The playlist's place in the list; -1 when it is not in it (or null).
+    int IndexOfPlaylist(const AnimationPlaylist* playlist) const;
     // i < 0: no playlist, the default animation plays.
     void SelectPlaylist(int i);
     void SetCurrentPlaylist(AnimationPlaylist* playlist, int elementId);
@@ -107,7 +109,9 @@ class Character : public Singleton<Character> {
     float DepthScale() const;
 
     float taskbarHeight = 0.0f;
-    std::vector<AnimationPlaylist*> playlists;  // owned
+    // Each playlist stays where it is while the list is sorted: pointers to it stay good until
+    // it is removed.
+    std::vector<std::unique_ptr<AnimationPlaylist>> playlists;
     AnimationPlaylist* currentPlaylist = nullptr;
     std::unique_ptr<AnimatedMesh> mesh;
     std::unique_ptr<SegBehavior> behavior;
