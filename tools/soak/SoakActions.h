@@ -3,6 +3,8 @@
 // it to the real game through the desktop driver (pointer and keys through XTEST and xdotool,
 // the tray, second launches with files, screen size changes).
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/GameDesktop.h"
 #include "tests/support/ManagementWindowDriver.h"
@@ -56,6 +58,8 @@ class SoakPlayer {
     // Answers the dialogs a command of the management window opened: a name for a text
     // dialog, the default button for a message box.
     void AnswerDialogs();
+    // The toolkit's dialogs shown over the management window, with their titles.
+    std::vector<std::pair<Window, std::string>> ToolkitDialogs();
     // Presses the letter of a popup menu item; a menu without it is closed with Escape.
     bool MenuLetter(const std::vector<Window>& menu, const std::string& letter);
     // A row of the content list, or a playlist row, chosen from the seed.
@@ -64,7 +68,7 @@ class SoakPlayer {
     Window OpenContentPage(std::string* breach);
     // Chooses a row of such a page and the item of its menu with the letter.
     std::string ContentCommand(const std::string& letter);
-    int PlaylistRowIndex() { return random_.Index(4); }
+    int PlaylistRowIndex() { return random_.Index(3); }
 
     std::string NumberKey();
     std::string ArrowWalk();

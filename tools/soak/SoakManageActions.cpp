@@ -70,20 +70,31 @@ bool SoakPlayer::MenuLetter(const std::vector<Window>& menu, const std::string& 
     return false;
 }
 
+std::vector<std::pair<Window, std::string>> SoakPlayer::ToolkitDialogs() {
+    // The frame's dialogs are the toolkit's other top-level windows that a window manager
+    // would manage; its menus, tooltips and completion lists are override-redirect.
+    std::vector<std::pair<Window, std::string>> dialogs;
+    for (Window window : manager_.ToolkitWindowList()) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(desktop_.display_, window, &attributes) ||
+            attributes.override_redirect)
+            continue;
+        std::string name = RunAndCapture({"xdotool", "getwindowname", std::to_string(window)},
+                                         {"DISPLAY=" + desktop_.xvfb_->display()});
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        if (name != ManagementWindowDriver::kTitle) dialogs.emplace_back(window, name);
+    }
+    return dialogs;
+}
+
 void SoakPlayer::AnswerDialogs() {
-    // A command's dialog shows before the next input is handled; the toolkit's windows are
-    // the frame and, while one shows, the dialog.
-    for (int dialogs = 0; dialogs < 3; ++dialogs) {
-        if (!WaitUntil([&] { return manager_.ToolkitWindows() > 1; }, int(1500 * slowness_)))
+    // A command's dialog shows before the next input is handled.
+    for (int answered = 0; answered < 3; ++answered) {
+        std::vector<std::pair<Window, std::string>> dialogs;
+        if (!WaitUntil([&] { return !(dialogs = ToolkitDialogs()).empty(); },
+                       int(1500 * slowness_)))
             return;
-        std::string title;
-        for (Window window : manager_.ToolkitWindowList()) {
-            std::string name = RunAndCapture({"xdotool", "getwindowname", std::to_string(window)},
-                                             {"DISPLAY=" + desktop_.xvfb_->display()});
-            while (!name.empty() && name.back() == '\n') name.pop_back();
-            if (name != ManagementWindowDriver::kTitle) title = name;
-        }
-        const std::size_t before = manager_.ToolkitWindows();
+        const auto& [dialog, title] = dialogs.front();
         if (title.rfind("Rename", 0) == 0 || title.rfind("Create", 0) == 0 ||
             title.rfind("Clone", 0) == 0) {
             const std::string name = "Soak " + std::to_string(random_.Between(1, 99));
@@ -91,11 +102,11 @@ void SoakPlayer::AnswerDialogs() {
             manager_.Answer(title, name);
         } else {
             record_.Note("\"" + title + "\": Return");
-            if (const Window dialog = manager_.FindTitled(title); dialog != 0)
-                desktop_.Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+            desktop_.Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
             desktop_.Xdotool({"key", "Return"});
         }
-        WaitUntil([&] { return manager_.ToolkitWindows() < before; }, int(5000 * slowness_));
+        const Window shown = dialog;
+        WaitUntil([&] { return !manager_.Shown(shown); }, int(5000 * slowness_));
     }
 }
 
@@ -207,6 +218,7 @@ std::string SoakPlayer::PlaylistLoops() {
     if (manager_.RowCommand(frame, row, "") && manager_.MenuItem(2)) {  // "Set Loop Count"
         if (WaitUntil([&] { return manager_.FindTitled("Select loops") != 0; },
                       int(1500 * slowness_))) {
+            record_.Note("\"Select loops\" shown");
             if (manager_.TypeInto("Select loops", "", "Down")) {
                 std::vector<std::string> keys = {"key", "--delay", "150"};
                 for (int i = 0; i < downs; ++i) keys.push_back("Down");
