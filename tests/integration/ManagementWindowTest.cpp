@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr char kTitle[] = "Micro-Amalgamizer";
+constexpr const char* kTitle = ManagementWindowDriver::kTitle;
 
 // Makes the folder the test's working folder, and so that of the games it starts, while it
 // lives. The games' file dialogs open there and a file in it is chosen by its name: a typed
