@@ -25,10 +25,7 @@ struct Recorder {
     std::vector<std::pair<int, int>> pairs;
     void Activated() { ++activations; }
     void LeftDown() { ++leftDowns; }
-    void Pair(void* argument) {
-        auto* values = static_cast<std::int32_t*>(argument);
-        pairs.emplace_back(values[0], values[1]);
-    }
+    void Pair(int first, int second) { pairs.emplace_back(first, second); }
 };
 
 class ExtListControlTest : public ::testing::Test {
@@ -198,8 +195,8 @@ TEST_F(ExtListControlTest, HighlightSurvivesRebuildAndMarkerNamesOneRow) {
 
 TEST_F(ExtListControlTest, DoubleClicksFoldFoldersRestoreMarkerAndActivateItems) {
     FillFolders(ExtListControl::kFolderModel);
-    list->SetActivateHandler(new MemberFunction<Recorder>(&Recorder::Activated, &recorder));
-    list->SetLeftDownHandler(new MemberFunction<Recorder>(&Recorder::LeftDown, &recorder));
+    list->SetActivateHandler([this] { recorder.Activated(); });
+    list->SetLeftDownHandler([this] { recorder.LeftDown(); });
     list->MarkItem(13, false);
     auto doubleClick = [&](int row) {
         auto at = At(row);
@@ -222,7 +219,7 @@ TEST_F(ExtListControlTest, DoubleClicksFoldFoldersRestoreMarkerAndActivateItems)
 
 TEST_F(ExtListControlTest, DraggingAnItemOntoAFolderMovesItOnce) {
     FillFolders(ExtListControl::kFolderModel);
-    list->SetMovedToFolderHandler(new MemberFunction<Recorder>(&Recorder::Pair, &recorder));
+    list->SetMovedToFolderHandler([this](int value, int folder) { recorder.Pair(value, folder); });
     // "bow" (row 1) onto the folder "Alpha" (row 5).
     ASSERT_TRUE(Drag(1, 5));
     EXPECT_EQ(recorder.pairs, (std::vector<std::pair<int, int>>{{11, 3}}));
@@ -237,7 +234,7 @@ TEST_F(ExtListControlTest, DraggingAnItemOntoAFolderMovesItOnce) {
 TEST_F(ExtListControlTest, DraggingRowsReordersAndReportsOldAndNewRow) {
     list->AppendColumn("Name", wxLIST_FORMAT_LEFT, 200);
     list->SetDragMode(ExtListControl::kReorderRows);
-    list->SetRowsReorderedHandler(new MemberFunction<Recorder>(&Recorder::Pair, &recorder));
+    list->SetRowsReorderedHandler([this](int from, int to) { recorder.Pair(from, to); });
     for (int i = 0; i < 5; ++i) {
         list->InsertItem(i, wxString::Format("row%d", i));
         list->SetItemData(i, 100 + i);
