@@ -3,6 +3,7 @@
 // pointer with hanging limbs, let go it flies, falls, lies still on the floor, gets up and
 // stands where it landed, at several screen sizes; its hat or wand stays on its bone.
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 #include "tests/support/MarkedModel.h"
 // clang-format off
 #include <X11/Xutil.h>
@@ -889,7 +890,8 @@ namespace {
 // Every run start and every collider set chosen rebuild the physics world, which knows of no
 // throw. A character kicked just before stands again afterwards and its emos sound, instead
 // of hanging in the physics for good.
-TEST_F(PhysicsPlayTest, KickedJustBeforeARestartOrAColliderSwitchItStandsAgainAndSounds) {
+GAME_THREADS_TEST_F(PhysicsPlayTest,
+                    KickedJustBeforeARestartOrAColliderSwitchItStandsAgainAndSounds) {
     GameFolder folder("kick-rebuild");
     StartGameAndChoose(folder, 0);
     Window window = WaitForCharacter();
