@@ -544,16 +544,19 @@ class AttachmentGameTest : public PhysicsSession,
   protected:
     AttachmentGameTest() : PhysicsSession("1280x1024") {}
 
+    // Read from the window's own picture: one frame as the game drew it. The composited
+    // screen can show parts of two frames at once, since the compositor repaints each
+    // damaged part of the window when it gets to it.
     Worn LookAtAttachment(Window window) {
-        Worn worn;
         const Geometry g = GeometryOf(window);
-        const int x0 = std::max(g.x, 0), y0 = std::max(g.y, 0);
-        const int x1 = std::min(g.x + g.width, DisplayWidth(display_, 0));
-        const int y1 = std::min(g.y + g.height, DisplayHeight(display_, 0));
-        if (x1 <= x0 || y1 <= y0) return worn;
-        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, unsigned(x1 - x0),
-                                  unsigned(y1 - y0), AllPlanes, ZPixmap);
-        if (!image) return worn;
+        const std::vector<unsigned long> pixels = WindowPixels(window);
+        if (pixels.size() != std::size_t(g.width) * std::size_t(g.height)) return Worn{};
+        return Measure(
+            g.width, [&](int x, int y) { return pixels[std::size_t(y) * g.width + x]; }, g.height);
+    }
+    template <typename PixelAt>
+    static Worn Measure(int width, PixelAt pixelAt, int height) {
+        Worn worn;
         const auto near = [](unsigned long pixel, FlatColour colour) {
             for (int shift : {0, 8, 16}) {
                 if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
@@ -563,14 +566,13 @@ class AttachmentGameTest : public PhysicsSession,
             return true;
         };
         std::vector<std::pair<int, int>> bone, attachment;
-        for (int y = 0; y < y1 - y0; ++y) {
-            for (int x = 0; x < x1 - x0; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long pixel = pixelAt(x, y);
                 if (near(pixel, kBoneColour)) bone.push_back({x, y});
                 if (near(pixel, kAttachmentColour)) attachment.push_back({x, y});
             }
         }
-        XDestroyImage(image);
         worn.bonePixels = static_cast<int>(bone.size());
         worn.attachmentPixels = static_cast<int>(attachment.size());
         int nearest = std::numeric_limits<int>::max();
@@ -636,13 +638,27 @@ TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBo
     Button(false);
     const auto released = Clock::now();
     while (Seconds(released) < 1.0 * kSlowness) look(stages[2]);
-    // Lands, lies still for two seconds, gets up over three and stands again.
-    while (Seconds(released) < 10.0 * kSlowness) {
+    // Lands, lies still for two seconds, gets up over three and stands again: watched until,
+    // after having lain, it stands still for a second, however long a busy machine takes.
+    const auto upright = [&](const Drawn& drawn) {
+        return drawn.Height() >= standing.Height() * 85 / 100;
+    };
+    bool lay = false;
+    Drawn stood = Look(window);
+    auto stillSince = Clock::now();
+    while (Seconds(released) < 60.0 * kSlowness) {
         look(stages[3]);
+        const Drawn now = Look(window);
+        lay = lay || !upright(now);
+        if (!upright(now) || std::abs(now.cx - stood.cx) > 4.0 ||
+            std::abs(now.cy - stood.cy) > 4.0 || std::abs(now.Height() - stood.Height()) > 6)
+            stillSince = Clock::now();
+        stood = now;
+        if (lay && Seconds(stillSince) >= 1.0) break;
         std::this_thread::sleep_for(30ms);
     }
-    const Drawn stood = Look(window);
-    EXPECT_GE(stood.Height(), standing.Height() * 85 / 100) << "it did not stand up again";
+    EXPECT_TRUE(lay) << "it never lay after the throw";
+    EXPECT_TRUE(upright(stood)) << "it did not stand up again";
 
     for (const Stage& stage : stages) {
         std::cout << worn.name << " " << stage.name << ": both seen " << stage.seen
