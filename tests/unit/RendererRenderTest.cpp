@@ -194,16 +194,22 @@ TEST_F(RendererRender, AnAttachmentsTranslucentPartBlendsWithWhatLiesBehindIt) {
 
 // Each frame clears and reads back only what the character covers now and covered in the
 // previous frame. Moving the picture around must leave it equal to a read-back of the whole
-// target: nothing left behind where the character was, nothing missed where it is.
+// target: nothing left behind where the character was, nothing missed where it is; and back
+// home, the picture is the first one again: neither colour nor depth of the other places stays.
 TEST_F(RendererRender, PartialReadBackEqualsTheWholeTarget) {
     Render();
+    const std::vector<std::uint8_t> first = renderer->Picture();
     const platform::Matrix4 centred = renderer->projection;
-    // Shifts in normalised device units: apart, overlapping, off the edge, back home.
-    const std::pair<float, float> shifts[] = {
-        {0.6f, 0.4f}, {0.5f, 0.3f}, {-0.95f, -0.2f}, {0.0f, 0.0f}};
-    for (auto [dx, dy] : shifts) {
-        SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
-        renderer->projection = centred * platform::Matrix4::Translation(dx, dy, 0.0f);
+    // Shifts in normalised device units: apart, overlapping, off the edge, nearer the eye
+    // over home, back home.
+    const std::tuple<float, float, float> shifts[] = {{0.6f, 0.4f, 0.0f},
+                                                      {0.5f, 0.3f, 0.0f},
+                                                      {-0.95f, -0.2f, 0.0f},
+                                                      {0.05f, 0.05f, -0.3f},
+                                                      {0.0f, 0.0f, 0.0f}};
+    for (auto [dx, dy, dz] : shifts) {
+        SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy) + "," + std::to_string(dz));
+        renderer->projection = centred * platform::Matrix4::Translation(dx, dy, dz);
         renderer->DrawFrame();
         renderer->ReadBack();
         std::vector<std::uint8_t> whole(renderer->Picture().size());
@@ -219,6 +225,7 @@ TEST_F(RendererRender, PartialReadBackEqualsTheWholeTarget) {
         EXPECT_EQ(differing, 0) << "rows differing from the target";
         EXPECT_GT(drawn, 1000) << "the quad is in the picture";
     }
+    EXPECT_TRUE(renderer->Picture() == first) << "back home, the first picture again";
 }
 
 // Picking skips the mesh where the last frame drew nothing; everywhere else it must still try.
