@@ -25,6 +25,17 @@ bool TakesInputAt(const detail::WindowRecord& record, int x, int y) {
     return record.layered == LayeredKind::Opaque || !record.lastPixels.empty();
 }
 
+// Whether the server has a pointer button down now (a round trip).
+bool AnyButtonDown(Display* display) {
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
+                       &windowY, &mask))
+        return true;  // another screen: keep the grab as asked
+    return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
+}
+
 }  // namespace
 
 WindowHandle SetCapture(WindowHandle window) {
@@ -36,6 +47,10 @@ WindowHandle SetCapture(WindowHandle window) {
         XGrabPointer(record->display, record->xwindow, False,
                      ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                      GrabModeAsync, 0, 0, CurrentTime);
+        // A press handled late, once its button is up again, must not hold the pointer until
+        // the waiting release is handled: the user's next press elsewhere would come here.
+        // Asked after the grab, so a release between the two still reaches this window.
+        if (!AnyButtonDown(record->display)) XUngrabPointer(record->display, CurrentTime);
         XFlush(record->display);
     }
     thread.capture = window;

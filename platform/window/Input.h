@@ -5,7 +5,9 @@
 namespace platform {
 
 // All mouse input goes to the window (client coordinates relative to it) until released.
-// Returns the previous capture window of this thread.
+// Made from a button press: once the server has seen every button go up, input goes where
+// the pointer is again, even before the release is handled. Returns the previous capture
+// window of this thread.
 WindowHandle SetCapture(WindowHandle window);
 bool ReleaseCapture();
 WindowHandle GetCapture();
