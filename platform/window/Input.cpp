@@ -25,34 +25,17 @@ bool TakesInputAt(const detail::WindowRecord& record, int x, int y) {
     return record.layered == LayeredKind::Opaque || !record.lastPixels.empty();
 }
 
-// Whether the server has a pointer button down now (a round trip).
-bool AnyButtonDown(Display* display) {
-    ::Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
-                       &windowY, &mask))
-        return true;  // another screen: keep the grab as asked
-    return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
-}
-
 }  // namespace
 
+// The input of a press goes to its window until every button is up: the server's own grab
+// of the press carries it, and ends at the release as the server sees it. A pointer grab of
+// ours would last until the release is handled, and a busy thread would take the user's next
+// press away from where it lands.
 WindowHandle SetCapture(WindowHandle window) {
     auto record = detail::FindRecord(window);
     detail::ThreadContext& thread = detail::CurrentThread();
     const WindowHandle previous = thread.capture;
     if (!OwnedHere(record)) return previous;
-    if (record->xwindow) {
-        XGrabPointer(record->display, record->xwindow, False,
-                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                     GrabModeAsync, 0, 0, CurrentTime);
-        // A press handled late, once its button is up again, must not hold the pointer until
-        // the waiting release is handled: the user's next press elsewhere would come here.
-        // Asked after the grab, so a release between the two still reaches this window.
-        if (!AnyButtonDown(record->display)) XUngrabPointer(record->display, CurrentTime);
-        XFlush(record->display);
-    }
     thread.capture = window;
     if (previous != nullptr && previous != window) SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
     return previous;
@@ -63,11 +46,6 @@ bool ReleaseCapture() {
     const WindowHandle previous = thread.capture;
     if (previous == nullptr) return true;
     thread.capture = nullptr;
-    if (thread.display != nullptr) {
-        XUngrabPointer(thread.display, CurrentTime);
-        // A round trip: the release has taken effect before anyone learns of it.
-        XSync(thread.display, False);
-    }
     SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
     return true;
 }
