@@ -131,7 +131,11 @@ void GdiBase::OnTick() {
     }
 }
 
-bool DragButtonHeld() { return (platform::GetKeyState(platform::VK_LBUTTON) & 0x8000) != 0; }
+bool DragButtonHeld() {
+    // The server's state first: a release that came before it is then on the connection.
+    return (platform::GetKeyState(platform::VK_LBUTTON) & 0x8000) != 0 &&
+           !platform::ButtonReleaseWaiting();
+}
 
 void GdiBase::DragFollow() {
     int cursorX = 0, cursorY = 0;

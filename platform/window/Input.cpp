@@ -52,6 +52,22 @@ bool ReleaseCapture() {
 
 WindowHandle GetCapture() { return detail::CurrentThread().capture; }
 
+bool ButtonReleaseWaiting() {
+    Display* display = detail::CurrentThread().display;
+    if (display == nullptr) return false;
+    // The test looks at every waiting event and takes none.
+    bool waiting = false;
+    XEvent event;
+    XCheckIfEvent(
+        display, &event,
+        [](Display*, XEvent* queued, XPointer found) -> Bool {
+            if (queued->type == ButtonRelease) *reinterpret_cast<bool*>(found) = true;
+            return False;
+        },
+        reinterpret_cast<XPointer>(&waiting));
+    return waiting;
+}
+
 WindowHandle GetForegroundWindow() {
     Display* display = detail::CurrentThread().EnsureDisplay();
     if (display == nullptr) return nullptr;

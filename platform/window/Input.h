@@ -11,6 +11,8 @@ namespace platform {
 WindowHandle SetCapture(WindowHandle window);
 bool ReleaseCapture();
 WindowHandle GetCapture();
+// Whether a button release for this thread's windows has come and waits to be handled.
+bool ButtonReleaseWaiting();
 
 // Keyboard focus: key messages go to the focused window of this process.
 WindowHandle SetFocus(WindowHandle window);
