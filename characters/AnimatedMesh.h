@@ -42,6 +42,8 @@ class AnimatedMesh {
     // track is faded out instead and the caller tries again later.
     bool PlaySegment(bool force, AnimationSegment* segment, bool soundsDuringPhysics,
                      double startPosition, double blend);
+    // Whether the pose is still a blend of the segment that ended and the one that started.
+    bool BlendingSegments() const;
     // Builds an attachment (rotation in radians) and hangs it on its bone when the model has
     // that frame.
     Attachment* AddAttachment(const std::string& boneName, const std::string& name,

@@ -119,6 +119,11 @@ bool AnimatedMesh::PlaySegment(bool force, AnimationSegment* segment, bool sound
     return true;
 }
 
+bool AnimatedMesh::BlendingSegments() const {
+    return controller && controller->GetTrackDescription(0).enabled &&
+           controller->GetTrackDescription(1).enabled;
+}
+
 Attachment* AnimatedMesh::AddAttachment(const std::string& boneName, const std::string& name,
                                         const std::string& meshPath,
                                         const platform::Vector3& position,

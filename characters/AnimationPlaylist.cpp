@@ -87,9 +87,9 @@ PlaylistElement* AnimationPlaylist::Next(bool shuffle) {
     return &elements[currentIndex];
 }
 
-AnimationPlaylist* AnimationPlaylist::Clone(const AnimationPlaylist& source,
-                                            const std::wstring& name) {
-    auto* clone = new AnimationPlaylist(name);
+std::unique_ptr<AnimationPlaylist> AnimationPlaylist::Clone(const AnimationPlaylist& source,
+                                                            const std::wstring& name) {
+    auto clone = std::make_unique<AnimationPlaylist>(name);
     clone->elements = source.elements;
     return clone;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A named, ordered list of animations that the character plays one after the other, each a
 // chosen number of times, with per-entry sound switches.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ class AnimationPlaylist {
     // The element to play next: at random with `shuffle`, else the one after the element
     // chosen last (the first when that one is gone). The playlist must not be empty.
     PlaylistElement* Next(bool shuffle);
-    static AnimationPlaylist* Clone(const AnimationPlaylist& source, const std::wstring& name);
+    static std::unique_ptr<AnimationPlaylist> Clone(const AnimationPlaylist& source,
+                                                    const std::wstring& name);
 
     std::wstring name;
     std::vector<PlaylistElement> elements;

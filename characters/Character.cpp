@@ -59,9 +59,8 @@ Character::~Character() {
     ragdoll.reset();  // its bones point into the mesh's frames
     if (mesh) mesh->Unload();
     behavior.reset();
-    for (AnimationPlaylist* playlist : playlists) delete playlist;
-    playlists.clear();
     currentPlaylist = nullptr;
+    playlists.clear();
 }
 
 void Character::Update(double dt, const platform::Matrix4& world) {
@@ -84,7 +83,9 @@ void Character::Update(double dt, const platform::Matrix4& world) {
     KeepOnScreen();
     UpdateFall(dt);
     KeepFooting();
+    MeasureStride();
     KeepWhole();
+    StepUpToEdge();
     UpdateWalk();
     behavior->SetEngineStep(dt);
     behavior->Update(step);

@@ -69,6 +69,8 @@ class Character : public Singleton<Character> {
     void RemovePlaylist(int i);
     void ClearPlaylists();
     void SortPlaylists();
+    // The playlist's place in the list; -1 when it is not in it (or null).
+    int IndexOfPlaylist(const AnimationPlaylist* playlist) const;
     // i < 0: no playlist, the default animation plays.
     void SelectPlaylist(int i);
     void SetCurrentPlaylist(AnimationPlaylist* playlist, int elementId);
@@ -107,7 +109,9 @@ class Character : public Singleton<Character> {
     float DepthScale() const;
 
     float taskbarHeight = 0.0f;
-    std::vector<AnimationPlaylist*> playlists;  // owned
+    // Each playlist stays where it is while the list is sorted: pointers to it stay good until
+    // it is removed.
+    std::vector<std::unique_ptr<AnimationPlaylist>> playlists;
     AnimationPlaylist* currentPlaylist = nullptr;
     std::unique_ptr<AnimatedMesh> mesh;
     std::unique_ptr<SegBehavior> behavior;
@@ -156,8 +160,13 @@ class Character : public Singleton<Character> {
     // A standing character whose obstacle went from under it falls; one that has just got up
     // rises or sinks onto what holds it up.
     void KeepFooting();
+    // While it walks, how far its drawing has reached beyond its root on either side.
+    void MeasureStride();
     // A standing character partly outside the screen slides in.
     void KeepWhole();
+    // Stopped by a side edge of the screen while walking, it stands narrower once its stride
+    // has closed: it steps up to that edge.
+    void StepUpToEdge();
     // Getting up on the floor, it rises toward the height it stands at on its floor line.
     void RiseTowardFloorLine();
     // Moves the root a step toward the target (world units).
@@ -168,6 +177,14 @@ class Character : public Singleton<Character> {
     void Walk(float target, const platform::Vector3& step);
     void UpdateWalk();
 
+    // The side edge of the screen (-1 left, +1 right) that last stopped a walking step, until it
+    // has stepped up to it; 0 when none.
+    int edgeAhead_ = 0;
+    // Pixels the drawn figure has reached left and right of its root during this walk: the
+    // widest of its stride, which a step must leave room for, whatever pose the last frame
+    // drew.
+    float strideLeft_ = 0.0f;
+    float strideRight_ = 0.0f;
     // Got up, it has yet to come onto the top of what holds it up.
     bool settling_ = false;
     // The pelvis's height above the root (world units) when it last stood on the floor.

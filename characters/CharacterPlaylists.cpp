@@ -17,39 +17,37 @@ constexpr int kEmoFileDialog = 4;
 }  // namespace
 
 AnimationPlaylist* Character::AddPlaylist(const std::wstring& name) {
-    auto* playlist = new AnimationPlaylist(name);
-    playlists.push_back(playlist);
+    AnimationPlaylist* playlist =
+        playlists.emplace_back(std::make_unique<AnimationPlaylist>(name)).get();
     SortPlaylists();
     return playlist;
 }
 
 AnimationPlaylist* Character::ClonePlaylist(const AnimationPlaylist& source,
                                             const std::wstring& name) {
-    AnimationPlaylist* clone = AnimationPlaylist::Clone(source, name);
-    playlists.push_back(clone);
+    AnimationPlaylist* clone = playlists.emplace_back(AnimationPlaylist::Clone(source, name)).get();
     SortPlaylists();
     return clone;
 }
 
 void Character::RemovePlaylist(int i) {
     if (i < 0 || i >= static_cast<int>(playlists.size())) return;
-    if (playlists[i] == currentPlaylist) {
+    if (playlists[i].get() == currentPlaylist) {
         currentPlaylist = nullptr;
         behavior->RequestDefault();
     }
-    delete playlists[i];
     playlists.erase(playlists.begin() + i);
 }
 
 void Character::ClearPlaylists() {
-    for (AnimationPlaylist* playlist : playlists) delete playlist;
-    playlists.clear();
     currentPlaylist = nullptr;
+    playlists.clear();
     behavior->RequestDefault();
 }
 
 void Character::SortPlaylists() {
-    std::stable_sort(playlists.begin(), playlists.end(), PlaylistLess);
+    std::stable_sort(playlists.begin(), playlists.end(),
+                     [](const auto& a, const auto& b) { return PlaylistLess(a.get(), b.get()); });
 }
 
 void Character::SelectPlaylist(int i) {
@@ -58,7 +56,7 @@ void Character::SelectPlaylist(int i) {
         behavior->RequestDefault();
         return;
     }
-    currentPlaylist = playlists[i];
+    currentPlaylist = playlists[i].get();
     currentPlaylist->currentIndex = -1;
     behavior->RequestPlaylistEntry(currentPlaylist, -1);
 }
@@ -69,11 +67,14 @@ void Character::SetCurrentPlaylist(AnimationPlaylist* playlist, int elementId) {
     behavior->RequestPlaylistEntry(playlist, elementId);
 }
 
-int Character::GetCurrentPlaylistIndex() const {
-    const auto found = std::find(playlists.begin(), playlists.end(), currentPlaylist);
-    if (!currentPlaylist || found == playlists.end()) return -1;
+int Character::IndexOfPlaylist(const AnimationPlaylist* playlist) const {
+    const auto found = std::find_if(playlists.begin(), playlists.end(),
+                                    [playlist](const auto& p) { return p.get() == playlist; });
+    if (!playlist || found == playlists.end()) return -1;
     return static_cast<int>(found - playlists.begin());
 }
+
+int Character::GetCurrentPlaylistIndex() const { return IndexOfPlaylist(currentPlaylist); }
 
 std::function<void(const std::wstring& text, const std::wstring& title)> Character::showBalloon;
 
@@ -100,7 +101,9 @@ void Character::LoadPlaylists() {
 
 void Character::SavePlaylists() {
     if (!playlistsLoaded || characterFolder.empty()) return;
-    WritePlaylistsXml(playlists, characterFolder + "XML/Playlists.xml");
+    std::vector<const AnimationPlaylist*> written;
+    for (const auto& playlist : playlists) written.push_back(playlist.get());
+    WritePlaylistsXml(written, characterFolder + "XML/Playlists.xml");
 }
 
 bool Character::ImportPlaylists(const std::wstring& path, wxWindow* owner) {
@@ -119,5 +122,5 @@ void Character::ExportPlaylist(int i, const std::wstring& path, wxWindow* owner)
     const std::wstring file =
         path.empty() ? ShowPackFileDialog(kEmoFileDialog, false, owner) : path;
     if (file.empty()) return;
-    WritePlaylistsXml({playlists[i]}, WideToNarrow(file));
+    WritePlaylistsXml({playlists[i].get()}, WideToNarrow(file));
 }

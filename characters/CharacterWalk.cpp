@@ -23,6 +23,13 @@ constexpr float kAngleTolerance = 0.0001f;
 constexpr float kEdgeRoom = 1.0f;
 // Pixels a frame by which a figure partly outside the screen slides in.
 constexpr float kSlideInPerFrame = 6.0f;
+// Pixels a frame by which a figure stopped by a side edge steps up to it once it stands.
+constexpr float kStepUpPerFrame = 2.0f;
+// Pixels it leaves between itself and that edge: its idle moves its arms and head by a few
+// pixels, which must not take them past the edge.
+constexpr float kIdleRoom = 10.0f;
+// Pixels from there at which it has stepped up.
+constexpr float kSteppedUp = 0.5f;
 
 }  // namespace
 
@@ -126,6 +133,8 @@ bool Character::StepLeavesScreen(const platform::Vector3& move) const {
     if (!renderer || !renderer->DrawnScreenArea(&left, &top, &right, &bottom)) return false;
     const platform::Vector3 from = renderer->Project(position);
     const platform::Vector3 to = renderer->Project(position + move);
+    left = std::min(left, from.x - strideLeft_);
+    right = std::max(right, from.x + strideRight_);
     const float dx = to.x - from.x, dy = to.y - from.y;
     const float width = static_cast<float>(renderer->screenWidth);
     const float height = static_cast<float>(renderer->screenHeight);
@@ -133,6 +142,21 @@ bool Character::StepLeavesScreen(const platform::Vector3& move) const {
            (dx < 0.0f && left + dx < kEdgeRoom) ||
            (dy > 0.0f && bottom + dy > height - 1.0f - kEdgeRoom) ||
            (dy < 0.0f && top + dy < kEdgeRoom);
+}
+
+void Character::MeasureStride() {
+    const Renderer* renderer = Renderer::instance;
+    const bool walking =
+        behavior && !physicsOn && !busy && mesh->currentSegment == behavior->runSegment;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    if (!renderer || !walking || !renderer->DrawnScreenArea(&left, &top, &right, &bottom)) {
+        if (!walking) strideLeft_ = strideRight_ = 0.0f;
+        return;
+    }
+    // The root has not moved since the drawing.
+    const float rootX = renderer->Project(position).x;
+    strideLeft_ = std::max(strideLeft_, rootX - left);
+    strideRight_ = std::max(strideRight_, right - rootX);
 }
 
 void Character::KeepWhole() {
@@ -156,9 +180,34 @@ void Character::KeepWhole() {
     position = renderer->Unproject({at.x + dx, at.y + dy, at.z});
 }
 
+void Character::StepUpToEdge() {
+    if (edgeAhead_ == 0) return;
+    const Renderer* renderer = Renderer::instance;
+    if (!renderer || !ragdoll || !behavior || physicsOn || busy || ragdoll->dragging ||
+        turnDirection != 0.0f) {
+        edgeAhead_ = 0;
+        return;
+    }
+    // The stride is as wide as the step that the edge refused: it has to close first, or the
+    // figure would cross the edge at its widest.
+    if (mesh->currentSegment == behavior->runSegment || mesh->BlendingSegments()) return;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    if (!renderer->DrawnScreenArea(&left, &top, &right, &bottom)) return;
+    const float lastColumn = static_cast<float>(renderer->screenWidth) - 1.0f - kEdgeRoom;
+    const float gap = (edgeAhead_ < 0 ? left - kEdgeRoom : lastColumn - right) - kIdleRoom;
+    if (gap <= kSteppedUp) {
+        edgeAhead_ = 0;
+        return;
+    }
+    const platform::Vector3 at = renderer->Project(position);
+    const float dx = static_cast<float>(edgeAhead_) * std::min(gap, kStepUpPerFrame);
+    position = renderer->Unproject({at.x + dx, at.y, at.z});
+}
+
 void Character::UpdateWalk() {
     steppedLastUpdate = false;
     if (turnDirection != 0.0f) {
+        edgeAhead_ = 0;
         walkVector.z = -1.0f;
         const float previous = heading;
         heading += turnDirection * kTurnPerFrame;
@@ -179,8 +228,14 @@ void Character::UpdateWalk() {
     if (!IsOffScreen(position + walkVector, walkVector) && !StepLeavesScreen(move)) {
         position += move;
         steppedLastUpdate = true;
+        edgeAhead_ = 0;
         // Walked up or down, it stands where the step took it.
         if (move.y != 0.0f) settling_ = false;
+    } else if (move.x != 0.0f && StepLeavesScreen({move.x, 0.0f, 0.0f})) {
+        const Renderer* renderer = Renderer::instance;
+        const float toward = renderer->Project(position + platform::Vector3(move.x, 0.0f, 0.0f)).x -
+                             renderer->Project(position).x;
+        edgeAhead_ = toward < 0.0f ? -1 : 1;
     }
     walkStepReady = false;
 }

@@ -18,8 +18,9 @@ std::string AttributeText(const tinyxml2::XMLElement& element, const char* name)
 
 }  // namespace
 
-bool ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::string& path,
-                      const SegBehavior* behavior, std::string* missingPacks) {
+bool ReadPlaylistsXml(std::vector<std::unique_ptr<AnimationPlaylist>>* playlists,
+                      const std::string& path, const SegBehavior* behavior,
+                      std::string* missingPacks) {
     std::vector<std::string> missing;
     XmlFile document;
     if (document.Load(path) && document.RootElement()) {
@@ -28,7 +29,7 @@ bool ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::str
              list; list = list->NextSiblingElement("playlist")) {
             const char* name = list->Attribute("name");
             if (!name) continue;
-            auto* playlist = new AnimationPlaylist(NarrowToWide(name));
+            auto playlist = std::make_unique<AnimationPlaylist>(NarrowToWide(name));
             for (const tinyxml2::XMLElement* entry = list->FirstChildElement("element"); entry;
                  entry = entry->NextSiblingElement("element")) {
                 const std::wstring animation = NarrowToWide(AttributeText(*entry, "name"));
@@ -48,7 +49,7 @@ bool ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::str
                                     !(playSound && std::string_view(playSound) == "false"),
                                     loopSound && std::string_view(loopSound) == "true", absent));
             }
-            playlists->push_back(playlist);
+            playlists->push_back(std::move(playlist));
         }
     }
     if (missingPacks) {
@@ -61,7 +62,8 @@ bool ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::str
     return !missing.empty();
 }
 
-bool WritePlaylistsXml(const std::vector<AnimationPlaylist*>& playlists, const std::string& path) {
+bool WritePlaylistsXml(const std::vector<const AnimationPlaylist*>& playlists,
+                       const std::string& path) {
     XmlWriter document;
     tinyxml2::XMLElement* root = document.Add("playlists");
     for (const AnimationPlaylist* playlist : playlists) {

@@ -1,5 +1,6 @@
 #pragma once
 // The playlists file: a character's "XML/Playlists.xml" and every ".emo" playlist file.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@ class SegBehavior;
 // behaviour does not have are marked missing, and their packs listed in `missingPacks`
 // (space separated, immediate repeats collapsed; an empty name too). True when an entry is
 // missing. A file that cannot be read adds nothing. Repeat counts are kept as written.
-bool ReadPlaylistsXml(std::vector<AnimationPlaylist*>* playlists, const std::string& path,
-                      const SegBehavior* behavior, std::string* missingPacks);
+bool ReadPlaylistsXml(std::vector<std::unique_ptr<AnimationPlaylist>>* playlists,
+                      const std::string& path, const SegBehavior* behavior,
+                      std::string* missingPacks);
 // Writes the playlists; the file is replaced only once the new one is complete. False (and
 // a debug-log line) when it cannot be written.
-bool WritePlaylistsXml(const std::vector<AnimationPlaylist*>& playlists, const std::string& path);
+bool WritePlaylistsXml(const std::vector<const AnimationPlaylist*>& playlists,
+                       const std::string& path);

@@ -12,7 +12,6 @@
 #include "engine/DebugLog.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
-#include "manager/Callbacks.h"
 
 namespace {
 
@@ -123,8 +122,16 @@ void SegBehavior::Forget(const AnimationSegment* segment) {
         owner->mesh->currentSegment = nullptr;
 }
 
-void SegBehavior::SetAnimationStartedCallback(FunctionBase* newCallback) {
-    callback.reset(newCallback);
+int SegBehavior::ListenForAnimationStarts(AnimationStarted started) {
+    animationStarted_ = std::move(started);
+    animationStartListener_ = ++lastAnimationStartListener_;
+    return animationStartListener_;
+}
+
+void SegBehavior::StopListeningForAnimationStarts(int listener) {
+    if (listener == 0 || listener != animationStartListener_) return;
+    animationStarted_ = nullptr;
+    animationStartListener_ = 0;
 }
 
 void SegBehavior::SetPending(const SegmentRequest& request, int loops) {
@@ -285,8 +292,8 @@ void SegBehavior::SetSoundFlags(const SegmentRequest& request) {
     segment->loopSound = segment->defaultLoopSound;
 }
 
-void SegBehavior::StartedCallback(SegmentRequest* request) {
-    if (callback) callback->InvokeWithArg(request);
+void SegBehavior::StartedCallback(const SegmentRequest& request) {
+    if (animationStarted_) animationStarted_(request);
 }
 
 bool SegBehavior::ApplyPendingRequest() {
@@ -308,7 +315,7 @@ bool SegBehavior::ApplyPendingRequest() {
         playLength = 0.0;
     }
     soundsDuringPhysics = false;
-    if (segment) StartedCallback(&current);
+    if (segment) StartedCallback(current);
     elapsed = 0.0;
     return true;
 }
@@ -344,7 +351,7 @@ void SegBehavior::Update(double dt) {
     const double blend =
         mesh && mesh->currentSegment ? mesh->currentSegment->transitionOutTime : kRequestBlend;
     if (!mesh || mesh->PlaySegment(false, segment, false, segment->startTime, blend)) {
-        StartedCallback(&current);
+        StartedCallback(current);
         elapsed = 0.0;
     } else {
         // The forced start takes up the count where this one left it: restarting the count

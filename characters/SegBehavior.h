@@ -2,6 +2,7 @@
 // Decides frame by frame which animation segment the character plays: a requested one (key,
 // hot key, playlist entry, default, random recovery), the forced run segment while the
 // character walks, the next element of the current playlist, or the default animation.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,6 @@
 #include "characters/AnimationSegment.h"
 
 class Character;
-class FunctionBase;
 
 class SegBehavior {
   public:
@@ -23,8 +23,12 @@ class SegBehavior {
     // All segments, or only the emos (segments with a cluster name).
     void ClearAnimations(bool all);
     void LoadAnimationSounds();
-    // Takes ownership; called with a SegmentRequest* at every segment start.
-    void SetAnimationStartedCallback(FunctionBase* newCallback);
+    // One listener is told of every segment start. A new one replaces the one before; a
+    // listener ends its listening with the id it was given before it goes (when it is still
+    // the one listening).
+    using AnimationStarted = std::function<void(const SegmentRequest& started)>;
+    int ListenForAnimationStarts(AnimationStarted started);
+    void StopListeningForAnimationStarts(int listener);
 
     // Requests start at the next Update with a positive engine step.
     void RequestDefault();
@@ -56,7 +60,6 @@ class SegBehavior {
     // The engine's undivided step of this frame; a pending request waits for a positive one.
     void SetEngineStep(double step) { engineStep = step; }
 
-    std::unique_ptr<FunctionBase> callback;
     Character* owner = nullptr;
     double elapsed = 0.0;
     std::vector<std::unique_ptr<AnimationSegment>> segments;
@@ -83,7 +86,7 @@ class SegBehavior {
     // The next element of the current playlist as a request, false when it cannot be played.
     bool NextPlaylistRequest(SegmentRequest* request, int* loops);
     void SetSoundFlags(const SegmentRequest& request);
-    void StartedCallback(SegmentRequest* request);
+    void StartedCallback(const SegmentRequest& request);
     void BuildLists();
     // Drops every pointer to a segment about to be deleted.
     void Forget(const AnimationSegment* segment);
@@ -91,4 +94,7 @@ class SegBehavior {
 
     std::wstring animationXmlPath;
     double engineStep = 0.0;
+    AnimationStarted animationStarted_;
+    int animationStartListener_ = 0;  // the id of the one listening, 0 for none
+    int lastAnimationStartListener_ = 0;
 };

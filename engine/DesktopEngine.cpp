@@ -47,6 +47,7 @@ DesktopEngine::~DesktopEngine() {
     if (threadAbandoned_) {
         static_cast<void>(thread.release());
         static_cast<void>(gdi.release());
+        static_cast<void>(character.release());
         static_cast<void>(renderer.release());
         static_cast<void>(sound.release());
     }
@@ -96,12 +97,12 @@ bool DesktopEngine::Init(const VnParameters& params) {
 }
 
 void DesktopEngine::MakeCharacter(const CharacterInfo& info) {
-    Character* made = new Character(info.modelPath, info.animationXml, info.ragdollXml,
-                                    info.yawDegrees, info.marginX, info.marginY);
+    auto made = std::make_unique<Character>(info.modelPath, info.animationXml, info.ragdollXml,
+                                            info.yawDegrees, info.marginX, info.marginY);
     EngineLockGuard hold(EngineLock());
-    character = made;
+    character = std::move(made);
     // Collider windows stand in the new character's physics world.
-    if (gdi) gdi->SetObstacleRagdoll(made->ragdoll.get());
+    if (gdi) gdi->SetObstacleRagdoll(character->ragdoll.get());
     renderer->UpdateView();
     renderer->LoadCharacterColorTexture(L"");
 }
@@ -241,8 +242,7 @@ void DesktopEngine::SwitchCharacter(int index) {
         {
             EngineLockGuard hold(EngineLock());
             if (gdi) gdi->SetObstacleRagdoll(nullptr);
-            delete character;
-            character = nullptr;
+            character.reset();
             selectedName = info.name;
         }
         LoadSoundsXml();
@@ -297,24 +297,27 @@ void DesktopEngine::ReleaseAll() {
     if (threadAbandoned_) return;
     if (renderer) renderer->BindToCurrentThread();
     gdi.reset();
-    delete character;
-    character = nullptr;
+    character.reset();
     renderer.reset();
     if (sound) sound->Release();
     sound.reset();
 }
 
-void DesktopEngine::ThreadStartup() {
+void DesktopEngine::ThreadStartup(const CataloguePlan& catalogue) {
     if (!window) CreateDesktopWindow();
     if (window && sound) sound->Init();
     if (renderer) {
         renderer->BindToCurrentThread();
         renderer->SetWindow(desktopWindow_ ? desktopWindow_->ForRenderer() : nullptr);
     }
-    if (gdi) gdi->CreateUi();
+    if (gdi) gdi->CreateUi(catalogue);
     LoadSoundsXml();
     if (character && character->behavior) character->behavior->LoadAnimationSounds();
-    std::this_thread::sleep_for(milliseconds(50));
+    {
+        // The device and the windows settle; the tray and the other thread need not wait.
+        EngineLockReleased unlocked;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
     running = true;
     thread->MarkRunning();
 }
@@ -330,5 +333,6 @@ void DesktopEngine::DestroyWindow() {
     window = nullptr;
     if (sound) sound->Release();
     running = false;
+    EngineLockReleased unlocked;
     std::this_thread::sleep_for(milliseconds(50));
 }

@@ -15,6 +15,7 @@
 
 #include "characters/MouseData.h"
 #include "engine/CharacterInfo.h"
+#include "engine/EngineLock.h"
 #include "engine/Fades.h"
 #include "engine/LauncherResources.h"
 #include "engine/Singleton.h"
@@ -26,6 +27,7 @@ class GdiComponents;
 class Character;
 class EngineThread;
 class DesktopWindow;
+struct CataloguePlan;
 namespace platform {
 struct WindowHandleTag;
 using WindowHandle = WindowHandleTag*;
@@ -80,9 +82,10 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     void ToggleMinimize();  // "Min/Max UI"
     void Minimize(bool uiOnly);
 
-    // First and last steps of an engine run (engine thread, under EngineLock).
-    void ThreadStartup();
-    void DestroyWindow();
+    // First and last steps of an engine run (engine thread, under EngineLock). catalogue: the
+    // character's packs, planned before the lock was taken (GdiComponents::PlanCatalogue).
+    void ThreadStartup(const CataloguePlan& catalogue) REQUIRES(EngineLock());
+    void DestroyWindow() REQUIRES(EngineLock());
 
     // Reads the character's "XML/Sounds.xml" into the sound manager (with the sound code).
     void LoadSoundsXml();
@@ -92,25 +95,24 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
 
     // The desktop window and the frame (engine thread).
     void CreateDesktopWindow();
-    bool Frame();      // false when the pacing gate skipped the pass
-    bool PaceFrame();  // the gate, the time steps and the fade step
+    bool Frame() REQUIRES(EngineLock());  // false when the pacing gate skipped the pass
+    bool PaceFrame();                     // the gate, the time steps and the fade step
     void FadeStep();
     void ApplyWindowAlpha(platform::WindowHandle target);
     // The screen changed its size: the view and the physics enclosure take the new one.
     void FollowScreenSize();
     // The popup menu at screen point (x, y); false when the point is outside the window.
-    bool ShowContextMenu(platform::WindowHandle target, int x, int y);
+    bool ShowContextMenu(platform::WindowHandle target, int x, int y) REQUIRES(EngineLock());
 
     // Owned, declared so that they go in the order ReleaseAll takes: the interface, the
     // character, the renderer, the sound manager. The pointers change on the main thread only
     // while no engine run exists (Init, SwitchCharacter once the run has ended, ReleaseAll),
     // the character's under the lock; what they point at is used under the lock. The renderer
     // is the exception: its device belongs to one thread at a time (the engine thread during a
-    // run, BindToCurrentThread). The character stays a plain pointer: tests lend the engine a
-    // character of their own.
+    // run, BindToCurrentThread).
     std::unique_ptr<SoundManager> sound;
     std::unique_ptr<Renderer> renderer;
-    Character* character = nullptr;
+    std::unique_ptr<Character> character;
     std::unique_ptr<GdiComponents> gdi;
     // Main thread: made at the first start, ended at shutdown, never while a run uses it; the
     // run reports its state through it (EngineThread has a lock of its own).
@@ -120,15 +122,18 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     std::vector<CharacterInfo> characterInfos;
     std::wstring dataFolderPath;  // executable folder + the start record's data folder
     bool physicsSkinning = false;
+    // Main thread, while no run exists (Init, SwitchCharacter under the lock); so a run reads
+    // it without the lock.
+    std::string selectedName;
     // Engine thread only (the desktop window and the frame).
     platform::WindowHandle window = nullptr;    // the desktop window, during a run
     std::shared_ptr<platform::Menu> popupMenu;  // the desktop window's context menu
     float appliedAlpha = -1.0f;                 // the alpha last given to the window
     // Under the lock (and the fade fields of FadeState).
     double animationStep = 0.0;  // seconds, of the current frame
-    MouseData mouse;             // written by the desktop window, read by the ragdoll's pre-step
-    bool running = false;        // an engine run has finished its start-up
-    std::string selectedName;
+    // Written by the desktop window, read by the ragdoll's pre-step.
+    MouseData mouse GUARDED_BY(EngineLock());
+    bool running GUARDED_BY(EngineLock()) = false;  // an engine run has finished its start-up
     // Any thread, without the lock: the main loop ends the program.
     std::atomic<bool> quitRequest{false};
 

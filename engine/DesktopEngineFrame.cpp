@@ -25,10 +25,9 @@ void DesktopEngine::CreateDesktopWindow() {
 
 bool DesktopEngine::Frame() {
     if (!PaceFrame()) return false;
-    EngineLockGuard hold(EngineLock());
     if (!uiOnly || fadingOut || restoring) {
         if (sound) sound->ApplyVolume();
-        mouse.Update(character);
+        mouse.Update(character.get());
         if (character && renderer) {
             platform::Matrix4 world = renderer->world;
             character->Update(animationStep, world);

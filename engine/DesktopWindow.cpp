@@ -165,7 +165,7 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
         EngineLockGuard hold(EngineLock());
         DesktopEngine* engine = DesktopEngine::instance;
         if (!engine) return DefWindowProc(window, message, wParam, lParam);
-        Character* character = engine->character;
+        Character* character = engine->character.get();
         MouseData& mouse = engine->mouse;
         switch (message) {
             case WM_PAINT:
@@ -250,7 +250,7 @@ platform::LResult DesktopWindowProc(platform::WindowHandle window, unsigned mess
         }
         // Every message, the per-frame paint included, polls the arrow keys while this
         // window has the keyboard. A menu let go of the lock: the character is read again.
-        character = engine->character;
+        character = engine->character.get();
         if (character && GetForegroundWindow() == window) {
             auto down = [](unsigned key) { return (GetKeyState(key) & 0x8000) != 0; };
             character->WalkByArrowKeys(down(VK_LEFT), down(VK_RIGHT), down(VK_UP), down(VK_DOWN));

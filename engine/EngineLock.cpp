@@ -7,17 +7,17 @@ thread_local int holdsOfThisThread = 0;
 
 }  // namespace
 
-void EngineMutex::lock() {
+void EngineMutex::lock() NO_THREAD_SAFETY_ANALYSIS {
     mutex_.lock();
     ++holdsOfThisThread;
 }
 
-void EngineMutex::unlock() {
+void EngineMutex::unlock() NO_THREAD_SAFETY_ANALYSIS {
     --holdsOfThisThread;
     mutex_.unlock();
 }
 
-bool EngineMutex::try_lock() {
+bool EngineMutex::try_lock() NO_THREAD_SAFETY_ANALYSIS {
     if (!mutex_.try_lock()) return false;
     ++holdsOfThisThread;
     return true;

@@ -12,6 +12,7 @@
 #include "engine/RunMemoryRelease.h"
 #include "engine/SoundManager.h"
 #include "engine/ToolkitHost.h"
+#include "interface/GdiComponents.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/system/HeapTrim.h"
 #include "platform/window/MessageLoop.h"
@@ -31,7 +32,7 @@ constexpr int kMinimumPauseMs = 4;
 bool servingToolkit = false;
 bool inFrame = false;
 
-void RunFrame(DesktopEngine& engine) {
+void RunFrame(DesktopEngine& engine) REQUIRES(EngineLock()) {
     inFrame = true;
     engine.Frame();
     inFrame = false;
@@ -117,10 +118,13 @@ void EngineThreadStart() {
 
 unsigned EngineThreadProc(void*) {
     DesktopEngine* engine = DesktopEngine::instance;
+    // The slow part of the catalogue rebuild (extracting the packs, checking their models) is
+    // done before the lock is taken, so the tray answers meanwhile.
+    const CataloguePlan catalogue = engine->gdi ? engine->gdi->PlanCatalogue() : CataloguePlan{};
     {
         EngineLockGuard hold(EngineLock());
         engine->restoring = true;
-        engine->ThreadStartup();
+        engine->ThreadStartup(catalogue);
         if (engine->sound) engine->sound->PlayIntro();
     }
     NestedFrameSource nestedFrames;

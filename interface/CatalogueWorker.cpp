@@ -30,6 +30,14 @@ PackFolderState ReadPackFolderState(const std::wstring& clustersFolder) {
     return state;
 }
 
+CataloguePlan PlanCatalogue(const std::wstring& clustersFolder, const std::wstring& cacheFolder,
+                            const std::atomic<bool>* stop) {
+    CataloguePlan plan;
+    plan.packs = ReadPackFolderState(clustersFolder);
+    plan.emos = PlanEmoPacks(clustersFolder, cacheFolder, stop);
+    return plan;
+}
+
 CatalogueWorker::CatalogueWorker(Finished finished)
     : finished_(std::move(finished)), shared_(std::make_shared<Shared>()) {
     shared_->owner = this;
@@ -62,10 +70,8 @@ void CatalogueWorker::StartNext() {
             outcome.installed =
                 InstallPackFile(work.packPath, work.installFolders, true, &outcome.problem);
         }
-        if (outcome.installed || work.packPath.empty()) {
-            outcome.planned = ReadPackFolderState(work.clustersFolder);
-            outcome.emos = PlanEmoPacks(work.clustersFolder, work.cacheFolder, &shared->stop);
-        }
+        if (outcome.installed || work.packPath.empty())
+            outcome.catalogue = PlanCatalogue(work.clustersFolder, work.cacheFolder, &shared->stop);
         if (shared->stop) return;
         // The source holds its own reference: the worker may end before it runs.
         GSource* source = g_idle_source_new();

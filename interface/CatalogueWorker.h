@@ -46,12 +46,22 @@ struct PackFolderState {
 };
 PackFolderState ReadPackFolderState(const std::wstring& clustersFolder);
 
+// The slow part of a catalogue rebuild: the packs of a character's "Clusters/" as they were
+// seen, and the plan of their emos. It touches no object of the game, so it is made without
+// the engine lock; GdiComponents::RescanCatalogue applies it under the lock.
+struct CataloguePlan {
+    PackFolderState packs;  // the packs the emo plan was made from
+    EmoPackPlan emos;
+};
+// A set stop flag ends the planning at its next step; the plan is then to be dropped.
+CataloguePlan PlanCatalogue(const std::wstring& clustersFolder, const std::wstring& cacheFolder,
+                            const std::atomic<bool>* stop = nullptr);
+
 struct CataloguePackOutcome {
     CataloguePackWork work;
     bool installed = false;  // false also when no pack was to be installed
     PackInstallProblem problem;
-    EmoPackPlan emos;         // empty when nothing was installed
-    PackFolderState planned;  // the packs the emo plan was made from
+    CataloguePlan catalogue;  // empty when nothing was installed
 };
 
 class CatalogueWorker {

@@ -44,7 +44,7 @@ void AddRow(GdiTab* tab, const std::wstring& name, int id, std::uint64_t date) {
 
 Character* CurrentCharacter() {
     const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
-    return engine ? engine->character : nullptr;
+    return engine ? engine->character.get() : nullptr;
 }
 
 SegBehavior* CurrentBehavior() {
@@ -65,10 +65,10 @@ std::string GdiComponents::CharacterFolderA() const {
     return engine->DataPathA();
 }
 
-void GdiComponents::RescanCatalogue() {
+CataloguePlan GdiComponents::PlanCatalogue() const {
     const std::string folder = CharacterFolderA();
-    if (folder.empty()) return;
-    RebuildCatalogue(PlanEmoPacks(NarrowToWide(folder) + L"Clusters/", catalogue.CacheFolder()));
+    if (folder.empty()) return {};
+    return ::PlanCatalogue(NarrowToWide(folder) + L"Clusters/", catalogue.CacheFolder());
 }
 
 void GdiComponents::TakePack(CataloguePackWork work) {
@@ -84,26 +84,25 @@ void GdiComponents::TakePack(CataloguePackWork work) {
     work.cacheFolder = catalogue.CacheFolder();
     if (!packWorker_) {
         packWorker_ = std::make_unique<CatalogueWorker>(
-            [this](CataloguePackOutcome& outcome) { FinishPackWork(outcome); });
+            [this](CataloguePackOutcome& outcome)
+                REQUIRES(EngineLock()) { FinishPackWork(outcome); });
     }
     packWorker_->Add(std::move(work));
 }
 
 void GdiComponents::FinishPackWork(CataloguePackOutcome& outcome) {
     const bool planned = outcome.installed || outcome.work.packPath.empty();
-    if (planned) {
-        // A pack changed while the emos were planned (an item removed meanwhile): they are
-        // read again, and the catalogue follows once more.
-        if (ReadPackFolderState(outcome.work.clustersFolder) != outcome.planned)
-            TakePack(CataloguePackWork{});
-        RebuildCatalogue(outcome.emos);
-    }
+    if (planned) RescanCatalogue(outcome.catalogue);
     if (outcome.work.taken) outcome.work.taken(outcome);
 }
 
-void GdiComponents::RebuildCatalogue(const EmoPackPlan& emos) {
+void GdiComponents::RescanCatalogue(const CataloguePlan& plan) {
     const std::string folder = CharacterFolderA();
     if (folder.empty()) return;
+    // A pack changed while the emos were planned (installed by another start, an item removed
+    // meanwhile): they are read again, and the catalogue follows once more.
+    if (ReadPackFolderState(NarrowToWide(folder) + L"Clusters/") != plan.packs)
+        TakePack(CataloguePackWork{});
     if (!catalogue.categories.empty())
         SaveCategoriesXml(catalogue, CurrentBehavior(), folder + kCategoriesFileName);
 
@@ -126,7 +125,7 @@ void GdiComponents::RebuildCatalogue(const EmoPackPlan& emos) {
 
     Character* character = CurrentCharacter();
     if (character != nullptr) {
-        ApplyEmoPacks(*character, emos);
+        ApplyEmoPacks(*character, plan.emos);
         if (character->playlists.empty()) character->LoadPlaylists();
     }
     LoadCategoriesXml(catalogue, CurrentBehavior(), folder + kCategoriesFileName);

@@ -40,7 +40,7 @@ GdiComponents::~GdiComponents() {
     platform::ImgDeleteDecoder(decoder_);
 }
 
-void GdiComponents::CreateUi() {
+void GdiComponents::CreateUi(const CataloguePlan& plan) {
     mainWindow_ = std::make_unique<GdiWindow>();
     // The main window's tabs list the catalogue: they follow its renames and erasures.
     catalogue.recordChanged = [this](CategoryType type, int index, bool erased) {
@@ -49,7 +49,7 @@ void GdiComponents::CreateUi() {
     LoadScreens(interfaceFolder_, false);
     catalogue.categories.clear();
     if (!catalogue.colliderFolder.empty()) LoadClusterXml(catalogue.colliderFolder, "Cluster.xml");
-    RescanCatalogue();
+    RescanCatalogue(plan);
 }
 
 void GdiComponents::LoadScreens(const std::string& folder, bool intro) {

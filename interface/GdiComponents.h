@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineLock.h"
 #include "engine/Singleton.h"
 #include "interface/CatalogueWorker.h"
 #include "interface/CollisionFade.h"
@@ -42,8 +43,9 @@ class GdiComponents : public Singleton<GdiComponents> {
     ~GdiComponents();
 
     // Engine-thread run start: the main window from "Main.xml" and its "MainCollision.xml"
-    // regions, then the catalogue is rebuilt (with no categories in memory, so the files win).
-    void CreateUi();
+    // regions, then the catalogue is rebuilt from the plan (with no categories in memory, so
+    // the files win).
+    void CreateUi(const CataloguePlan& plan) REQUIRES(EngineLock());
     // Engine-thread run end: management, main and collider windows go; intro and select stay.
     void Shutdown();
     // The "showAmalgamizer" action: the management window (made, with the toolkit, when first
@@ -97,14 +99,17 @@ class GdiComponents : public Singleton<GdiComponents> {
     void SetCharacterChosen();
     bool CharacterChosen() const { return characterChosen_; }
 
-    // Content catalogue of the current character (engine thread, under the lock).
-    // RescanCatalogue: keeps the categories in "Categories.xml" when there are any, rebuilds
-    // the lists and the "clusters"/"colliders" tab rows from the packs, reads the names back,
-    // restores the skin of "Settings.xml" when none is current and applies it (else the
-    // first gear).
-    void RescanCatalogue();
-    // The same with emos already planned (EmoPack.h): the part done under the engine lock.
-    void RebuildCatalogue(const EmoPackPlan& emos);
+    // Content catalogue of the current character.
+    // PlanCatalogue: the slow part of a rebuild, the plan of the packs' emos (EmoPack.h), made
+    // on the calling thread without the engine lock (during a run the character folder does
+    // not change). RescanCatalogue (engine thread, under the lock): keeps the categories in
+    // "Categories.xml" when there are any, rebuilds the lists and the "clusters"/"colliders"
+    // tab rows from the packs, applies the planned emos, reads the names back, restores the
+    // skin of "Settings.xml" when none is current and applies it (else the first gear). A
+    // plan made from packs that have changed since is applied, and made again on the
+    // catalogue worker.
+    CataloguePlan PlanCatalogue() const;
+    void RescanCatalogue(const CataloguePlan& plan) REQUIRES(EngineLock());
     // A pack handed to the running game: installed and its emos read on the catalogue worker
     // (CatalogueWorker.h), then the catalogue is rebuilt here and work.taken is told. The
     // folders of the work are filled in.
@@ -153,7 +158,7 @@ class GdiComponents : public Singleton<GdiComponents> {
     // The "clusters" or "colliders" tab row of a record that the catalogue renamed or erased.
     void FollowCatalogueRecord(CategoryType type, int index, bool erased);
     // The catalogue worker's outcome, on the engine thread under the lock.
-    void FinishPackWork(CataloguePackOutcome& outcome);
+    void FinishPackWork(CataloguePackOutcome& outcome) REQUIRES(EngineLock());
 
     platform::ImgDecoder* decoder_ = nullptr;
     std::unique_ptr<GdiWindow> introWindow_;

@@ -29,7 +29,7 @@ constexpr int kFirstFolderValue = ExtListControl::kFolderValueBase - 1;
 
 Character* CurrentCharacter() {
     DesktopEngine* engine = DesktopEngine::instance;
-    return engine != nullptr ? engine->character : nullptr;
+    return engine != nullptr ? engine->character.get() : nullptr;
 }
 
 // The emo of a row value, or null.

@@ -87,9 +87,8 @@ HelperWindow::HelperWindow()
 HelperWindow::~HelperWindow() {
     // The character outlives this window: its behaviour must not call into it once it is gone.
     const DesktopEngine* engine = DesktopEngine::instance;
-    if (engine != nullptr && engine->character != nullptr && engine->character->behavior &&
-        engine->character->behavior->callback.get() == animationStartedCallback)
-        engine->character->behavior->SetAnimationStartedCallback(nullptr);
+    if (engine != nullptr && engine->character != nullptr && engine->character->behavior)
+        engine->character->behavior->StopListeningForAnimationStarts(animationStartListener);
     for (auto* menus : {&itemMenus, &areaMenus, &folderMenus})
         for (wxMenu* menu : *menus) delete menu;
     delete playlistsAreaMenu;
@@ -99,9 +98,8 @@ HelperWindow::~HelperWindow() {
 void HelperWindow::InstallAnimationStartedCallback() {
     const DesktopEngine* engine = DesktopEngine::instance;
     if (engine == nullptr || engine->character == nullptr || !engine->character->behavior) return;
-    auto* callback = new MemberFunction<HelperWindow>(&HelperWindow::OnAnimationStarted, this);
-    animationStartedCallback = callback;
-    engine->character->behavior->SetAnimationStartedCallback(callback);
+    animationStartListener = engine->character->behavior->ListenForAnimationStarts(
+        [this](const SegmentRequest& started) { OnAnimationStarted(&started); });
 }
 
 void HelperWindow::BuildIcon() {

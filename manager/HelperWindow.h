@@ -11,6 +11,7 @@
 class AnimationPlaylist;
 class ExtListControl;
 class FunctionBase;
+struct SegmentRequest;
 class wxButton;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -105,8 +106,8 @@ class HelperWindow : public wxFrame {
     void RefreshPlaylistItems();
     // Highlights the current playlist, or the default animation when none plays.
     void RefreshNowPlaying();
-    // Animation-started callback; `request` is the SegmentRequest that started.
-    void OnAnimationStarted(void* request);
+    // A segment started (null: none is known to play); the pages mark what plays now.
+    void OnAnimationStarted(const SegmentRequest* request);
     // Follows the interface's fade. Faded to nothing a shown window is taken off the screen,
     // so that it takes no clicks meant for what lies below, and comes back with the fade-in.
     void FollowFade(unsigned char alpha);
@@ -233,7 +234,7 @@ class HelperWindow : public wxFrame {
     ExtListControl* playlistsList = nullptr;
     wxPanel* contentPanel = nullptr;
     // What this window gave the character's behaviour (owned there); taken back on deletion.
-    const FunctionBase* animationStartedCallback = nullptr;
+    int animationStartListener = 0;  // this window's id with the behaviour, 0 for none
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -23,7 +23,7 @@ namespace {
 
 Character* CurrentCharacter() {
     DesktopEngine* engine = DesktopEngine::instance;
-    return engine != nullptr ? engine->character : nullptr;
+    return engine != nullptr ? engine->character.get() : nullptr;
 }
 
 SegBehavior* CurrentBehavior() {
@@ -35,7 +35,7 @@ AnimationPlaylist* PlaylistAt(int index) {
     Character* character = CurrentCharacter();
     if (character == nullptr || index < 0 || index >= int(character->playlists.size()))
         return nullptr;
-    return character->playlists[index];
+    return character->playlists[index].get();
 }
 
 }  // namespace
@@ -64,7 +64,8 @@ void HelperWindow::RefreshPlaylists() {
 
     playlistsList->Hide();
     playlistsList->ClearRows();
-    listedPlaylists.assign(character->playlists.begin(), character->playlists.end());
+    listedPlaylists.clear();
+    for (const auto& playlist : character->playlists) listedPlaylists.push_back(playlist.get());
     for (int i = 0; i < int(character->playlists.size()); ++i) {
         const std::wstring& name = character->playlists[i]->name;
         playlistsList->InsertItem(i, name);
@@ -90,18 +91,12 @@ void HelperWindow::FollowPlaylists() {
     const auto listed = [this](int value) -> const AnimationPlaylist* {
         return value >= 0 && value < int(listedPlaylists.size()) ? listedPlaylists[value] : nullptr;
     };
-    const auto indexNow = [character](const AnimationPlaylist* playlist) {
-        const auto found =
-            std::find(character->playlists.begin(), character->playlists.end(), playlist);
-        return playlist == nullptr || found == character->playlists.end()
-                   ? -1
-                   : int(found - character->playlists.begin());
-    };
     const AnimationPlaylist* shown = listed(shownPlaylist);
     const AnimationPlaylist* selected = listed(playlistsList->SelectedValue());
-    shownPlaylist = indexNow(shown);
+    shownPlaylist = character->IndexOfPlaylist(shown);
     RefreshPlaylists();
-    if (const int value = indexNow(selected); value >= 0) SelectPlaylistRow(value);
+    if (const int value = character->IndexOfPlaylist(selected); value >= 0)
+        SelectPlaylistRow(value);
     if (currentPage != kPlaylistItemsPage) return;
     if (shownPlaylist >= 0) {
         RefreshPlaylistItems();
@@ -151,12 +146,11 @@ void HelperWindow::RefreshNowPlaying() {
     }
 }
 
-void HelperWindow::OnAnimationStarted(void* started) {
+void HelperWindow::OnAnimationStarted(const SegmentRequest* request) {
     ExtListControl* items = pageLists[kPlaylistItemsPage];
     ExtListControl* emos = pageLists[kEmosPage];
     items->MarkItem(-1, true);
     emos->MarkItem(-1, true);
-    const auto* request = static_cast<const SegmentRequest*>(started);
     SegBehavior* behavior = CurrentBehavior();
     if (request == nullptr || request->segment == nullptr || behavior == nullptr) return;
     const int index = behavior->IndexOf(request->segment);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test. With CI=true warnings are errors, the formatting is
-# checked, the tests run a second time under AddressSanitizer + UndefinedBehaviorSanitizer, and
-# the fuzz targets run for a few seconds each.
+# checked, the tests run a second time under AddressSanitizer + UndefinedBehaviorSanitizer, those
+# where threads meet a third time under ThreadSanitizer, and the fuzz targets run for a few
+# seconds each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -49,6 +50,42 @@ if [ "$sanitize" = "1" ]; then
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLIM_WERROR=$werror -DGLIM_SANITIZE=ON
     cmake --build build-asan -j"$jobs"
     run_ctest build-asan
+  )
+fi
+
+# The thread checker pass: the tests where the threads meet (labels "*-threads") in a build under
+# ThreadSanitizer, on the same cores as the sanitizer pass (GLIM_TSAN=1 asks for it anywhere,
+# GLIM_TSAN=0 skips it). Every report fails the step: the test processes' own and those of the
+# games and helper programs they start.
+tsan=${GLIM_TSAN:-}
+if [ -z "$tsan" ] && [ "${CI:-}" = "true" ]; then
+  if [ "$jobs" -ge 4 ]; then tsan=1; else
+    echo "Skipping the thread checker pass: $jobs cores (GLIM_TSAN=1 runs it)"
+  fi
+fi
+if [ "$tsan" = "1" ]; then
+  (
+    # The build runs the content generator, which draws text with fontconfig's threads.
+    export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt"
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIM_WERROR=$werror -DGLIM_TSAN=ON
+    cmake --build build-tsan -j"$jobs"
+    # Each process writes what the checker says to a file of its own here. A fatal error (a
+    # crash) aborts, as under the sanitizer pass: the model check must die of a signal on the
+    # hostile models the tests feed it.
+    reports=$PWD/build-tsan/tsan-reports
+    rm -rf "$reports" && mkdir -p "$reports"
+    export TSAN_OPTIONS="$TSAN_OPTIONS:log_path=$reports/report:abort_on_error=1"
+    status=0
+    ctest --test-dir build-tsan -j"$jobs" --output-on-failure -L threads -LE game || status=1
+    ctest --test-dir build-tsan -j"$jobs" --output-on-failure -L game-threads \
+      --repeat until-pass:3 || status=1
+    raced=$(grep -l "WARNING: ThreadSanitizer" "$reports"/* 2>/dev/null || true)
+    if [ -n "$raced" ]; then
+      cat $raced
+      echo "ThreadSanitizer reports from $(echo "$raced" | wc -l) processes (build-tsan/tsan-reports)"
+      status=1
+    fi
+    exit $status
   )
 fi
 

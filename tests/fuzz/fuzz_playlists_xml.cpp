@@ -9,10 +9,9 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<AnimationPlaylist*> playlists;
+    std::vector<std::unique_ptr<AnimationPlaylist>> playlists;
     std::string missing;
     ReadPlaylistsXml(&playlists, fuzz::WriteInput(data, size, "List.emo"),
                      fuzz::Pip().behavior.get(), &missing);
-    for (AnimationPlaylist* playlist : playlists) delete playlist;
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/BuildSettings.h"
 #include "engine/DesktopEngine.h"
+#include "engine/EngineLock.h"
 #include "engine/StringHelpers.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiTabbedList.h"
@@ -60,7 +61,10 @@ class CatalogueRescan : public ::testing::Test {
     void Start() {
         components = std::make_unique<GdiComponents>(folder.path());
         components->catalogue = GdiCatalogue(NarrowToWide(folder.path() + "cache/"));
-        components->CreateUi();
+        {
+            EngineLockGuard hold(EngineLock());
+            components->CreateUi(components->PlanCatalogue());
+        }
         list = components->MainWindow()->TabbedList();
         ASSERT_NE(list, nullptr);
     }
@@ -98,7 +102,10 @@ TEST_F(CatalogueRescan, StartFillsTheTabsAppliesGearAndKeepsNamesAcrossRebuilds)
     components->SelectGear(1);
     catalogue.RenameGear(1, L"Favourite");
     catalogue.AddCategory(-1, L"Mine", kCategoryGear);
-    components->RescanCatalogue();
+    {
+        EngineLockGuard hold(EngineLock());
+        components->RescanCatalogue(components->PlanCatalogue());
+    }
     EXPECT_EQ(catalogue.gearRecords[1].name, L"Favourite");
     EXPECT_EQ(catalogue.currentSkin.nameInArchive, catalogue.gearRecords[1].nameInArchive);
     EXPECT_EQ(catalogue.categories.size(), 1u);

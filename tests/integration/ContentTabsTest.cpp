@@ -32,7 +32,8 @@ class ContentTabsTest : public ::testing::Test {
         fixture = std::make_unique<CharacterFixture>(folder + "Model/Quad.x",
                                                      folder + "XML/Animation.xml");
         ASSERT_TRUE(fixture->ready);
-        engine.character = fixture->character.get();
+        // The engine owns the character for the test; the fixture takes it back at its end.
+        engine.character = std::move(fixture->character);
         window = new HelperWindow;
         window->ShowPage(HelperWindow::kEmosPage);
         window->Show();
@@ -49,9 +50,9 @@ class ContentTabsTest : public ::testing::Test {
     void TearDown() override {
         delete window;
         PumpFor(50ms);
-        engine.character = nullptr;
+        fixture->character = std::move(engine.character);
     }
-    SegBehavior& behavior() { return *fixture->character->behavior; }
+    SegBehavior& behavior() { return *engine.character->behavior; }
     void Select(int row) {
         emos->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         PumpFor(50ms);
@@ -106,11 +107,11 @@ TEST_F(ContentTabsTest, EmoCommandsPlaySetDefaultFlipSoundAndFillPlaylists) {
     EXPECT_NE(behavior().segments[1]->defaultPlaySound, sound);
     EXPECT_EQ(emos->GetCellText(3, 2), sound ? "Off" : "On");
 
-    fixture->character->AddPlaylist(L"Mix");
+    engine.character->AddPlaylist(L"Mix");
     window->RefreshPlaylists();
     Command(HelperWindow::kFirstAddToPlaylistItem + 0);
     Command(HelperWindow::kFirstAddToPlaylistItem + 5);  // no such playlist
-    const auto& elements = fixture->character->playlists[0]->elements;
+    const auto& elements = engine.character->playlists[0]->elements;
     ASSERT_EQ(elements.size(), 1u);
     EXPECT_EQ(elements[0].name, L"run");
     EXPECT_EQ(elements[0].repeatTimes, 1);

@@ -14,6 +14,7 @@
 #include "engine/BuildSettings.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
+#include "engine/EngineLock.h"
 #include "engine/StringHelpers.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiWindow.h"
@@ -124,7 +125,10 @@ class HostilePacks : public ::testing::Test {
         suits = ReadBytes(Clusters() + "Suits.zcp");
         components = std::make_unique<GdiComponents>(folder.path());
         components->catalogue = GdiCatalogue(NarrowToWide(Cache()));
-        components->CreateUi();
+        {
+            EngineLockGuard hold(EngineLock());
+            components->CreateUi(components->PlanCatalogue());
+        }
     }
     void TearDown() override {
         CloseDebugLog();
@@ -190,9 +194,15 @@ class HostilePacks : public ::testing::Test {
         return all;
     }
 
+    // The catalogue rebuilt from a plan of the packs, applied under the engine lock.
+    void Rebuild() {
+        EngineLockGuard hold(EngineLock());
+        components->RescanCatalogue(components->PlanCatalogue());
+    }
+
     // Rebuild, apply every item, then remove every item of the hostile pack.
     void RebuildApplyRemove(const std::string& packName) {
-        components->RescanCatalogue();
+        Rebuild();
         GdiCatalogue& catalogue = components->catalogue;
         for (std::size_t i = 0; i < catalogue.gearRecords.size(); ++i)
             components->SelectGear(static_cast<int>(i));
@@ -206,7 +216,7 @@ class HostilePacks : public ::testing::Test {
             if (WideToNarrow(catalogue.colliderSets[i].archive) == packName)
                 catalogue.RemoveColliderSet(i, true);
         }
-        components->RescanCatalogue();
+        Rebuild();
     }
 
     CompositedDisplay display;
@@ -328,7 +338,7 @@ TEST_F(HostilePacks, StayInsideTheirFoldersAndLeaveOtherPacksAlone) {
         const std::string good = Downloads() + "Good.zcp";
         ASSERT_TRUE(Pack(good, {{"info", "Pip"}, {"Skins/Fine.dds", "fine"}}));
         EXPECT_TRUE(InstallPackFile(NarrowToWide(good), installFolders, true));
-        components->RescanCatalogue();
+        Rebuild();
         const GdiCatalogue& catalogue = components->catalogue;
         EXPECT_TRUE(std::any_of(catalogue.gearRecords.begin(), catalogue.gearRecords.end(),
                                 [](const GdiGearRecord& r) { return r.name == L"Fine"; }));
@@ -346,7 +356,7 @@ TEST_F(HostilePacks, AFailedDeleteInTheTabsSaysWhy) {
     WriteBytes(Clusters() + "Big.zcp", big);
     ASSERT_TRUE(Pack(Clusters() + "Given.zcp",
                      {{"info", "Pip"}, {"default", "1"}, {"Skins/Given.dds", "g"}}));
-    components->RescanCatalogue();
+    Rebuild();
     const struct {
         const char* skin;
         const char* says;

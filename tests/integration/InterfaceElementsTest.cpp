@@ -73,7 +73,10 @@ class InterfaceElements : public ::testing::Test {
         folder.Write("Main.xml",
                      "<window image=\"main.png\" x=\"100\" y=\"100\">" + elements + "</window>");
         components = std::make_unique<GdiComponents>(folder.path());
-        components->CreateUi();
+        {
+            EngineLockGuard hold(EngineLock());
+            components->CreateUi(components->PlanCatalogue());
+        }
         components->MainWindow()->Redraw(255, 0, 0);
         return components->MainWindow();
     }

@@ -228,7 +228,10 @@ TEST_F(InterfaceScreens, DraggingTheMainWindowCarriesItsElements) {
   </element>
 </window>)");
     GdiComponents components(folder.path());
-    components.CreateUi();
+    {
+        EngineLockGuard hold(EngineLock());
+        components.CreateUi(components.PlanCatalogue());
+    }
     GdiWindow* main = components.MainWindow();
     ASSERT_NE(main->Window(), nullptr);
     // Nested elements come before the element they are nested in, placed relative to it.
@@ -287,7 +290,10 @@ TEST_F(InterfaceScreens, ShippedInterfaceFilesBuildEveryElement) {
     ASSERT_NE(select->FindCharacterList(), nullptr);
     EXPECT_NE(dynamic_cast<GdiButton*>(select->FindByAction(20018)), nullptr);
 
-    components.CreateUi();
+    {
+        EngineLockGuard hold(EngineLock());
+        components.CreateUi(components.PlanCatalogue());
+    }
     GdiWindow* main = components.MainWindow();
     ASSERT_NE(main->Window(), nullptr);
     ASSERT_FALSE(main->Children().empty());

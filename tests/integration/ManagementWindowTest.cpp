@@ -20,6 +20,7 @@
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/InterfaceTestSupport.h"
+#include "tests/support/ManagementWindowDriver.h"
 #include "tests/support/ManagerTestSupport.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/SoundTestSupport.h"
@@ -31,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr char kTitle[] = "Micro-Amalgamizer";
+constexpr const char* kTitle = ManagementWindowDriver::kTitle;
 
 // Makes the folder the test's working folder, and so that of the games it starts, while it
 // lives. The games' file dialogs open there and a file in it is chosen by its name: a typed
@@ -52,23 +53,13 @@ class WorkingFolder {
 
 class ManagementWindowTest : public GameSessionTest {
   protected:
-    // The shown top-level window with the title, or 0.
-    Window FindTitled(const std::string& title) {
-        std::string found = RunAndCapture(
-            {"xdotool", "search", "--onlyvisible", "--limit", "1", "--name", "^" + title + "$"},
-            {"DISPLAY=" + xvfb_->display()});
-        return found.empty() ? 0 : Window(std::stoul(found));
-    }
+    Window FindTitled(const std::string& title) { return manager_.FindTitled(title); }
     Window WaitForTitled(const std::string& title) {
-        Window window = 0;
-        EXPECT_TRUE(WaitUntil([&] { return (window = FindTitled(title)) != 0; })) << title;
+        const Window window = manager_.WaitForTitled(title);
+        EXPECT_NE(window, 0u) << title;
         return window;
     }
-    bool Shown(Window window) {
-        XWindowAttributes attributes;
-        return window != 0 && XGetWindowAttributes(display_, window, &attributes) &&
-               attributes.map_state == IsViewable;
-    }
+    bool Shown(Window window) { return manager_.Shown(window); }
     // Pixels of the window's upper third that differ from the desktop on the composited
     // screen (the character stands lower down).
     int PaintedUpperThird(Window window) {
@@ -76,17 +67,7 @@ class ManagementWindowTest : public GameSessionTest {
         g.height /= 3;
         return PaintedPixels(g);
     }
-    void CloseWindow(Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window, False, NoEventMask, &event);
-        XFlush(display_);
-    }
+    void CloseWindow(Window window) { manager_.Close(window); }
     // Starts the game and opens the management window with the interface's "Manage" button.
     Window OpenManagementWindow(const GameFolder& folder,
                                 const std::vector<std::string>& env = {}) {
@@ -109,28 +90,13 @@ class ManagementWindowTest : public GameSessionTest {
         Geometry g = GeometryOf(element);
         ClickAt(g.x + g.width / 2, g.y + g.height / 2);
     }
-    // Types into the dialog titled `title` once it shows, then presses `key`.
     void TypeInto(const std::string& title, const std::string& text, const std::string& key) {
-        Window dialog = WaitForTitled(title);
-        ASSERT_NE(dialog, 0u) << title;
-        Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
-        // The dialog keeps the keyboard and handles its keys in order: the key after the text.
-        if (!text.empty()) Xdotool({"type", "--delay", "20", text});
-        Xdotool({"key", key});
+        EXPECT_TRUE(manager_.TypeInto(title, text, key)) << title;
     }
-    // Types the path (full, or a name in the folder the dialog shows) into the location field
-    // of the file dialog titled `title` and confirms it.
+    // A file in the folder the dialog shows is chosen by its name.
     void ChooseFile(const std::string& title, const std::string& path) {
-        Window dialog = WaitForTitled(title);
-        ASSERT_NE(dialog, 0u) << title;
-        Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
-        // The location field opens and takes the keyboard before the typed keys are handled.
-        Xdotool({"key", "ctrl+l"});
-        TypeInto(title, path, "Return");
-        // The completion list may take the first Return.
-        for (int attempt = 0; attempt < 3 && !WaitUntil([&] { return !Shown(dialog); }, 5000);
-             ++attempt)
-            Xdotool({"key", "Return"});
+        EXPECT_NE(manager_.WaitForTitled(title), 0u) << title;
+        manager_.ChooseFile(title, path);
     }
     // Pip's folder in the game folder's own data, without packs and without the catalogue
     // files that other runs left: the lists hold only what the test installs.
@@ -142,90 +108,31 @@ class ManagementWindowTest : public GameSessionTest {
         fs::remove(pip + "Settings.xml");
         return pip;
     }
-    // A point of the window given in its own coordinates, for xdotool.
-    std::vector<std::string> At(Window window, int x, int y) {
-        Geometry g = GeometryOf(window);
-        return {std::to_string(g.x + x), std::to_string(g.y + y)};
-    }
-    // Rows of the content list: 23 pixels high, the first (the "Default" folder) centred 82
-    // pixels below the frame's top, the name column from 210 pixels.
-    static int RowY(int row) { return 82 + 23 * row; }
-    static constexpr int kNameX = 240;
-    void ClickRow(Window frame, int row, int button = 1) {
-        auto at = At(frame, kNameX, RowY(row));
-        Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", std::to_string(button)});
-    }
-    // Shown windows of the toolkit (the frame, its menus and dialogs).
-    std::vector<Window> ToolkitWindowList() {
-        std::vector<Window> shown;
-        for (Window window : FindAll("Glimmerons"))
-            if (Shown(window)) shown.push_back(window);
-        return shown;
-    }
-    std::size_t ToolkitWindows() { return ToolkitWindowList().size(); }
-    // Runs the input that opens a popup menu and waits for the menu: its windows. The
-    // toolkit handles input in order, so nothing after the menu overtakes it; the menu holds
-    // the keyboard once it shows.
+    std::vector<std::string> At(Window window, int x, int y) { return manager_.At(window, x, y); }
+    static int RowY(int row) { return ManagementWindowDriver::RowY(row); }
+    static constexpr int kNameX = ManagementWindowDriver::kNameX;
+    void ClickRow(Window frame, int row, int button = 1) { manager_.ClickRow(frame, row, button); }
+    std::vector<Window> ToolkitWindowList() { return manager_.ToolkitWindowList(); }
+    std::size_t ToolkitWindows() { return manager_.ToolkitWindows(); }
     std::vector<Window> OpenMenu(const std::function<void()>& input) {
-        const std::vector<Window> before = ToolkitWindowList();
-        input();
-        std::vector<Window> menu;
-        EXPECT_TRUE(WaitUntil([&] {
-            menu.clear();
-            for (Window window : ToolkitWindowList())
-                if (std::find(before.begin(), before.end(), window) == before.end())
-                    menu.push_back(window);
-            return !menu.empty();
-        })) << "no menu";
+        const std::vector<Window> menu = manager_.OpenMenu(input);
+        EXPECT_FALSE(menu.empty()) << "no menu";
         return menu;
     }
-    // A click or key that reaches the server while a menu still holds the pointer and the
-    // keyboard goes to the menu: the menu has to be gone first.
     void WaitUntilClosed(const std::vector<Window>& menu) {
-        EXPECT_TRUE(WaitUntil([&] {
-            return std::none_of(menu.begin(), menu.end(), [&](Window w) { return Shown(w); });
-        })) << "the menu stayed open";
+        EXPECT_TRUE(manager_.WaitUntilClosed(menu)) << "the menu stayed open";
     }
-    // Selects the row and opens its popup menu; with a letter, picks the item it underlines.
     void RowCommand(Window frame, int row, const std::string& letter) {
-        ClickRow(frame, row);
-        openMenu_ = OpenMenu([&] { ClickRow(frame, row, 3); });
-        if (letter.empty()) return;
-        Xdotool({"key", letter});
-        WaitUntilClosed(openMenu_);
+        EXPECT_TRUE(manager_.RowCommand(frame, row, letter)) << "row " << row << " " << letter;
     }
-    // Picks the n-th item (from 1) of the menu RowCommand opened with the arrow keys.
-    void MenuItem(int n) {
-        std::vector<std::string> keys{"key", "--delay", "150"};
-        for (int i = 0; i < n; ++i) keys.push_back("Down");
-        keys.push_back("Return");
-        Xdotool(keys);
-        WaitUntilClosed(openMenu_);
-    }
-    std::vector<Window> openMenu_;
-    void ClickButton(Window frame, int y) {
-        auto at = At(frame, 104, y);
-        Xdotool({"mousemove", at[0], at[1], "click", "1"});
-    }
-    static constexpr int kCollidersButtonY = 141, kEmosButtonY = 180;
-    void DoubleClickRow(Window frame, int row) {
-        auto at = At(frame, kNameX, RowY(row));
-        Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "--repeat", "2", "--delay",
-                 "80", "1"});
-    }
-    // The list moves the row when it handles the release, in order with later input.
-    void DragRow(Window frame, int fromRow, int toRow) {
-        auto from = At(frame, kNameX, RowY(fromRow)), to = At(frame, kNameX, RowY(toRow));
-        Xdotool(manager_test::ListDragScript(from[0], from[1], to[0], to[1]));
-    }
-    // Gives a text dialog a new text and confirms it.
+    void MenuItem(int n) { EXPECT_TRUE(manager_.MenuItem(n)) << "the menu stayed open"; }
+    void ClickButton(Window frame, int y) { manager_.ClickButton(frame, y); }
+    static constexpr int kCollidersButtonY = ManagementWindowDriver::kCollidersButtonY,
+                         kEmosButtonY = ManagementWindowDriver::kEmosButtonY;
+    void DoubleClickRow(Window frame, int row) { manager_.DoubleClickRow(frame, row); }
+    void DragRow(Window frame, int fromRow, int toRow) { manager_.DragRow(frame, fromRow, toRow); }
     void Answer(const std::string& title, const std::string& text) {
-        Window dialog = WaitForTitled(title);
-        ASSERT_NE(dialog, 0u) << title;
-        Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
-        Xdotool({"key", "ctrl+a"});
-        TypeInto(title, text, "Return");
-        EXPECT_TRUE(WaitUntil([&] { return !Shown(dialog); })) << title;
+        EXPECT_TRUE(manager_.Answer(title, text)) << title;
     }
     // The segments whose start the debug log shows (a segment with a sound logs
     // "name: sound" as it starts), in order, from the log's `from`-th character on.
@@ -299,7 +206,7 @@ class ManagementWindowTest : public GameSessionTest {
     }
     // The playlists' rows in the left column, 23 pixels apart: a point on the row's name.
     std::vector<std::string> PlaylistRow(Window frame, int row) {
-        return At(frame, 50, 277 + 23 * row);
+        return manager_.PlaylistRow(frame, row);
     }
     bool PlaylistListed(Window frame, int row) {
         const Geometry g = GeometryOf(frame);
@@ -321,6 +228,7 @@ class ManagementWindowTest : public GameSessionTest {
         ClickAt(g.x + 18, g.y + 16);
         return WaitForTitled("Create playlist");
     }
+    ManagementWindowDriver manager_{*this};
 };
 
 TEST_F(ManagementWindowTest, ManageShowsItInPlaceOfTheInterfaceAndItFadesWithTheInterface) {

@@ -1266,6 +1266,7 @@ enum class TowardAnEdge { kWalksLeft, kWalksRight, kWalksDown, kThrownLeft, kThr
 struct EdgeCase {
     const char* name;
     TowardAnEdge how;
+    int row = 0;  // the character's row in the select screen
 };
 void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
 
@@ -1300,7 +1301,7 @@ class EdgesGameTest : public PhysicsSession, public ::testing::WithParamInterfac
 TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheScreen) {
     const EdgeCase& c = GetParam();
     GameFolder folder("edges");
-    StartGameAndChoose(folder, 0);
+    StartGameAndChoose(folder, c.row);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
     const Drawn standing = WaitStill(window, 1.0, 20.0);
@@ -1353,32 +1354,58 @@ TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheScreen) {
     if (c.how == TowardAnEdge::kWalksDown) {
         // Held for ten seconds, however far that would take it.
         std::this_thread::sleep_for(10s);
-    } else {
-        // Held until it has stopped at the edge: its picture keeps its place for 2 s.
+        Xdotool({"keyup", key});
+        ExpectWholeOnTheFloor(window, standing.Height(), floorLine, c.name);
+        return;
+    }
+    // Held until it has stopped at the edge, then let go until it stands: its picture keeps
+    // its place for a while. A figure cut by the screen's edge shows pixels in its first or
+    // last column.
+    const int width = DisplayWidth(display_, 0);
+    int cut = 0, nearest = width;
+    const auto stopped = [&](double seconds) {
         Drawn last = Look(window);
         auto since = Clock::now();
-        EXPECT_TRUE(WaitUntil(
+        return WaitUntil(
             [&] {
                 const Drawn now = Look(window);
+                if (now.left <= 0 || now.right >= width - 1) ++cut;
+                nearest = std::min({nearest, now.left, width - 1 - now.right});
                 if (std::abs(now.left - last.left) > 3 || std::abs(now.right - last.right) > 3)
                     since = Clock::now();
                 last = now;
-                return Seconds(since) > 2.0;
+                return Seconds(since) > seconds;
             },
-            static_cast<int>(60000 * kSlowness)))
-            << "it never stopped";
-    }
+            static_cast<int>(60000 * kSlowness));
+    };
+    EXPECT_TRUE(stopped(2.0)) << "it never stopped";
+    std::cout << c.name << ": walking, " << nearest << " px from the edge at the nearest, " << cut
+              << " pictures cut\n";
     Xdotool({"keyup", key});
+    nearest = width;
+    EXPECT_TRUE(stopped(1.5)) << "it never stood still";
+    std::cout << c.name << ": let go, " << nearest << " px from the edge at the nearest\n";
+    EXPECT_EQ(cut, 0) << "pictures with the figure cut by the screen's edge";
+    // It walked up to the edge: standing, it is no further from it than a few pixels.
+    const Drawn stands = WaitStanding(window, standing.Height());
+    const int gap = c.how == TowardAnEdge::kWalksLeft ? stands.left : width - 1 - stands.right;
+    std::cout << c.name << ": stands " << gap << " px from the edge\n";
+    EXPECT_LE(gap, 13) << "it stopped short of the edge";
     ExpectWholeOnTheFloor(window, standing.Height(), floorLine, c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, EdgesGameTest,
-                         ::testing::Values(EdgeCase{"WalksLeft", TowardAnEdge::kWalksLeft},
-                                           EdgeCase{"WalksRight", TowardAnEdge::kWalksRight},
-                                           EdgeCase{"WalksDown", TowardAnEdge::kWalksDown},
-                                           EdgeCase{"ThrownLeft", TowardAnEdge::kThrownLeft},
-                                           EdgeCase{"ThrownRight", TowardAnEdge::kThrownRight}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Edges, EdgesGameTest,
+    ::testing::Values(EdgeCase{"WalksLeft", TowardAnEdge::kWalksLeft},
+                      EdgeCase{"WalksRight", TowardAnEdge::kWalksRight},
+                      EdgeCase{"BrambleWalksLeft", TowardAnEdge::kWalksLeft, 1},
+                      EdgeCase{"BrambleWalksRight", TowardAnEdge::kWalksRight, 1},
+                      EdgeCase{"NovaWalksLeft", TowardAnEdge::kWalksLeft, 2},
+                      EdgeCase{"NovaWalksRight", TowardAnEdge::kWalksRight, 2},
+                      EdgeCase{"WalksDown", TowardAnEdge::kWalksDown},
+                      EdgeCase{"ThrownLeft", TowardAnEdge::kThrownLeft},
+                      EdgeCase{"ThrownRight", TowardAnEdge::kThrownRight}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Walking, the figure crosses its window and the window follows it in a few jumps rather than
 // at every step (a moved window is repainted whole by the compositor); the figure is never cut

@@ -40,7 +40,8 @@ class PlaylistsTabTest : public ::testing::Test {
         fixture = std::make_unique<CharacterFixture>(folder + "Model/Quad.x",
                                                      folder + "XML/Animation.xml");
         ASSERT_TRUE(fixture->ready);
-        engine.character = fixture->character.get();
+        // The engine owns the character for the test; the fixture takes it back at its end.
+        engine.character = std::move(fixture->character);
         window = new HelperWindow;
         window->Show();
         ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 5s));
@@ -49,9 +50,9 @@ class PlaylistsTabTest : public ::testing::Test {
     void TearDown() override {
         delete window;
         PumpFor(50ms);
-        engine.character = nullptr;
+        fixture->character = std::move(engine.character);
     }
-    Character& character() { return *fixture->character; }
+    Character& character() { return *engine.character; }
     // "Mix": idle, a missing emo, run.  "Calm": idle.
     void AddPlaylists() {
         AnimationPlaylist* mix = character().AddPlaylist(L"Mix");

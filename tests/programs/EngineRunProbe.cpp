@@ -96,8 +96,9 @@ void MakeCharacterWithSound(DesktopEngine& engine) {
     }
     engine.LoadSoundsXml();
     const std::wstring folder = engine.DataPathW();
-    engine.character = new Character(folder + L"Model/Pip.x", folder + L"XML/Animation.xml",
-                                     folder + L"XML/Ragdoll.xml", 0.0f, 0.0f, 0.0f);
+    engine.character =
+        std::make_unique<Character>(folder + L"Model/Pip.x", folder + L"XML/Animation.xml",
+                                    folder + L"XML/Ragdoll.xml", 0.0f, 0.0f, 0.0f);
     EngineLockGuard hold(EngineLock());
     engine.sound->Release();
 }

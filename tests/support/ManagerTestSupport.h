@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ListDrag.h"
+
 class wxWindow;
 
 namespace manager_test {
@@ -25,10 +27,7 @@ bool PumpUntil(Condition condition, std::chrono::milliseconds limit) {
 }
 // Runs xdotool with the arguments, pumping until it ends; true on exit status 0.
 bool RunXdotool(const std::vector<std::string>& arguments);
-// xdotool arguments that drag with the left button from one screen point to another: the
-// toolkit's list starts a drag only after a few motion events with the button down.
-std::vector<std::string> ListDragScript(const std::string& fromX, const std::string& fromY,
-                                        const std::string& toX, const std::string& toY);
+using ::ListDragScript;
 // Screen position of a point given in the window's client coordinates.
 std::string ScreenX(wxWindow* window, int x);
 std::string ScreenY(wxWindow* window, int y);

@@ -137,7 +137,8 @@ std::vector<ReceivedNotification> NotificationDaemon::Received() {
             if (depth-- == 2) {
                 std::string entry = json.substr(entryStart, i + 1 - entryStart);
                 received.push_back({Field(entry, "appname"), Field(entry, "summary"),
-                                    Field(entry, "body"), Number(entry, "timeout")});
+                                    Field(entry, "body"), Number(entry, "timeout"),
+                                    Number(entry, "id")});
             }
         }
     }

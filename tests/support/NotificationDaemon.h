@@ -12,6 +12,9 @@
 struct ReceivedNotification {
     std::string appName, summary, body;
     long long timeoutMicroseconds = -1;
+    // The daemon's number for it, larger for each later one (its history keeps only the last
+    // few).
+    long long id = -1;
 };
 
 class NotificationDaemon {

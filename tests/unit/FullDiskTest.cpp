@@ -52,7 +52,7 @@ class FullDisk : public ::testing::Test {
 
 TEST_F(FullDisk, AFailedSaveKeepsTheOldFileAndSaysSo) {
     std::vector<std::unique_ptr<AnimationPlaylist>> owned;
-    std::vector<AnimationPlaylist*> playlists;
+    std::vector<const AnimationPlaylist*> playlists;
     for (int i = 0; i < 100; ++i) {
         owned.push_back(std::make_unique<AnimationPlaylist>(L"List " + std::to_wstring(i)));
         owned.back()->elements.emplace_back(L"Wave.x", L"Dance.zcp", 2, true, false, false);

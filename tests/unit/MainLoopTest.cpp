@@ -60,9 +60,14 @@ TEST(MainLoopTest, SeesTheQuitRequestWhileAnotherThreadHoldsTheEngineLock) {
     EXPECT_EQ(code, 0);
 }
 
+// A second hold of the engine lock by this thread. The lock is recursive; clang's analysis
+// knows no recursive locks, so this hold is kept from it.
+void HoldAgain() NO_THREAD_SAFETY_ANALYSIS { EngineLock().lock(); }
+void LetGoOnce() NO_THREAD_SAFETY_ANALYSIS { EngineLock().unlock(); }
+
 TEST(EngineLockTest, ReleasedLetsGoOfEveryHoldAndTakesThemBack) {
     EngineLockGuard outer(EngineLock());
-    EngineLockGuard inner(EngineLock());
+    HoldAgain();
     EXPECT_EQ(EngineLock().HoldsOfThisThread(), 2);
     {
         EngineLockReleased released;
@@ -75,6 +80,7 @@ TEST(EngineLockTest, ReleasedLetsGoOfEveryHoldAndTakesThemBack) {
         other.join();
     }
     EXPECT_EQ(EngineLock().HoldsOfThisThread(), 2);
+    LetGoOnce();
 }
 
 }  // namespace

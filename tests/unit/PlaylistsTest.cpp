@@ -26,11 +26,6 @@ std::vector<std::wstring> Names(const AnimationPlaylist& playlist) {
     return names;
 }
 
-void Clear(std::vector<AnimationPlaylist*>* playlists) {
-    for (AnimationPlaylist* playlist : *playlists) delete playlist;
-    playlists->clear();
-}
-
 TEST(PlaylistsXml, ReadsFlagsMarksMissingEntriesAndListsTheirPacks) {
     const std::string folder = MakeTempFolder("Playlists");
     WriteFile(
@@ -43,7 +38,7 @@ TEST(PlaylistsXml, ReadsFlagsMarksMissingEntriesAndListsTheirPacks) {
         "<element name=\"c\" clusterName=\"B\" repeatTimes=\"-2\" loopSound=\"true\"/>"
         "<element name=\"d\" clusterName=\"A\"/>"
         "</playlist></anything>");
-    std::vector<AnimationPlaylist*> playlists;
+    std::vector<std::unique_ptr<AnimationPlaylist>> playlists;
     std::string missing;
     ReadPlaylistsXml(&playlists, folder + "Playlists.xml", nullptr, &missing);
     ASSERT_EQ(playlists.size(), 1u);
@@ -64,7 +59,6 @@ TEST(PlaylistsXml, ReadsFlagsMarksMissingEntriesAndListsTheirPacks) {
     ReadPlaylistsXml(&playlists, folder + "Missing.xml", nullptr, &missing);
     EXPECT_EQ(playlists.size(), 1u);
     EXPECT_TRUE(missing.empty());
-    Clear(&playlists);
 }
 
 // A playlist's repeat counts are kept as written (a count below 1 plays the entry once); a
@@ -85,13 +79,12 @@ TEST(PlaylistsXml, RepeatCountsAreKeptAsWritten) {
     for (const auto& [repeat, expected] : kCases)
         text += std::string("<element name=\"a\" repeatTimes=\"") + repeat + "\"/>";
     WriteFile(folder + "Hostile.emo", text + "</playlist></playlists>");
-    std::vector<AnimationPlaylist*> playlists;
+    std::vector<std::unique_ptr<AnimationPlaylist>> playlists;
     ReadPlaylistsXml(&playlists, folder + "Hostile.emo", nullptr, nullptr);
     ASSERT_EQ(playlists.size(), 1u);
     ASSERT_EQ(playlists[0]->elements.size(), std::size(kCases));
     for (std::size_t i = 0; i < std::size(kCases); ++i)
         EXPECT_EQ(playlists[0]->elements[i].repeatTimes, kCases[i].second) << kCases[i].first;
-    Clear(&playlists);
 }
 
 TEST(PlaylistsXml, WritingAndReadingBackKeepsEverythingButTheIds) {
@@ -105,7 +98,7 @@ TEST(PlaylistsXml, WritingAndReadingBackKeepsEverythingButTheIds) {
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" ?>", 0), 0u) << text;
     EXPECT_EQ(text.find("id="), std::string::npos);
 
-    std::vector<AnimationPlaylist*> read;
+    std::vector<std::unique_ptr<AnimationPlaylist>> read;
     ReadPlaylistsXml(&read, folder + "Playlists.xml", nullptr, nullptr);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[1]->name, L"Empty \"quoted\"");
@@ -121,7 +114,6 @@ TEST(PlaylistsXml, WritingAndReadingBackKeepsEverythingButTheIds) {
         EXPECT_EQ(a.loopSound, b.loopSound);
         EXPECT_NE(a.id, b.id);
     }
-    Clear(&read);
     EXPECT_FALSE(WritePlaylistsXml({&first}, folder + "NoSuchFolder/Playlists.xml"));
 }
 
@@ -180,7 +172,7 @@ TEST(CharacterPlaylists, SavedWhenTheCharacterGoesOnlyOnceLoaded) {
         EXPECT_EQ(character.playlists[0]->name, L"Added");
         character.SelectPlaylist(2);
         EXPECT_EQ(character.GetCurrentPlaylistIndex(), 2);
-        EXPECT_EQ(character.behavior->pending.playlist, character.playlists[2]);
+        EXPECT_EQ(character.behavior->pending.playlist, character.playlists[2].get());
         character.RemovePlaylist(2);
         EXPECT_EQ(character.currentPlaylist, nullptr);
         EXPECT_EQ(character.behavior->pending.playlist, nullptr);

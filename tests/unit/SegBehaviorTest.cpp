@@ -5,7 +5,6 @@
 #include "characters/AnimationPlaylist.h"
 #include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
-#include "manager/Callbacks.h"
 #include "tests/support/CharacterFixture.h"
 #include "tests/support/RenderFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -17,9 +16,7 @@ constexpr double kStep = 0.02;
 // Names the segments as they start.
 struct StartLog {
     std::vector<std::wstring> started;
-    void Started(void* argument) {
-        started.push_back(static_cast<SegmentRequest*>(argument)->segment->segmentName);
-    }
+    void Started(const SegmentRequest& request) { started.push_back(request.segment->segmentName); }
 };
 
 class SegBehaviorTest : public ::testing::Test {
@@ -27,8 +24,8 @@ class SegBehaviorTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(fixture.ready);
         behavior = fixture.character->behavior.get();
-        behavior->SetAnimationStartedCallback(
-            new MemberFunction<StartLog>(&StartLog::Started, &log));
+        listener = behavior->ListenForAnimationStarts(
+            [this](const SegmentRequest& started) { log.Started(started); });
     }
     AnimationSegment* Named(const wchar_t* name) { return behavior->FindAnimation(name, L""); }
     AnimatedMesh& Mesh() { return *fixture.character->mesh; }
@@ -40,6 +37,7 @@ class SegBehaviorTest : public ::testing::Test {
     CharacterFixture fixture;
     SegBehavior* behavior = nullptr;
     StartLog log;
+    int listener = 0;
 };
 
 TEST_F(SegBehaviorTest, IdlesByDefaultPlaysAHotKeyActionOnceThenIdlesAgain) {
@@ -73,6 +71,25 @@ TEST_F(SegBehaviorTest, IdlesByDefaultPlaysAHotKeyActionOnceThenIdlesAgain) {
     EXPECT_EQ(log.started, (std::vector<std::wstring>{L"idle", action->segmentName, L"idle"}));
 }
 
+// One listener hears the starts: a later one takes its place, and a listener that goes ends
+// only its own listening, so a window gone never hears and the one after it keeps hearing.
+TEST_F(SegBehaviorTest, ALaterListenerTakesOverAndOnlyTheOneListeningCanStop) {
+    StartLog later;
+    const int second = behavior->ListenForAnimationStarts(
+        [&later](const SegmentRequest& started) { later.Started(started); });
+    EXPECT_NE(second, listener);
+    behavior->StopListeningForAnimationStarts(listener);  // the first one goes: not listening
+    fixture.Frame(kStep);
+    EXPECT_TRUE(log.started.empty());
+    EXPECT_EQ(later.started, std::vector<std::wstring>{L"idle"});
+
+    behavior->StopListeningForAnimationStarts(second);
+    fixture.character->HandleAnimationKey('3');
+    fixture.Frame(kStep);
+    EXPECT_EQ(later.started.size(), 1u);
+    EXPECT_TRUE(log.started.empty());
+}
+
 TEST_F(SegBehaviorTest, KeysPickActionsByNumberAndUpperCaseHotKeysOnly) {
     fixture.Frame(kStep);
     fixture.character->HandleAnimationKey('3');
@@ -97,11 +114,12 @@ TEST_F(SegBehaviorTest, KeysPickActionsByNumberAndUpperCaseHotKeysOnly) {
 }
 
 TEST_F(SegBehaviorTest, PlaylistEntryRepeatsThenTheListAdvances) {
-    auto* playlist = new AnimationPlaylist(L"Test");
+    AnimationPlaylist* playlist =
+        fixture.character->playlists.emplace_back(std::make_unique<AnimationPlaylist>(L"Test"))
+            .get();
     playlist->AddElement(PlaylistElement(L"wave", L"", 3, true, false, false));
     playlist->AddElement(PlaylistElement(L"gone", L"Pack", 1, true, false, true));
     playlist->AddElement(PlaylistElement(L"jump", L"", 1, true, false, false));
-    fixture.character->playlists.push_back(playlist);
     fixture.character->currentPlaylist = playlist;
     behavior->RequestPlaylistEntry(playlist, -1);
     AnimationSegment* wave = Named(L"wave");
@@ -214,7 +232,8 @@ TEST(SegBehaviorOddTimes, EmptyAndReversedActionsKeepTheirKeysAndPlayThrough) {
     ASSERT_TRUE(fixture.ready);
     SegBehavior* behavior = fixture.character->behavior.get();
     StartLog log;
-    behavior->SetAnimationStartedCallback(new MemberFunction<StartLog>(&StartLog::Started, &log));
+    behavior->ListenForAnimationStarts(
+        [&log](const SegmentRequest& started) { log.Started(started); });
     fixture.Frame(kStep);
     const wchar_t* byKey[] = {L"empty", L"reversed", L"wave"};
     for (char key = '1'; key <= '3'; ++key) {
@@ -226,10 +245,11 @@ TEST(SegBehaviorOddTimes, EmptyAndReversedActionsKeepTheirKeysAndPlayThrough) {
 
     // An empty segment repeated by a playlist entry: each play takes a frame or two, then the
     // list goes on.
-    auto* playlist = new AnimationPlaylist(L"Odd");
+    AnimationPlaylist* playlist =
+        fixture.character->playlists.emplace_back(std::make_unique<AnimationPlaylist>(L"Odd"))
+            .get();
     playlist->AddElement(PlaylistElement(L"empty", L"", 5, true, false, false));
     playlist->AddElement(PlaylistElement(L"wave", L"", 1, true, false, false));
-    fixture.character->playlists.push_back(playlist);
     fixture.character->currentPlaylist = playlist;
     behavior->RequestPlaylistEntry(playlist, -1);
     log.started.clear();

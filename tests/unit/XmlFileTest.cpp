@@ -63,9 +63,8 @@ const std::map<std::string, std::function<void(const std::string&)>> kReaders = 
      }},
     {"playlists",
      [](const std::string& path) {
-         std::vector<AnimationPlaylist*> playlists;
+         std::vector<std::unique_ptr<AnimationPlaylist>> playlists;
          ReadPlaylistsXml(&playlists, path, nullptr, nullptr);
-         for (AnimationPlaylist* playlist : playlists) delete playlist;
      }},
 };
 

@@ -81,6 +81,8 @@ bool Parse(int argc, char** argv, Options* options) {
     }
     if (options->report.empty())
         options->report = "soak-report-" + std::to_string(options->seed) + ".txt";
+    // The soak works from the folder of its files (see main).
+    options->report = fs::absolute(options->report).string();
     return options->seedGiven;
 }
 
@@ -128,12 +130,15 @@ int main(int argc, char** argv) {
                 folder.path().c_str());
     const std::string staging = folder.path() + "soak-files/";
     fs::create_directories(staging);
+    // The game's file dialogs open in its working folder, the soak's: the files to choose
+    // lie there and are chosen by name (a typed full path makes the dialog list every folder
+    // on the way).
+    fs::current_path(staging);
 
     SoakRandom random(options.seed);
     SoakRecord record(options.seed, !options.quiet);
     SoakChecks checks(desktop, folder, kSlowness);
-    SoakPlayer player(desktop, folder, random, record, checks, staging, notifications.busAddress(),
-                      kSlowness);
+    SoakPlayer player(desktop, folder, random, record, checks, staging, notifications, kSlowness);
 
     const double seconds = options.minutes * 60;
     std::string breach = player.Begin();

@@ -27,10 +27,6 @@ constexpr int kSound = 20011;
 constexpr int kToggleGravity = 20012;
 constexpr int kToggleMute = 20013;
 constexpr int kResetCharacter = 20019;
-constexpr int kManage = 20020;
-
-constexpr char kManagementTitle[] = "Micro-Amalgamizer";
-const char* const kCharacters[] = {"Pip", "Bramble", "Nova"};
 // The screen sizes the game tests use; the server starts at the largest.
 const int kScreenSizes[][2] = {{1920, 1080}, {1280, 1024}, {1024, 768}};
 
@@ -40,19 +36,21 @@ std::string Name(int action) { return "GDI_" + std::to_string(action); }
 
 SoakPlayer::SoakPlayer(GameDesktop& desktop, const GameFolder& folder, SoakRandom& random,
                        SoakRecord& record, SoakChecks& checks, const std::string& staging,
-                       const std::string& busAddress, double slowness)
+                       NotificationDaemon& notifications, double slowness)
     : desktop_(desktop),
       folder_(folder),
       random_(random),
       record_(record),
       checks_(checks),
       staging_(staging),
-      busAddress_(busAddress),
-      slowness_(slowness) {
+      notifications_(notifications),
+      busAddress_(notifications.busAddress()),
+      slowness_(slowness),
+      manager_(desktop, int(60000 * slowness)) {
     // The files handed over by second launches: a pack of each character as the build made
     // it, a damaged copy, bytes that are no pack, a playlist file and a damaged one.
     const std::string data = folder_.path() + "Glimmerons/";
-    for (const char* character : kCharacters) {
+    for (const char* character : kCharacterNames) {
         const std::string pack = data + character + "/Clusters/" + character + " Skins.zcp";
         const std::string good = staging_ + character + " Gift.zcp";
         std::error_code error;
@@ -76,7 +74,7 @@ std::string SoakPlayer::Skipped(const std::string& why) {
 
 std::string SoakPlayer::Begin() {
     const int row = random_.Index(3);
-    record_.Begin("select-character", kCharacters[row]);
+    record_.Begin("select-character", kCharacterNames[row]);
     if (!desktop_.StartGameAndChoose(folder_, row, {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}))
         return "start: " + desktop_.failure();
     return checks_.CharacterShown("the choice on the select screen");
@@ -107,6 +105,18 @@ std::string SoakPlayer::Step() {
         {"tab-row-menu", 1, &SoakPlayer::TabRowMenu},
         {"panel-drag", 2, &SoakPlayer::PanelDrag},
         {"manage", 1, &SoakPlayer::Manage},
+        {"manage-rename", 1, &SoakPlayer::ManageRename},
+        {"manage-folder", 1, &SoakPlayer::ManageFolder},
+        {"manage-drag", 1, &SoakPlayer::ManageDrag},
+        {"manage-delete", 1, &SoakPlayer::ManageDelete},
+        {"playlist-create", 1, &SoakPlayer::PlaylistCreate},
+        {"playlist-add", 1, &SoakPlayer::PlaylistAdd},
+        {"playlist-reorder", 1, &SoakPlayer::PlaylistReorder},
+        {"playlist-loops", 1, &SoakPlayer::PlaylistLoops},
+        {"playlist-shuffle", 1, &SoakPlayer::PlaylistShuffle},
+        {"playlist-play", 1, &SoakPlayer::PlaylistPlay},
+        {"playlist-export-import", 1, &SoakPlayer::PlaylistExportImport},
+        {"install-dialog", 2, &SoakPlayer::InstallDialog},
         {"tray-minmax-all", 2, &SoakPlayer::TrayMinMaxAll},
         {"tray-minmax-ui", 2, &SoakPlayer::TrayMinMaxUi},
         {"tray-sound", 1, &SoakPlayer::TraySound},
@@ -515,55 +525,18 @@ std::string SoakPlayer::Manage() {
                 break;
         }
     }
-    if (!ClickElement(kManage)) return "";
-    std::string found;
-    const auto search = [&] {
-        found = RunAndCapture({"xdotool", "search", "--onlyvisible", "--limit", "1", "--name",
-                               std::string("^") + kManagementTitle + "$"},
-                              {"DISPLAY=" + desktop_.xvfb_->display()});
-        return !found.empty();
-    };
-    const auto asked = std::chrono::steady_clock::now();
-    if (!WaitUntil(search, int(60000 * slowness_)))
-        return "the management window did not show after \"Manage\"";
-    record_.Note("shown after " +
-                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - asked)
-                                    .count()) +
-                 " ms");
-    const Window frame = Window(std::stoul(found));
-    const auto toolkitWindows = [&] {
-        int shown = 0;
-        for (Window window : desktop_.FindAll("Glimmerons")) shown += desktop_.IsMapped(window);
-        return shown;
-    };
+    std::string breach;
+    const Window frame = OpenManagement(&breach);
+    if (frame == 0) return breach;
     for (const Click& click : plan) {
-        const Geometry g = desktop_.GeometryOf(frame);
         record_.Note(std::string(click.what) + " at " + std::to_string(click.x) + "," +
                      std::to_string(click.y));
-        desktop_.Xdotool({"mousemove", std::to_string(g.x + click.x), std::to_string(g.y + click.y),
-                          "sleep", "0.3", "click", "--repeat", std::to_string(click.times),
-                          "--delay", "80", "1"});
+        const auto at = manager_.At(frame, click.x, click.y);
+        desktop_.Xdotool({"mousemove", at[0], at[1], "sleep", "0.3", "click", "--repeat",
+                          std::to_string(click.times), "--delay", "80", "1"});
         Hold(300);
     }
-    // A menu or dialog the clicks left open goes with Escape.
-    for (int attempt = 0; attempt < 3 && toolkitWindows() > 1; ++attempt) {
-        record_.Note("Escape on a toolkit window");
-        desktop_.Xdotool({"key", "Escape"});
-        WaitUntil([&] { return toolkitWindows() <= 1; }, int(2000 * slowness_));
-    }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = frame;
-    event.xclient.message_type = XInternAtom(desktop_.display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(desktop_.display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(desktop_.display_, frame, False, NoEventMask, &event);
-    XFlush(desktop_.display_);
-    if (!WaitUntil([&] { return !desktop_.IsMapped(frame); }, int(30000 * slowness_)))
-        return "the management window did not close";
-    return "";
+    return CloseManagement(frame);
 }
 
 std::string SoakPlayer::TrayMinMaxAll() {
@@ -587,18 +560,18 @@ std::string SoakPlayer::TraySound() {
 
 std::string SoakPlayer::TraySwitch() {
     const int row = random_.Index(3);
-    record_.Note(kCharacters[row]);
+    record_.Note(kCharacterNames[row]);
     // "Select Glimmeron" is the fifth item; its submenu opens on the first character.
     std::vector<std::string> keys = {"Down", "Down", "Down", "Down", "Down", "Right"};
     for (int i = 0; i < row; ++i) keys.push_back("Down");
     keys.push_back("Return");
     desktop_.TrayMenu(keys);
-    return checks_.CharacterShown(std::string("a switch to ") + kCharacters[row]);
+    return checks_.CharacterShown(std::string("a switch to ") + kCharacterNames[row]);
 }
 
 std::string SoakPlayer::HandOver() {
     const int kind = random_.Index(6);
-    const std::string character = kCharacters[random_.Index(3)];
+    const std::string character = kCharacterNames[random_.Index(3)];
     const std::vector<std::string> files = {
         "",          character + " Gift.zcp", character + " Broken.zcp",
         "notes.zcp", "Soak Dance.emo",        "broken.emo"};

@@ -3,19 +3,27 @@
 // it to the real game through the desktop driver (pointer and keys through XTEST and xdotool,
 // the tray, second launches with files, screen size changes).
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/GameDesktop.h"
+#include "tests/support/ManagementWindowDriver.h"
+#include "tests/support/NotificationDaemon.h"
 #include "tools/soak/SoakChecks.h"
 #include "tools/soak/SoakRandom.h"
 #include "tools/soak/SoakRecord.h"
 
+// The characters in the order of the select screen.
+inline const char* const kCharacterNames[] = {"Pip", "Bramble", "Nova"};
+
 class SoakPlayer {
   public:
-    // staging: a folder of the soak's own for the files it hands over (ends with "/");
-    // busAddress: the session bus of the notification daemon, for the game's balloons.
+    // staging: a folder of the soak's own for the files it hands over and chooses in file
+    // dialogs (ends with "/"; the game's working folder, where its dialogs open);
+    // notifications: the daemon that shows the game's balloons.
     SoakPlayer(GameDesktop& desktop, const GameFolder& folder, SoakRandom& random,
                SoakRecord& record, SoakChecks& checks, const std::string& staging,
-               const std::string& busAddress, double slowness);
+               NotificationDaemon& notifications, double slowness);
 
     // Starts the game and chooses a character on the select screen; "" when it shows.
     std::string Begin();
@@ -42,6 +50,25 @@ class SoakPlayer {
     void Hold(int milliseconds);
     void DragAlong(Point from, Point to, int steps, int stepMs);
     std::string Restore(const std::string& after, bool wholeGame, int delayMs);
+    // The management window after "Manage" on the panel; 0 with the reason in *breach when
+    // it did not show, 0 alone when there was no "Manage" to click.
+    Window OpenManagement(std::string* breach);
+    // Closes what its commands left open, then the window itself.
+    std::string CloseManagement(Window frame);
+    // Answers the dialogs a command of the management window opened: a name for a text
+    // dialog, the default button for a message box.
+    void AnswerDialogs();
+    // The toolkit's dialogs shown over the management window, with their titles.
+    std::vector<std::pair<Window, std::string>> ToolkitDialogs();
+    // Presses the letter of a popup menu item; a menu without it is closed with Escape.
+    bool MenuLetter(const std::vector<Window>& menu, const std::string& letter);
+    // A row of the content list, or a playlist row, chosen from the seed.
+    int ContentRow() { return random_.Index(16); }
+    // Opens the window on a page of content chosen from the seed (0 as OpenManagement).
+    Window OpenContentPage(std::string* breach);
+    // Chooses a row of such a page and the item of its menu with the letter.
+    std::string ContentCommand(const std::string& letter);
+    int PlaylistRowIndex() { return random_.Index(3); }
 
     std::string NumberKey();
     std::string ArrowWalk();
@@ -60,6 +87,18 @@ class SoakPlayer {
     std::string TabRowMenu();
     std::string PanelDrag();
     std::string Manage();
+    std::string ManageRename();
+    std::string ManageFolder();
+    std::string ManageDrag();
+    std::string ManageDelete();
+    std::string PlaylistCreate();
+    std::string PlaylistAdd();
+    std::string PlaylistReorder();
+    std::string PlaylistLoops();
+    std::string PlaylistShuffle();
+    std::string PlaylistPlay();
+    std::string PlaylistExportImport();
+    std::string InstallDialog();
     std::string TrayMinMaxAll();
     std::string TrayMinMaxUi();
     std::string TraySound();
@@ -73,6 +112,9 @@ class SoakPlayer {
     SoakRecord& record_;
     SoakChecks& checks_;
     std::string staging_;
+    NotificationDaemon& notifications_;
     std::string busAddress_;
     double slowness_;
+    ManagementWindowDriver manager_;
+    int exports_ = 0;
 };

@@ -71,9 +71,8 @@ void PlaylistsAtTheSizeLimit(benchmark::State& state) {
               Filled("<playlists><playlist name='P'>", "<element name='a' repeatTimes='3'/>",
                      "</playlist></playlists>", kMaxXmlFileBytes));
     for (auto _ : state) {
-        std::vector<AnimationPlaylist*> playlists;
+        std::vector<std::unique_ptr<AnimationPlaylist>> playlists;
         ReadPlaylistsXml(&playlists, path, nullptr, nullptr);
-        for (AnimationPlaylist* playlist : playlists) delete playlist;
     }
     ReportPeak(state);
 }
