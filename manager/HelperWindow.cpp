@@ -156,10 +156,14 @@ void HelperWindow::BuildLists(wxPanel* leftPanel, wxSizer* leftSizer) {
         } else {
             list->SetSortIndicator(1);
             list->SetDragMode(ExtListControl::kMoveToFolder);
-            static constexpr void (HelperWindow::*kActivated[])() = {
-                &HelperWindow::OnColliderActivated, &HelperWindow::GearActivated,
-                &HelperWindow::AnimationActivated};
-            list->SetActivateHandler([this, page] { (this->*kActivated[page])(); });
+            list->SetActivateHandler([this, page] {
+                if (page == kCollidersPage)
+                    OnColliderActivated();
+                else if (page == kGearPage)
+                    GearActivated();
+                else
+                    AnimationActivated();
+            });
             list->SetMovedToFolderHandler([this, page](int value, int folderId) {
                 OnItemMovedToFolder(page, value, folderId);
             });
