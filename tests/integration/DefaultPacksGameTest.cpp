@@ -29,6 +29,21 @@ using namespace std::chrono_literals;
 
 class DefaultPacksGame : public GameSessionTest {
   protected:
+    // Chooses from the character's desktop menu. From its end: "Exit", "Minimize All",
+    // "Default" (3 up), then the playlists in reverse order of their names: "Sparkle Show" (4),
+    // "Show Time" (5), "Balloon Float" (6). A playlist plays until another or "Default" is
+    // chosen.
+    void PlayFromMenu(Window character, int ups) {
+        const Geometry g = GeometryOf(character);
+        ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+        ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
+        std::vector<std::string> keys = {"key", "--delay", "120"};
+        keys.insert(keys.end(), ups, "Up");
+        keys.push_back("Return");
+        Xdotool(keys);
+    }
+    static constexpr int kBalloonFloat = 6, kSparkleShow = 4, kDefault = 3;
+
     void FindTabs() {
         Window toggle = 0;
         ASSERT_TRUE(WaitUntil([&] { return (toggle = FindMapped("GDI_20006")) != 0; }));
@@ -162,21 +177,11 @@ TEST_F(DefaultPacksGame, EmosFromTheDesktopMenuShowTheirAttachmentAndPlayTheirSo
     Window character = WaitForCharacter();
     ASSERT_TRUE(WaitUntil([&] { return ShownInFull(character); })) << "it never faded in";
     auto balloonPixels = [&] { return CountPixels(GeometryOf(character), IsBalloonRed); };
-    // From the end of the menu: "Exit", "Minimize All", "Default", then the playlists in
-    // reverse order of their names: "Sparkle Show", "Show Time", "Balloon Float".
-    auto playFromMenu = [&](int ups) {
-        const Geometry g = GeometryOf(character);
-        ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
-        ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; })) << "no menu";
-        std::vector<std::string> keys = {"key", "--delay", "120"};
-        keys.insert(keys.end(), ups, "Up");
-        keys.push_back("Return");
-        Xdotool(keys);
-    };
     const int before = balloonPixels();
-    playFromMenu(6);
+    PlayFromMenu(character, kBalloonFloat);
     EXPECT_TRUE(WaitUntil([&] { return balloonPixels() > before + 400; }, 10000))
         << "the balloon did not appear";
+    PlayFromMenu(character, kDefault);
     EXPECT_TRUE(WaitUntil([&] { return balloonPixels() < before + 50; }, 10000))
         << "the balloon stayed after the emo";
 
@@ -188,7 +193,7 @@ TEST_F(DefaultPacksGame, EmosFromTheDesktopMenuShowTheirAttachmentAndPlayTheirSo
     std::vector<float> samples(sound.Frames());
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = sound.samples[2 * i] / 32768.0f;
     const std::size_t logBefore = folder.DebugLog().size();
-    playFromMenu(4);
+    PlayFromMenu(character, kSparkleShow);
     // A segment with a sound logs "name: sound" as it starts.
     EXPECT_TRUE(WaitUntil([&] {
         return folder.DebugLog().find(": SparkleShow.wav", logBefore) != std::string::npos;
@@ -214,6 +219,36 @@ TEST_F(DefaultPacksGame, EmosFromTheDesktopMenuShowTheirAttachmentAndPlayTheirSo
               << heard.likeness << ", gain " << heard.gain << "\n";
     EXPECT_GT(heard.likeness, 0.9) << "the emo's own sound was not heard";
     EXPECT_GT(heard.gain, 0.1) << "the emo's sound was barely audible";
+}
+
+// A playlist chosen from the desktop menu plays until another is chosen: "Balloon Float" keeps
+// its balloon in the hand from round to round (it used to vanish for a moment at every round)
+// and lets go of it once "Default" is chosen. The character's own window is read back as fast
+// as it can be read.
+TEST_F(DefaultPacksGame, ABalloonFloatPlayedRoundAfterRoundNeverDropsItsBalloon) {
+    GameFolder folder("balloon");
+    StartGameAndChoose(folder, 1);  // Bramble: green, so the red balloon stands out
+    const Window character = WaitForCharacter();
+    ASSERT_TRUE(WaitUntil([&] { return ShownInFull(character); })) << "it never faded in";
+    auto balloonShown = [&] {
+        const std::vector<unsigned long> pixels = WindowPixels(character);
+        return std::count_if(pixels.begin(), pixels.end(), IsBalloonRed) > 400;
+    };
+    ASSERT_FALSE(balloonShown());
+    PlayFromMenu(character, kBalloonFloat);
+    ASSERT_TRUE(WaitUntil(balloonShown, 10000)) << "the balloon did not appear";
+
+    // Three rounds of 3.2 s.
+    int reads = 0, without = 0;
+    for (const auto start = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - start < 10s; ++reads) {
+        if (!balloonShown()) ++without;
+    }
+    std::cout << reads << " reads over three rounds, " << without << " without the balloon\n";
+    EXPECT_EQ(without, 0) << "the balloon vanished between two rounds";
+
+    PlayFromMenu(character, kDefault);
+    EXPECT_TRUE(WaitUntil([&] { return !balloonShown(); }, 10000)) << "the balloon stayed";
 }
 
 // The translucent part of an attachment lets the opaque part behind it show through: the

@@ -508,7 +508,11 @@ TEST_F(ContentGenerator, DefaultPacksOpenWithThePasswordAndHoldSkinsCollidersAnd
                          at = at->NextSiblingElement("attachment")) {
                         ++attachments;
                         EXPECT_TRUE(fs::exists(out + Attr(at, "model")));
-                        EXPECT_LT(std::stod(Attr(at, "showTime")), std::stod(Attr(at, "hideTime")));
+                        // Without a hide time it stays until the next segment starts.
+                        if (!Attr(at, "hideTime").empty()) {
+                            EXPECT_LT(std::stod(Attr(at, "showTime")),
+                                      std::stod(Attr(at, "hideTime")));
+                        }
                     }
                 }
                 EXPECT_GE(animations, 2);

@@ -321,21 +321,23 @@ class Choreographer {
     }
 
     // Emo: the right hand holds something up (the emo's balloon) while the body sways to and
-    // fro and the free arm waves.
+    // fro and the free arm waves. It starts and ends holding the balloon up, so that played
+    // again and again the hand never drops it between two rounds.
     std::vector<Key> BalloonFloat() const {
         std::vector<Key> k;
-        Channels n = Neutral();
-        k.push_back({0.0, n});
-        for (int i = 0; i < 5; ++i) {
-            Channels hold = n;
-            Arm(hold, -1, 150, -8, 6);
-            Arm(hold, 1, 60 + (i % 2) * 30, 10, 30);
-            Set(hold, "Hips", 0, 0, i % 2 == 0 ? 5.0 : -5.0);
-            Set(hold, "Head", -14, 0, i % 2 == 0 ? -8.0 : 8.0);
-            hold.hips.y = 0.06 * size_ * (i % 2);
-            k.push_back({0.4 + i * 0.5, hold});
-        }
-        k.push_back({3.2, n});
+        const Channels n = Neutral();
+        auto hold = [&](int i) {
+            Channels pose = n;
+            Arm(pose, -1, 150, -8, 6);
+            Arm(pose, 1, 60 + (i % 2) * 30, 10, 30);
+            Set(pose, "Hips", 0, 0, i % 2 == 0 ? 5.0 : -5.0);
+            Set(pose, "Head", -14, 0, i % 2 == 0 ? -8.0 : 8.0);
+            pose.hips.y = 0.06 * size_ * (i % 2);
+            return pose;
+        };
+        k.push_back({0.0, hold(0)});
+        for (int i = 0; i < 5; ++i) k.push_back({0.4 + i * 0.5, hold(i)});
+        k.push_back({3.2, hold(0)});
         return k;
     }
 

@@ -85,13 +85,10 @@ void WriteEmoPack(OutputFolder& out, const std::string& clusters, const Characte
     xml.Open(
         "animation",
         {{"name", "Balloon Float"}, {"model", kBalloonFloatModel}, {"duration", Seconds(balloon)}});
+    // Held from the emo's first frame to the start of whatever plays next: a repeat of the emo
+    // keeps it in the hand.
     xml.Open("attachment",
-             {{"model", prop.fileName},
-              {"bone", prop.bone},
-              {"showTime", Real(0.3)},
-              {"hideTime",
-               Real(static_cast<double>(balloon.segments.front().loopFrames) / kFramesPerSecond -
-                    0.35)}});
+             {{"model", prop.fileName}, {"bone", prop.bone}, {"showTime", Real(0.0)}});
     xml.Empty("position",
               {{"x", Real(at.position.x)}, {"y", Real(at.position.y)}, {"z", Real(at.position.z)}});
     // Radians in an emo pack.
