@@ -8,6 +8,7 @@
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/thread.h>
+#include <wx/toplevel.h>
 
 #include <cstdio>
 #include <thread>
@@ -35,7 +36,15 @@ class OpenModals : public wxModalDialogHook {
     std::vector<wxDialog*> dialogs_;
 };
 
+// The toolkit's application object; the host deletes a destroyed window without waiting for
+// the idle time that would otherwise do it.
+class HostApp : public wxApp {
+  public:
+    using wxAppConsoleBase::DeletePendingObjects;
+};
+
 enum class HostState { NotStarted, Started, Failed, CleanedUp };
+HostApp* app = nullptr;
 OpenModals* openModals = nullptr;
 HostState state = HostState::NotStarted;
 wxGUIEventLoop* activeLoop = nullptr;
@@ -62,11 +71,13 @@ namespace ToolkitHost {
 
 bool Start() {
     if (state != HostState::NotStarted) return state == HostState::Started;
-    wxApp::SetInstance(new wxApp);
+    app = new HostApp;
+    wxApp::SetInstance(app);
     int argc = 0;
     wxChar* argv[] = {nullptr};
     if (!wxEntryStart(argc, argv)) {
         LogText("The widget toolkit could not be started");
+        app = nullptr;  // deleted by the failed start
         state = HostState::Failed;
         return false;
     }
@@ -147,6 +158,13 @@ void CleanUp() {
     delete activeLoop;
     activeLoop = nullptr;
     wxEntryCleanup();
+    app = nullptr;
+}
+
+void DestroyTopLevelWindow(wxTopLevelWindow* window) {
+    if (window == nullptr) return;
+    window->Destroy();
+    if (app != nullptr) app->DeletePendingObjects();
 }
 
 }  // namespace ToolkitHost

@@ -6,6 +6,9 @@
 // The game starts it only when a window of it is first needed (the management window, a file
 // dialog): until then its libraries cost next to nothing.
 #include <functional>
+#include <memory>
+
+class wxTopLevelWindow;
 
 namespace ToolkitHost {
 
@@ -41,5 +44,18 @@ void EndModals();
 
 // Engine thread, once at its end.
 void CleanUp();
+
+// Engine thread, never from inside the window's own event handling: the toolkit destroys the
+// window its own way (what it still had queued for the window goes with it), and at once, not
+// in its next idle time, which may come only in a later run, when what the window's end lets
+// go of is no longer there.
+void DestroyTopLevelWindow(wxTopLevelWindow* window);
+
+struct TopLevelWindowDestroyer {
+    void operator()(wxTopLevelWindow* window) const { DestroyTopLevelWindow(window); }
+};
+// An owned top-level window of the toolkit.
+template <typename Window>
+using TopLevelWindowPtr = std::unique_ptr<Window, TopLevelWindowDestroyer>;
 
 }  // namespace ToolkitHost

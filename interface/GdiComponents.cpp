@@ -70,8 +70,7 @@ void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
 void GdiComponents::Shutdown() {
     // Work in flight stops at its next step and its outcome is dropped.
     packWorker_.reset();
-    delete managementWindow_;
-    managementWindow_ = nullptr;
+    managementWindow_.reset();
     mainWindow_.reset();
     ClearExtraElements();
 }
@@ -92,7 +91,7 @@ bool GdiComponents::MakeManagementWindow() {
     if (managementWindow_ != nullptr) return true;
     // The toolkit lives on the engine thread only; without it there is no management window.
     if (!ToolkitHost::StartOnHostThread()) return false;
-    managementWindow_ = new HelperWindow;
+    managementWindow_.reset(new HelperWindow);
     // The toolkit takes a window's transparency only before its first show.
     const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
     managementWindow_->SetTransparent(engine != nullptr ? FadeAlpha(*engine) : 255);

@@ -14,6 +14,7 @@
 #include "characters/ObstacleLink.h"
 #include "engine/EngineLock.h"
 #include "engine/Singleton.h"
+#include "engine/ToolkitHost.h"
 #include "interface/CatalogueWorker.h"
 #include "interface/CollisionFade.h"
 #include "interface/GdiCatalogue.h"
@@ -52,7 +53,7 @@ class GdiComponents : public Singleton<GdiComponents> {
     // The "showAmalgamizer" action: the management window (made, with the toolkit, when first
     // shown in a run) is shown in place of the main interface window; a shown one stays.
     void ToggleManagementWindow();
-    HelperWindow* ManagementWindow() const { return managementWindow_; }
+    HelperWindow* ManagementWindow() const { return managementWindow_.get(); }
     // folder ends in "/". intro = false reads the main window, true the intro and select ones.
     void LoadScreens(const std::string& folder, bool intro);
 
@@ -165,7 +166,9 @@ class GdiComponents : public Singleton<GdiComponents> {
     std::unique_ptr<GdiWindow> introWindow_;
     std::unique_ptr<GdiWindow> selectWindow_;
     std::unique_ptr<GdiWindow> mainWindow_;
-    HelperWindow* managementWindow_ = nullptr;  // owned; deleted by Shutdown
+    // Made on the engine thread by the first "Manage" of a run, hidden when the user closes it,
+    // destroyed by the toolkit in Shutdown at the run's end.
+    ToolkitHost::TopLevelWindowPtr<HelperWindow> managementWindow_;
     // Made by the first pack handed over in a run; ended by Shutdown.
     std::unique_ptr<CatalogueWorker> packWorker_;
     std::vector<std::unique_ptr<GdiBase>> extraElements_;

@@ -22,8 +22,6 @@ std::unique_ptr<GdiObstacle> GdiObstacle::Create(platform::ImgDecoder* decoder,
     return element;
 }
 
-GdiObstacle::~GdiObstacle() = default;
-
 void GdiObstacle::UpdateObstacle(bool moving) {
     if (!obstacle_.Attached()) return;
     const DesktopEngine* engine = Singleton<DesktopEngine>::instance;

@@ -22,7 +22,6 @@ class GdiObstacle : public GdiBase {
                                                const std::vector<ObstacleRegion>& regions,
                                                const std::vector<std::string>& soundPaths,
                                                Ragdoll* ragdoll);
-    ~GdiObstacle() override;
 
     void UpdateObstacle(bool moving) override;
     const char* TypeName() const override { return "Obstacle"; }

@@ -101,7 +101,6 @@ std::unique_ptr<GdiBase> GdiWindow::MakeElement(platform::ImgDecoder* decoder,
 }
 
 void GdiWindow::LoadCollisionXml(const std::string& path, Ragdoll* ragdoll) {
-    obstacle_.Detach();
     collisionRegions_ = ReadCollisionFile(path);
     SetObstacleRagdoll(ragdoll);
 }

@@ -17,6 +17,7 @@
 #include "interface/ZipArchive.h"
 #include "platform/audio/WaveFile.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 #include "tests/support/MarkedModel.h"
 #include "tests/support/SoundTestSupport.h"
 // clang-format off
@@ -168,7 +169,7 @@ TEST_F(DefaultPacksGame, TheCollidersSwitchFadesTheActiveSetInAndOut) {
 // which shows its balloon while it plays and hides it again at its end, and "Sparkle Show"
 // plays the emo whose own sound comes with the pack. The game's sound output is written to a
 // file by OpenAL in place of a sound card, and holds that sound's samples.
-TEST_F(DefaultPacksGame, EmosFromTheDesktopMenuShowTheirAttachmentAndPlayTheirSound) {
+GAME_THREADS_TEST_F(DefaultPacksGame, EmosFromTheDesktopMenuShowTheirAttachmentAndPlayTheirSound) {
     GameFolder folder("emo");
     TempFolder files;
     const std::string output = files.path() + "played.wav";

@@ -167,7 +167,7 @@ TEST_F(GameTest, NumberKeysKeepTheirActionsWhenOneHasNoLength) {
 
 // Every engine start rebuilds the emos. One that is playing then must leave nothing behind
 // that the next segment start reads (the sanitizer build of this test catches it).
-TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
+GAME_THREADS_TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
     GameFolder folder("emo-rebuild");
     const std::string pip = folder.path() + "Glimmerons/Pip/";
     const std::string source = folder.path() + "emo-pack/";
@@ -294,7 +294,7 @@ GAME_THREADS_TEST_F(GameTest, AnEmoPackWithAModelThatCrashesTheLibraryKeepsItsGo
     EXPECT_TRUE(game_->Running());
 }
 
-TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {
+GAME_THREADS_TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {
     GameFolder first("handover-first"), second("handover-second");
     StartGameAndChoose(first, 0);
     WaitForCharacter();
@@ -338,7 +338,7 @@ TEST_F(GameTest, ArrowKeysWalkTheCharacterOnceItsWindowHasTheKeyboard) {
 
 namespace {
 
-TEST_F(GameTest, MinimizeAllFromTheDesktopPopupEndsTheRunAndTheTrayBringsItBack) {
+GAME_THREADS_TEST_F(GameTest, MinimizeAllFromTheDesktopPopupEndsTheRunAndTheTrayBringsItBack) {
     GameFolder folder("popup-minimize");
     StartGameAndChoose(folder, 0);
     Window window = WaitForCharacter();
@@ -478,7 +478,7 @@ TEST_F(GameTest, StartRemovesOnlyOurOwnStaleTemporaries) {
 
 // Without a sound card (here: an ALSA configuration that names none) the game starts silent:
 // nothing on the terminal from the sound libraries, one line in the log.
-TEST_F(GameTest, WithoutASoundCardTheTerminalStaysQuietAndTheLogSaysItOnce) {
+GAME_THREADS_TEST_F(GameTest, WithoutASoundCardTheTerminalStaysQuietAndTheLogSaysItOnce) {
     GameFolder folder("no-sound");
     WriteFileBytes(folder.path() + "no-cards.conf", "");
     const std::string terminal = folder.path() + "terminal.txt";

@@ -300,7 +300,7 @@ TEST_F(ManagementWindowTest, FadedOutItLetsClicksThroughToTheWindowBelow) {
 
 // A double click on "Manage" as it first opens the window leaves it shown: the second click
 // finds it shown and does nothing.
-TEST_F(ManagementWindowTest, ADoubleClickOnManageLeavesItShown) {
+GAME_THREADS_TEST_F(ManagementWindowTest, ADoubleClickOnManageLeavesItShown) {
     GameFolder folder("manage-double");
     StartGameAndChoose(folder, 0);
     const Window character = WaitForCharacter();
@@ -348,7 +348,7 @@ GAME_THREADS_TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndAT
 
 // The tray's "Install Gear Pack" dialog does not hold the game: the character goes on, and a
 // character switch chosen meanwhile closes the dialog and happens.
-TEST_F(ManagementWindowTest, ASwitchChosenWhileTheTrayInstallDialogIsOpenClosesIt) {
+GAME_THREADS_TEST_F(ManagementWindowTest, ASwitchChosenWhileTheTrayInstallDialogIsOpenClosesIt) {
     GameFolder folder("install-switch");
     StartGameAndChoose(folder, 0);
     Window character = WaitForCharacter();
@@ -546,7 +546,7 @@ TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
 // "Load Sound" gives an emo that has none the chosen file, and the emo plays it the next time
 // it plays: the game's sound output, written to a file by OpenAL in place of a sound card,
 // holds the file's steady level once.
-TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays) {
+GAME_THREADS_TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays) {
     GameFolder folder("emo-sound");
     const std::string pip = FreshPip(folder);
     FixtureFolder files;
@@ -677,7 +677,8 @@ TEST_F(ManagementWindowTest, PlaylistIsBuiltReorderedExportedAndImportedElsewher
 // A ".emo" file handed to the running game while the playlists show: the list follows the
 // import at once, the playlist that was picked stays picked, and "Delete Playlist" on the row
 // showing it removes that playlist and no other.
-TEST_F(ManagementWindowTest, PlaylistsHandedOverWhileShownAreListedAndTheDeleteTakesThePickedOne) {
+GAME_THREADS_TEST_F(ManagementWindowTest,
+                    PlaylistsHandedOverWhileShownAreListedAndTheDeleteTakesThePickedOne) {
     NotificationDaemon daemon(xvfb_->display());
     ASSERT_TRUE(daemon.ok());
     GameFolder folder("playlist-handover"), second("playlist-handover-second");
@@ -1026,7 +1027,7 @@ TEST_F(ManagementWindowTest, PlayingAPlaylistPlaysItsEntriesInOrderOrShuffled) {
 
 // "Shuffle play" belongs to the run that pressed it: the next run, without a management
 // window, plays a playlist chosen from the character's menu in its order.
-TEST_F(ManagementWindowTest, ShuffleEndsWithItsRun) {
+GAME_THREADS_TEST_F(ManagementWindowTest, ShuffleEndsWithItsRun) {
     GameFolder folder("playlist-shuffle-run");
     WriteFileBytes(FreshPip(folder) + "XML/Playlists.xml",
                    R"(<playlists><playlist name="Tour">

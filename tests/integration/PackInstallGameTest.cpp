@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ZipTestSupport.h"
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, InstallEveryWay,
 
 // A damaged pack, a pack for another character and a file that is no pack are each refused
 // with a balloon that says why; no character's folder changes.
-TEST_F(PackInstallGameTest, RefusedPacksAreAnnouncedWithTheirReason) {
+GAME_THREADS_TEST_F(PackInstallGameTest, RefusedPacksAreAnnouncedWithTheirReason) {
     GameFolder folder("install-refused");
     game_folder_ = folder.path();
     const std::string data = folder.path() + "Glimmerons/";

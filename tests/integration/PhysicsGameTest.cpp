@@ -741,7 +741,7 @@ class HitSoundGameTest : public PhysicsSession {
 
 // The sound output is made afresh for every engine run. After a stop and a start, a throw
 // against the ceiling still finds the hit sounds it plays (a missing one is logged).
-TEST_F(HitSoundGameTest, ThrownAgainstTheCeilingAfterAStopAndStartItsHitsAreFound) {
+GAME_THREADS_TEST_F(HitSoundGameTest, ThrownAgainstTheCeilingAfterAStopAndStartItsHitsAreFound) {
     GameFolder folder("hit-sounds");
     StartGameAndChoose(folder, 0);
     WaitForCharacter();

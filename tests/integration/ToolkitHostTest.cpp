@@ -44,26 +44,24 @@ TEST(ToolkitHost, ServesThreeRunsAndEndsAModalFromTheMainThread) {
         [&] {
             int run = ++runs;
             // A frame with a report list, whose header crashes a toolkit started twice.
-            auto* frame = new wxFrame(nullptr, wxID_ANY, "run");
-            auto* list =
-                new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+            ToolkitHost::TopLevelWindowPtr<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, "run"));
+            auto* list = new wxListCtrl(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxLC_REPORT);
             list->AppendColumn("Name");
             list->InsertItem(0, "Pip");
             frame->Show();
             if (PumpUntil([&] { return frame->IsShownOnScreen(); })) ++shownFrames;
             thread->MarkRunning();
             if (run == 2) {
-                wxDialog dialog(frame, wxID_ANY, "modal");
+                wxDialog dialog(frame.get(), wxID_ANY, "modal");
                 modalOpen = true;
                 modalResult = dialog.ShowModal();
                 modalOpen = false;
             }
-            // The frame is deleted when the toolkit next runs its idle handling. As the last
-            // shown window it stays up until then, and with no further event nothing would
-            // start that handling: ask for it.
-            frame->Destroy();
-            wxWakeUpIdle();
-            PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+            // Left to the toolkit's idle time, the frame would stay (the last shown window
+            // is not even hidden) until some later event started that handling: its owner
+            // ends it at once.
+            frame.reset();
             leftoverWindows = int(wxTopLevelWindows.GetCount());
             thread->MarkStopping();
         },

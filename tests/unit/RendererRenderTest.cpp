@@ -65,6 +65,21 @@ class RendererRender : public ::testing::Test {
         return {p[0], p[1], p[2]};
     }
     static bool IsWhite(Pixel p) { return p.r == 255 && p.g == 255 && p.b == 255; }
+    // Draws and reads back a frame with the picture shifted from `centred` by (dx, dy, dz) in
+    // normalised device units; returns the whole target as it is (rows bottom-up) to compare.
+    std::vector<std::uint8_t> DrawShifted(const platform::Matrix4& centred,
+                                          std::tuple<float, float, float> shift) {
+        const auto [dx, dy, dz] = shift;
+        renderer->projection = centred * platform::Matrix4::Translation(dx, dy, dz);
+        renderer->DrawFrame();
+        renderer->ReadBack();
+        std::vector<std::uint8_t> whole(std::size_t(renderer->renderWidth) *
+                                        std::size_t(renderer->renderHeight) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, renderer->renderWidth, renderer->renderHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                     whole.data());
+        return whole;
+    }
     // Window pixel of a point given relative to the character's root.
     Pixel AtModelPoint(float x, float y) const {
         const platform::Vector3 p =
@@ -209,12 +224,8 @@ TEST_F(RendererRender, PartialReadBackEqualsTheWholeTarget) {
                                                       {0.0f, 0.0f, 0.0f}};
     for (auto [dx, dy, dz] : shifts) {
         SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy) + "," + std::to_string(dz));
-        renderer->projection = centred * platform::Matrix4::Translation(dx, dy, dz);
-        renderer->DrawFrame();
-        renderer->ReadBack();
-        std::vector<std::uint8_t> whole(renderer->Picture().size());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, 320, 320, GL_BGRA, GL_UNSIGNED_BYTE, whole.data());
+        const std::vector<std::uint8_t> whole = DrawShifted(centred, {dx, dy, dz});
+        ASSERT_EQ(whole.size(), renderer->Picture().size());
         int differing = 0, drawn = 0;
         for (int y = 0; y < 320; ++y) {
             const std::uint8_t* expected = whole.data() + (319 - y) * 320 * 4;
@@ -249,13 +260,9 @@ TEST_F(RendererRender, NothingStaysOutsideTheDrawingAfterTheTargetIsMadeAgain) {
                                                       {0.0f, 0.0f, 0.0f}};
     for (auto [dx, dy, dz] : shifts) {
         SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy) + "," + std::to_string(dz));
-        renderer->projection = centred * platform::Matrix4::Translation(dx, dy, dz);
-        renderer->DrawFrame();
-        renderer->ReadBack();
+        const std::vector<std::uint8_t> whole = DrawShifted(centred, {dx, dy, dz});
         ASSERT_EQ(renderer->Picture().size(), std::size_t(kSize) * kSize * 4);
-        std::vector<std::uint8_t> whole(renderer->Picture().size());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, kSize, kSize, GL_BGRA, GL_UNSIGNED_BYTE, whole.data());
+        ASSERT_EQ(whole.size(), renderer->Picture().size());
         int outside = 0, leftInTarget = 0, leftInPicture = 0, drawn = 0;
         for (int y = 0; y < kSize; ++y) {
             for (int x = 0; x < kSize; ++x) {

@@ -121,8 +121,9 @@ bool SoakChecks::Settled(const std::function<bool()>& shown) {
                 last = now;
                 since = Clock::now();
             }
-            // A run that starts shows nothing for a few seconds (its loads come first).
-            const int steadyMs = last ? 1500 : 6000;
+            // A run that starts shows nothing while it loads, which takes well over ten seconds
+            // on a busy machine once a few packs have been added.
+            const int steadyMs = last ? 1500 : 15000;
             return Clock::now() - since >= std::chrono::milliseconds(int(steadyMs * slowness_));
         },
         int(30000 * slowness_));
@@ -137,13 +138,16 @@ bool SoakChecks::PanelSettlesShown() {
     return Settled([&] { return PanelShowsNow(); });
 }
 
+// Whatever has been asked for by now must show: it may take the whole deadline to start.
 std::string SoakChecks::CharacterShown(const std::string& after) {
+    WaitUntil([&] { return CharacterShowsNow(); }, int(30000 * slowness_));
     if (Settled([&] { return CharacterShowsNow(); })) return "";
     if (!desktop_.game_->Running()) return "the game ended on its own";
     return "the character did not show again after " + after;
 }
 
 std::string SoakChecks::PanelShown(const std::string& after) {
+    WaitUntil([&] { return PanelShowsNow(); }, int(30000 * slowness_));
     if (Settled([&] { return PanelShowsNow(); })) return "";
     if (!desktop_.game_->Running()) return "the game ended on its own";
     return "the interface panel did not show again after " + after;
