@@ -196,6 +196,9 @@ void Character::StartRecovery(const platform::Matrix4& world) {
     turnDirection = 0.0f;
     mesh->yaw = heading + baseYaw;
     mesh->ApplyYaw();
+    // The bones ease their turns relative to their parents, and the root, parent of the
+    // first body, has just turned: eased, the lying body would swing round with it.
+    for (PhysBone& bone : ragdoll->physBones) bone.smoothed.x = FLT_MAX;
     // The frames hold the chosen first pose until the animation has moved on to it.
     mesh->PoseSegmentStart(*chosen, world);
     LogText("Getting up with " + WideToNarrow(chosen->segmentName) + ", turned " +
