@@ -129,6 +129,9 @@ class Ragdoll {
 
     void CollisionCallback(const platform::CollisionInfo& info);
 
+    // Watched by the RagdollRefs made from this ragdoll: it expires with the ragdoll.
+    std::weak_ptr<Ragdoll* const> Life() const { return life_; }
+
     std::unique_ptr<platform::PhysicsWorld> simulator;
     float gravityFactor = 9.0f;
     float massScale = 1.0f;
@@ -164,6 +167,8 @@ class Ragdoll {
     platform::Vector3 previousPosition{0.0f, 0.0f, 0.0f};
 
   private:
+    const std::shared_ptr<Ragdoll* const> life_ = std::make_shared<Ragdoll* const>(this);
+
     void BuildBoneTree(MeshFrame* frame, MeshFrame* group, std::vector<MeshFrame*>* collected,
                        int* physicalCount);
     void ClearFrameMarks();

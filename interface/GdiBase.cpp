@@ -131,9 +131,15 @@ void GdiBase::OnTick() {
     }
 }
 
+bool DragButtonHeld() {
+    // The server's state first: a release that came before it is then on the connection.
+    return (platform::GetKeyState(platform::VK_LBUTTON) & 0x8000) != 0 &&
+           !platform::ButtonReleaseWaiting();
+}
+
 void GdiBase::DragFollow() {
     int cursorX = 0, cursorY = 0;
-    if (!TickCursor::Get(&cursorX, &cursorY)) return;
+    if (!TickCursor::Get(&cursorX, &cursorY) || !DragButtonHeld()) return;
     GdiDragPoint& drag = DragPoint();
     const int dx = cursorX - drag.x;
     const int dy = cursorY - drag.y;
@@ -168,8 +174,12 @@ platform::LResult GdiWindowProc(platform::WindowHandle window, unsigned message,
         switch (message) {
             case platform::WM_LBUTTONDOWN: {
                 platform::SetCapture(window);
+                // Where the button went down: a busy thread handles the press after the
+                // pointer has moved on, and the drag follows the pointer from the press.
                 GdiDragPoint& drag = DragPoint();
-                platform::GetCursorPos(&drag.x, &drag.y);
+                drag = {platform::XFromLParam(lParam), platform::YFromLParam(lParam)};
+                if (!platform::ClientToScreen(window, &drag.x, &drag.y))
+                    platform::GetCursorPos(&drag.x, &drag.y);
                 if (element != nullptr) {
                     element->SetDragging(true);
                     element->HandleMessage(message, static_cast<std::intptr_t>(wParam));

@@ -73,6 +73,12 @@ class GdiBase {
     bool visible_ = true;
 };
 
+// Whether the left button is down with no release waiting: a drag follows the cursor only
+// then. A release a busy thread has not handled yet ends the following at once, also when
+// the button is down again for the next press, so the element does not go after a pointer
+// that has let go of it.
+bool DragButtonHeld();
+
 // The cursor position stored at the last left-button press on an element (process-wide).
 struct GdiDragPoint {
     int x = 0, y = 0;

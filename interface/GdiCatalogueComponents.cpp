@@ -252,7 +252,8 @@ void GdiComponents::ReloadColliders(const std::string& folder) {
     // Every obstacle goes with the rebuilt world; the main window's comes back first.
     if (Character::instance != nullptr) Character::instance->ResetRagdoll();
     if (mainWindow_ && !mainInterfaceFolder_.empty())
-        mainWindow_->LoadCollisionXml(mainInterfaceFolder_ + "MainCollision.xml", obstacleRagdoll_);
+        mainWindow_->LoadCollisionXml(mainInterfaceFolder_ + "MainCollision.xml",
+                                      obstacleRagdoll_.Get());
     catalogue.colliderFolder = folder;
     LoadClusterXml(folder, "Cluster.xml");
 }
@@ -268,14 +269,15 @@ void GdiComponents::LoadClusterXml(const std::string& folder, const std::string&
         return;
     for (const ClusterSpec& cluster : clusters) {
         AddExtraElement(GdiObstacle::Create(decoder_, cluster.picturePath, cluster.x, cluster.y,
-                                            cluster.regions, cluster.soundPaths, obstacleRagdoll_));
+                                            cluster.regions, cluster.soundPaths,
+                                            obstacleRagdoll_.Get()));
     }
     catalogue.collidersLoaded = true;
 }
 
 void GdiComponents::SetObstacleRagdoll(Ragdoll* ragdoll) {
-    if (ragdoll == obstacleRagdoll_) return;
+    if (ragdoll == obstacleRagdoll_.Get()) return;
     ClearExtraElements();
-    obstacleRagdoll_ = ragdoll;
+    obstacleRagdoll_ = RagdollRef(ragdoll);
     if (mainWindow_) mainWindow_->SetObstacleRagdoll(ragdoll);
 }

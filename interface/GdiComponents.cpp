@@ -64,7 +64,7 @@ void GdiComponents::LoadScreens(const std::string& folder, bool intro) {
     mainWindow_->LoadFromXml(folder, "Main.xml", decoder_);
     // A fresh physics scene for the new screens; their obstacles join it.
     if (Character::instance != nullptr) Character::instance->ResetRagdoll();
-    mainWindow_->LoadCollisionXml(folder + "MainCollision.xml", obstacleRagdoll_);
+    mainWindow_->LoadCollisionXml(folder + "MainCollision.xml", obstacleRagdoll_.Get());
 }
 
 void GdiComponents::Shutdown() {

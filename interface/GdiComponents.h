@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/ObstacleLink.h"
 #include "engine/EngineLock.h"
 #include "engine/Singleton.h"
 #include "interface/CatalogueWorker.h"
@@ -132,7 +133,7 @@ class GdiComponents : public Singleton<GdiComponents> {
     // Replaces the collider windows with the clusters of folder + fileName.
     void LoadClusterXml(const std::string& folder, const std::string& fileName);
     // The ragdoll the collider obstacles join (null: pictures only). Changing it clears the
-    // collider windows; set it to null before that ragdoll goes.
+    // collider windows; a ragdoll that goes first takes its obstacles with it.
     void SetObstacleRagdoll(Ragdoll* ragdoll);
     // Before a character switch: writes both files, forgets categories and the skin.
     void SaveAll();
@@ -172,7 +173,8 @@ class GdiComponents : public Singleton<GdiComponents> {
     std::string mainInterfaceFolder_;
     CollisionFade collisionFade_;
     bool characterChosen_ = false;
-    Ragdoll* obstacleRagdoll_ = nullptr;
+    // The chosen character's ragdoll; empty once it has gone.
+    RagdollRef obstacleRagdoll_;
 };
 
 // Blocking helpers of the start-up screens: they pump the calling thread's messages.

@@ -1,34 +1,31 @@
 #include "interface/GdiObstacle.h"
 
-#include "characters/Ragdoll.h"
 #include "engine/DesktopEngine.h"
 #include "interface/GdiComponents.h"
 
-GdiObstacle::GdiObstacle(Ragdoll* ragdoll) : GdiBase(nullptr), ragdoll_(ragdoll) {}
+GdiObstacle::GdiObstacle() : GdiBase(nullptr) {}
 
 std::unique_ptr<GdiObstacle> GdiObstacle::Create(platform::ImgDecoder* decoder,
                                                  const std::string& picturePath, int x, int y,
                                                  const std::vector<ObstacleRegion>& regions,
                                                  const std::vector<std::string>& soundPaths,
                                                  Ragdoll* ragdoll) {
-    std::unique_ptr<GdiObstacle> element(new GdiObstacle(ragdoll));
+    std::unique_ptr<GdiObstacle> element(new GdiObstacle());
     element->x_ = x;
     element->y_ = y;
     element->CreateGdiWindow();
     element->LoadImage(decoder, picturePath);
     element->Redraw(0, 0, 0);
     element->PlaceAndShow();
-    if (ragdoll != nullptr) ragdoll->AddObstacle(element->ActionCode(), regions, false, soundPaths);
+    element->obstacle_.Attach(ragdoll, element->ActionCode(), regions, false, soundPaths);
     element->UpdateObstacle(false);
     return element;
 }
 
-GdiObstacle::~GdiObstacle() {
-    if (ragdoll_ != nullptr) ragdoll_->RemoveObstacle(ActionCode());
-}
+GdiObstacle::~GdiObstacle() = default;
 
 void GdiObstacle::UpdateObstacle(bool moving) {
-    if (ragdoll_ == nullptr) return;
+    if (!obstacle_.Attached()) return;
     const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
     const GdiComponents* components = GdiComponents::instance;
     const bool enabled = !(engine != nullptr && engine->minimisedKeepRunning) &&
@@ -36,5 +33,5 @@ void GdiObstacle::UpdateObstacle(bool moving) {
     const platform::Vector3 centre{static_cast<float>(x_) + static_cast<float>(width_) * 0.5f,
                                    static_cast<float>(y_) + static_cast<float>(height_) * 0.5f,
                                    0.0f};
-    ragdoll_->MoveObstacle(ActionCode(), centre, enabled, moving);
+    obstacle_.Move(centre, enabled, moving);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/ObstacleLink.h"
 #include "interface/GdiBase.h"
 #include "interface/ObstacleRegion.h"
 
@@ -14,7 +15,8 @@ class Ragdoll;
 
 class GdiObstacle : public GdiBase {
   public:
-    // Shown fully transparent at (x, y); ragdoll may be null (no obstacle).
+    // Shown fully transparent at (x, y); ragdoll may be null (no obstacle). The obstacle goes
+    // with the window, or before it with the ragdoll.
     static std::unique_ptr<GdiObstacle> Create(platform::ImgDecoder* decoder,
                                                const std::string& picturePath, int x, int y,
                                                const std::vector<ObstacleRegion>& regions,
@@ -26,7 +28,7 @@ class GdiObstacle : public GdiBase {
     const char* TypeName() const override { return "Obstacle"; }
 
   private:
-    explicit GdiObstacle(Ragdoll* ragdoll);
+    GdiObstacle();
 
-    Ragdoll* ragdoll_;
+    ObstacleLink obstacle_;
 };

@@ -57,7 +57,7 @@ void GdiSlider::SetPressed(bool on) {
 void GdiSlider::OnTick() {
     if (!dragging_ || !enabled_) return;
     int cursorX = 0, cursorY = 0;
-    if (!TickCursor::Get(&cursorX, &cursorY)) return;
+    if (!TickCursor::Get(&cursorX, &cursorY) || !DragButtonHeld()) return;
     GdiDragPoint& drag = DragPoint();
     const int cursor = vertical_ ? cursorY : cursorX;
     const int centre = vertical_ ? y_ + height_ / 2 : x_ + width_ / 2;

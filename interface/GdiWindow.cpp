@@ -16,10 +16,7 @@
 GdiWindow::GdiWindow(int actionCode) : GdiBase(nullptr, actionCode) {}
 GdiWindow::GdiWindow() : GdiBase(nullptr) {}
 
-GdiWindow::~GdiWindow() {
-    DeleteChildren();
-    RemoveObstacle();
-}
+GdiWindow::~GdiWindow() { DeleteChildren(); }
 
 void GdiWindow::DeleteChildren() {
     // Destroying a window sends it messages: the list is empty before any child goes.
@@ -104,31 +101,26 @@ std::unique_ptr<GdiBase> GdiWindow::MakeElement(platform::ImgDecoder* decoder,
 }
 
 void GdiWindow::LoadCollisionXml(const std::string& path, Ragdoll* ragdoll) {
-    RemoveObstacle();
+    obstacle_.Detach();
     collisionRegions_ = ReadCollisionFile(path);
     SetObstacleRagdoll(ragdoll);
 }
 
 void GdiWindow::SetObstacleRagdoll(Ragdoll* ragdoll) {
-    RemoveObstacle();
-    obstacleRagdoll_ = ragdoll;
-    if (obstacleRagdoll_ == nullptr || collisionRegions_.empty()) return;
-    obstacleRagdoll_->AddObstacle(actionCode_, collisionRegions_, true, {});
+    obstacle_.Detach();
+    if (ragdoll == nullptr || collisionRegions_.empty()) return;
+    obstacle_.Attach(ragdoll, actionCode_, collisionRegions_, true, {});
     UpdateObstacle(false);
 }
 
-void GdiWindow::RemoveObstacle() {
-    if (obstacleRagdoll_ != nullptr) obstacleRagdoll_->RemoveObstacle(actionCode_);
-}
-
 void GdiWindow::UpdateObstacle(bool moving) {
-    if (obstacleRagdoll_ == nullptr) return;
+    if (!obstacle_.Attached()) return;
     const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
     const bool enabled = visible_ && !(engine != nullptr && engine->minimisedKeepRunning);
     const platform::Vector3 centre{static_cast<float>(x_) + static_cast<float>(width_) * 0.5f,
                                    static_cast<float>(y_) + static_cast<float>(height_) * 0.5f,
                                    0.0f};
-    obstacleRagdoll_->MoveObstacle(actionCode_, centre, enabled, moving);
+    obstacle_.Move(centre, enabled, moving);
 }
 
 GdiListBox* GdiWindow::FindCharacterList() const {

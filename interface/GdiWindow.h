@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "characters/ObstacleLink.h"
 #include "interface/GdiBase.h"
 #include "interface/InterfaceFile.h"
 #include "interface/ObstacleRegion.h"
@@ -26,9 +27,8 @@ class GdiWindow : public GdiBase {
     // be null: no obstacle), in place of the obstacle it had.
     void LoadCollisionXml(const std::string& path, Ragdoll* ragdoll);
     // The outline read last becomes an obstacle of this ragdoll (null: none) in place of the
-    // obstacle the window had.
+    // obstacle the window had. The obstacle goes with the window, or before it with the ragdoll.
     void SetObstacleRagdoll(Ragdoll* ragdoll);
-    void RemoveObstacle();
     void DeleteChildren();
 
     GdiListBox* FindCharacterList() const;
@@ -56,5 +56,5 @@ class GdiWindow : public GdiBase {
     std::vector<std::unique_ptr<GdiBase>> children_;
     GdiTabbedList* tabbedList_ = nullptr;
     std::vector<ObstacleRegion> collisionRegions_;
-    Ragdoll* obstacleRagdoll_ = nullptr;
+    ObstacleLink obstacle_;
 };

@@ -283,18 +283,9 @@ void HelperWindow::OnNewAnimationFolder(wxCommandEvent&) { NewFolder(kEmosPage);
 void HelperWindow::OnRenameAnimationFolder(wxCommandEvent&) { RenameFolder(kEmosPage); }
 void HelperWindow::OnDeleteAnimationFolder(wxCommandEvent&) { DeleteFolder(kEmosPage); }
 
-void HelperWindow::OnItemMoved2(void* move) {
-    if (move == nullptr) return;
-    const auto* pair = static_cast<const std::int32_t*>(move);
+void HelperWindow::OnItemMovedToFolder(int page, int value, int folderId) {
     EngineLockGuard lock(EngineLock());
-    SetRecordCategory(kCollidersPage, pair[0], pair[1]);
-}
-
-void HelperWindow::OnItemMoved(void* move) {
-    if (move == nullptr) return;
-    const auto* pair = static_cast<const std::int32_t*>(move);
-    EngineLockGuard lock(EngineLock());
-    SetRecordCategory(kGearPage, pair[0], pair[1]);
+    SetRecordCategory(page, value, folderId);
 }
 
 void HelperWindow::OnColliderSelect(wxCommandEvent&) {
@@ -388,14 +379,6 @@ void HelperWindow::AnimationActivated() {
     OnPlayAnimation(event);
 }
 
-// An emo dropped on a folder row: {segment index, category id (-1 "Default")}.
-void HelperWindow::OnItemValueChanged(void* move) {
-    if (move == nullptr) return;
-    const auto* pair = static_cast<const std::int32_t*>(move);
-    EngineLockGuard lock(EngineLock());
-    SetRecordCategory(kEmosPage, pair[0], pair[1]);
-}
-
 void HelperWindow::OnSetDefault(wxCommandEvent&) {
     ExtListControl* emos = pageLists[kEmosPage];
     const int value = emos->SelectedValue();
@@ -442,13 +425,6 @@ void HelperWindow::AddEmoToPlaylist(int value, int index) {
 void HelperWindow::OnAddToPlaylist(wxCommandEvent& event) {
     AddEmoToPlaylist(pageLists[kEmosPage]->SelectedValue(),
                      event.GetId() - kFirstAddToPlaylistItem);
-}
-
-// An emo dropped on a row of the playlists list: {segment index, playlist index}.
-void HelperWindow::OnEmoDroppedOnPlaylist(void* drop) {
-    if (drop == nullptr) return;
-    const auto* pair = static_cast<const std::int32_t*>(drop);
-    AddEmoToPlaylist(pair[0], pair[1]);
 }
 
 void HelperWindow::OnToggleSound(wxCommandEvent&) {

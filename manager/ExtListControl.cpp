@@ -44,17 +44,17 @@ ExtListControl::ExtListControl(wxWindow* parent, wxWindowID id)
 
 ExtListControl::~ExtListControl() = default;
 
-void ExtListControl::SetActivateHandler(FunctionBase* handler) { activateHandler_.reset(handler); }
-void ExtListControl::SetLeftDownHandler(FunctionBase* handler) { leftDownHandler_.reset(handler); }
-void ExtListControl::SetRowsReorderedHandler(FunctionBase* handler) {
-    rowsReorderedHandler_.reset(handler);
+void ExtListControl::SetActivateHandler(Handler handler) { activateHandler_ = std::move(handler); }
+void ExtListControl::SetLeftDownHandler(Handler handler) { leftDownHandler_ = std::move(handler); }
+void ExtListControl::SetRowsReorderedHandler(RowsReorderedHandler handler) {
+    rowsReorderedHandler_ = std::move(handler);
 }
-void ExtListControl::SetMovedToFolderHandler(FunctionBase* handler) {
-    movedToFolderHandler_.reset(handler);
+void ExtListControl::SetMovedToFolderHandler(MovedToFolderHandler handler) {
+    movedToFolderHandler_ = std::move(handler);
 }
-void ExtListControl::SetDropOntoList(ExtListControl* list, FunctionBase* handler) {
+void ExtListControl::SetDropOntoList(ExtListControl* list, DroppedOntoListHandler handler) {
     dropList_ = list;
-    droppedOntoListHandler_.reset(handler);
+    droppedOntoListHandler_ = std::move(handler);
 }
 
 const std::vector<ExtListEntry>& ExtListControl::FolderItems(int folderId) const {

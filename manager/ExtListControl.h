@@ -2,17 +2,18 @@
 // The management window's report list: a two-level model of folders and items, folder rows
 // that open and close on double click, column sorting with a header indicator, row
 // reordering or moving items into folders by drag and drop, striped and hover rows, a grey
-// highlight for one item, a marker picture for one item, and callbacks into its owner. Items
-// may also be dragged onto the rows of another list of the same window.
+// highlight for one item, a marker picture for one item, and handlers of its owner. Items
+// may also be dragged onto the rows of another list of the same window. The handlers are
+// called only from the list's own input events; the owner that sets them is the window the
+// list is a child of, so none is called once that window has gone.
 #include <wx/listctrl.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "manager/Callbacks.h"
 
 struct ExtListFolder {
     std::int32_t id;
@@ -43,16 +44,21 @@ class ExtListControl : public wxListCtrl {
     enum DragMode { kNoDrag = 0, kReorderRows = 1, kMoveToFolder = 2 };
     enum ModelKind { kNoModel = 0, kFolderModel = 1, kFolderModelWithSound = 2 };
 
+    using Handler = std::function<void()>;
+    using RowsReorderedHandler = std::function<void(int fromRow, int toRow)>;
+    using MovedToFolderHandler = std::function<void(int value, int folderId)>;
+    using DroppedOntoListHandler = std::function<void(int value, int targetValue)>;
+
     ExtListControl(wxWindow* parent, wxWindowID id);
     ~ExtListControl() override;
 
-    void SetActivateHandler(FunctionBase* handler);
-    void SetLeftDownHandler(FunctionBase* handler);
-    void SetRowsReorderedHandler(FunctionBase* handler);
-    void SetMovedToFolderHandler(FunctionBase* handler);
-    // An item row of this list dragged onto a row of `list` invokes `handler` with the pair
-    // {item value, that row's value}; folder rows are not taken there.
-    void SetDropOntoList(ExtListControl* list, FunctionBase* handler);
+    void SetActivateHandler(Handler handler);
+    void SetLeftDownHandler(Handler handler);
+    void SetRowsReorderedHandler(RowsReorderedHandler handler);
+    void SetMovedToFolderHandler(MovedToFolderHandler handler);
+    // An item row of this list dragged onto a row of `list` calls `handler` with the item's
+    // value and that row's value; folder rows are not taken there.
+    void SetDropOntoList(ExtListControl* list, DroppedOntoListHandler handler);
     void SetDragMode(int mode) { dragMode_ = mode; }
     void SetModelKind(int kind) { modelKind_ = kind; }
     void SetSortingEnabled(bool enabled) { sortingEnabled_ = enabled; }
@@ -124,8 +130,10 @@ class ExtListControl : public wxListCtrl {
     void SortModel(int column);
     int CompareKindOf(int column) const;
 
-    std::unique_ptr<FunctionBase> activateHandler_, leftDownHandler_, rowsReorderedHandler_,
-        movedToFolderHandler_, droppedOntoListHandler_;
+    Handler activateHandler_, leftDownHandler_;
+    RowsReorderedHandler rowsReorderedHandler_;
+    MovedToFolderHandler movedToFolderHandler_;
+    DroppedOntoListHandler droppedOntoListHandler_;
     ExtListControl* dropList_ = nullptr;
     bool sortingEnabled_ = true;
     int dragMode_ = kNoDrag;

@@ -86,13 +86,13 @@ void ExtListControl::OnLeftDClick(wxMouseEvent& event) {
         return;
     }
     if (activateHandler_)
-        activateHandler_->Invoke();
+        activateHandler_();
     else
         event.Skip();
 }
 
 void ExtListControl::OnLeftDown(wxMouseEvent& event) {
-    if (leftDownHandler_) leftDownHandler_->Invoke();
+    if (leftDownHandler_) leftDownHandler_();
     event.Skip();
 }
 
@@ -114,7 +114,7 @@ void ExtListControl::OnLeftUp(wxMouseEvent& event) {
 
 void ExtListControl::FinishReorderDrop(int target) {
     if (target < 0 || target == dragRow_) return;
-    std::int32_t pair[2] = {dragRow_, target};
+    const int fromRow = dragRow_;
     int newRow = target < dragRow_ ? target : target + 1;
     int oldRow = target < dragRow_ ? dragRow_ + 1 : dragRow_;
     InsertItem(newRow, wxString(), -1);
@@ -127,7 +127,7 @@ void ExtListControl::FinishReorderDrop(int target) {
                      wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     }
     RecolourAll();
-    if (rowsReorderedHandler_) rowsReorderedHandler_->InvokeWithArg(pair);
+    if (rowsReorderedHandler_) rowsReorderedHandler_(fromRow, target);
 }
 
 void ExtListControl::FinishFolderDrop(int target) {
@@ -137,8 +137,7 @@ void ExtListControl::FinishFolderDrop(int target) {
     const int dragValue = int(GetItemData(dragRow_));
     const int folderId = targetValue - kFolderValueBase;
     if (!MoveItemToFolder(dragValue, folderId)) return;
-    std::int32_t pair[2] = {dragValue, folderId};
-    if (movedToFolderHandler_) movedToFolderHandler_->InvokeWithArg(pair);
+    if (movedToFolderHandler_) movedToFolderHandler_(dragValue, folderId);
     Rebuild();
 }
 
@@ -153,8 +152,7 @@ int ExtListControl::DropListRowAt(const wxPoint& point) {
 void ExtListControl::FinishDropOntoList(int row) {
     const int value = int(GetItemData(dragRow_));
     if (value >= kFolderValueBase - 1) return;
-    std::int32_t pair[2] = {value, int(dropList_->GetItemData(row))};
-    if (droppedOntoListHandler_) droppedOntoListHandler_->InvokeWithArg(pair);
+    if (droppedOntoListHandler_) droppedOntoListHandler_(value, int(dropList_->GetItemData(row)));
 }
 
 void ExtListControl::EndDrag() {

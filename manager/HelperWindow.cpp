@@ -14,7 +14,6 @@
 #include "engine/EngineLock.h"
 #include "interface/GdiComponents.h"
 #include "interface/GdiWindow.h"
-#include "manager/Callbacks.h"
 #include "manager/ExtListControl.h"
 
 namespace {
@@ -126,10 +125,8 @@ void HelperWindow::BuildLists(wxPanel* leftPanel, wxSizer* leftSizer) {
     playlistsList = new ExtListControl(leftPanel, kPlaylistsList);
     AddColumns(playlistsList, {{"My Playlist", 200}});
     playlistsList->SetSortIndicator(0);
-    playlistsList->SetActivateHandler(
-        new MemberFunction<HelperWindow>(&HelperWindow::PlaylistActivated, this));
-    playlistsList->SetLeftDownHandler(
-        new MemberFunction<HelperWindow>(&HelperWindow::PlaylistClicked, this));
+    playlistsList->SetActivateHandler([this] { PlaylistActivated(); });
+    playlistsList->SetLeftDownHandler([this] { PlaylistClicked(); });
     leftSizer->Add(playlistsList, 1, wxEXPAND | wxALL, 5);
 
     contentPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -151,32 +148,32 @@ void HelperWindow::BuildLists(wxPanel* leftPanel, wxSizer* leftSizer) {
                 break;
         }
         if (page == kPlaylistItemsPage) {
-            list->SetActivateHandler(
-                new MemberFunction<HelperWindow>(&HelperWindow::ItemActivated, this));
+            list->SetActivateHandler([this] { ItemActivated(); });
             list->SetRowsReorderedHandler(
-                new MemberFunction<HelperWindow>(&HelperWindow::OnItemDragged, this));
+                [this](int fromRow, int toRow) { OnItemDragged(fromRow, toRow); });
             list->SetSortingEnabled(false);
             list->SetDragMode(ExtListControl::kReorderRows);
         } else {
             list->SetSortIndicator(1);
             list->SetDragMode(ExtListControl::kMoveToFolder);
-            static constexpr struct {
-                void (HelperWindow::*activated)();
-                void (HelperWindow::*moved)(void*);
-            } kPageCallbacks[] = {
-                {&HelperWindow::OnColliderActivated, &HelperWindow::OnItemMoved2},
-                {&HelperWindow::GearActivated, &HelperWindow::OnItemMoved},
-                {&HelperWindow::AnimationActivated, &HelperWindow::OnItemValueChanged}};
-            list->SetActivateHandler(
-                new MemberFunction<HelperWindow>(kPageCallbacks[page].activated, this));
-            list->SetMovedToFolderHandler(
-                new MemberFunction<HelperWindow>(kPageCallbacks[page].moved, this));
+            list->SetActivateHandler([this, page] {
+                if (page == kCollidersPage)
+                    OnColliderActivated();
+                else if (page == kGearPage)
+                    GearActivated();
+                else
+                    AnimationActivated();
+            });
+            list->SetMovedToFolderHandler([this, page](int value, int folderId) {
+                OnItemMovedToFolder(page, value, folderId);
+            });
             list->SetModelKind(page == kEmosPage ? ExtListControl::kFolderModelWithSound
                                                  : ExtListControl::kFolderModel);
         }
         if (page == kEmosPage)
-            list->SetDropOntoList(playlistsList, new MemberFunction<HelperWindow>(
-                                                     &HelperWindow::OnEmoDroppedOnPlaylist, this));
+            list->SetDropOntoList(playlistsList, [this](int value, int playlist) {
+                AddEmoToPlaylist(value, playlist);
+            });
         if (page != currentPage) list->Hide();
         contentSizer->Add(list, 1, wxEXPAND | wxRIGHT | wxTOP | wxBOTTOM, 5);
         pageLists[page] = list;

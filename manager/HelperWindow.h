@@ -10,7 +10,6 @@
 
 class AnimationPlaylist;
 class ExtListControl;
-class FunctionBase;
 struct SegmentRequest;
 class wxButton;
 class wxCloseEvent;
@@ -150,9 +149,8 @@ class HelperWindow : public wxFrame {
     void AnimationActivated();
     void GearActivated();
     void OnColliderActivated();
-    void OnItemValueChanged(void* move);
-    void OnItemMoved(void* move);
-    void OnItemMoved2(void* move);
+    // An item of a page's list dropped on a folder row (folder -1: "Default").
+    void OnItemMovedToFolder(int page, int value, int folderId);
     void OnColliderSelect(wxCommandEvent& event);
     void OnRenameCollider(wxCommandEvent& event);
     void OnDeleteCollider(wxCommandEvent& event);
@@ -185,7 +183,6 @@ class HelperWindow : public wxFrame {
     void OnNewPlaylistFromAnimation(wxCommandEvent& event);
     void AddEmoToPlaylist(int value, int index);
     void OnAddToPlaylist(wxCommandEvent& event);
-    void OnEmoDroppedOnPlaylist(void* drop);
     void OnToggleSound(wxCommandEvent& event);
     void OnToggleLoopSound(wxCommandEvent& event);
 
@@ -197,7 +194,7 @@ class HelperWindow : public wxFrame {
     void PlaylistClicked();
     void PlaylistActivated();
     void ItemActivated();
-    void OnItemDragged(void* rows);
+    void OnItemDragged(int fromRow, int toRow);
     void OnPlaylistSelected(wxListEvent& event);
     void OnPlaylistsContextMenu(wxContextMenuEvent& event);
     void OnItemsContextMenu(wxContextMenuEvent& event);

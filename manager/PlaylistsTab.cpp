@@ -401,12 +401,11 @@ void HelperWindow::OnDeleteItem(wxCommandEvent&) {
     RefreshPlaylistItems();
 }
 
-void HelperWindow::OnItemDragged(void* rows) {
-    if (shownPlaylist < 0 || rows == nullptr) return;
-    const auto* pair = static_cast<const std::int32_t*>(rows);
+void HelperWindow::OnItemDragged(int fromRow, int toRow) {
+    if (shownPlaylist < 0) return;
     EngineLockGuard lock(EngineLock());
     if (AnimationPlaylist* playlist = PlaylistAt(shownPlaylist); playlist != nullptr)
-        playlist->MoveElement(pair[0], pair[1]);
+        playlist->MoveElement(fromRow, toRow);
 }
 
 void HelperWindow::OnShuffle(wxCommandEvent&) {

@@ -19,7 +19,8 @@ packages=(
   libwxgtk3.2-dev libtinyxml2-dev zlib1g-dev libminizip-dev
   # independent archive reader and writer for the archive tests
   unzip zip
-  # fuzzing: clang with its fuzz engine and sanitizer runtimes, a compiler cache
+  # fuzzing and the thread-safety analysis: clang with its fuzz engine and sanitizer runtimes,
+  # a compiler cache
   clang libclang-rt-14-dev ccache
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test. With CI=true warnings are errors, the formatting is
-# checked, the tests run a second time under AddressSanitizer + UndefinedBehaviorSanitizer, those
-# where threads meet a third time under ThreadSanitizer, and the fuzz targets run for a few
-# seconds each.
+# checked, clang's thread-safety analysis runs over the sources, the tests run a second time under
+# AddressSanitizer + UndefinedBehaviorSanitizer, those where threads meet a third time under
+# ThreadSanitizer, and the fuzz targets run for a few seconds each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -32,6 +32,20 @@ run_ctest build
 # A short soak: the game played from a fixed seed for two minutes, every invariant checked
 # after every action (README). It runs once: a breach is a fault to find.
 build/bin/soak --seed 1 --minutes 2 --quiet --report build/soak-report-1.txt
+
+# clang's thread-safety analysis (tools/check-thread-safety.sh) over every source of the build:
+# what the engine lock guards is used only under it. Any finding fails. It compiles every
+# source once more (13 processor-minutes: 10 minutes on 2 busy cores), so CI runs it on the same cores as the
+# sanitizer pass (GLIM_THREAD_SAFETY=1 asks for it anywhere, GLIM_THREAD_SAFETY=0 skips it).
+thread_safety=${GLIM_THREAD_SAFETY:-}
+if [ -z "$thread_safety" ] && [ "${CI:-}" = "true" ]; then
+  if [ "$jobs" -ge 4 ]; then thread_safety=1; else
+    echo "Skipping the thread-safety analysis: $jobs cores (GLIM_THREAD_SAFETY=1 runs it)"
+  fi
+fi
+if [ "$thread_safety" = "1" ]; then
+  GLIM_CHECK_JOBS=$jobs bash tools/check-thread-safety.sh -B build
+fi
 
 # The sanitizer pass doubles the build; CI runs it where there are cores enough for it to
 # stay well inside its time (GLIM_SANITIZE=1 asks for it anywhere, GLIM_SANITIZE=0 skips it).

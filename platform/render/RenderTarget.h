@@ -28,7 +28,7 @@ class RenderTarget {
     void Bind();
     // Colour (BGRA bytes, alpha ignored) and depth.
     void Clear(std::uint32_t colorBgra, float depth);
-    // As Clear, inside the box alone.
+    // As Clear, inside the box alone; where the device can, without running its fragment stage.
     void ClearBox(const PixelBox& box, std::uint32_t colorBgra, float depth);
     // The picture as BGRA, top row first, width * 4 bytes a row.
     void ReadBack(std::vector<std::uint8_t>* pixels);
@@ -44,8 +44,9 @@ class RenderTarget {
     int width_ = 0;
     int height_ = 0;
     unsigned framebuffer_ = 0;
-    unsigned color_ = 0;
+    unsigned color_ = 0;  // textures, so that a box of them can be cleared in place
     unsigned depth_ = 0;
+    bool clearsTextureBoxes_ = false;
 };
 
 }  // namespace platform

@@ -27,17 +27,15 @@ bool TakesInputAt(const detail::WindowRecord& record, int x, int y) {
 
 }  // namespace
 
+// The input of a press goes to its window until every button is up: the server's own grab
+// of the press carries it, and ends at the release as the server sees it. A pointer grab of
+// ours would last until the release is handled, and a busy thread would take the user's next
+// press away from where it lands.
 WindowHandle SetCapture(WindowHandle window) {
     auto record = detail::FindRecord(window);
     detail::ThreadContext& thread = detail::CurrentThread();
     const WindowHandle previous = thread.capture;
     if (!OwnedHere(record)) return previous;
-    if (record->xwindow) {
-        XGrabPointer(record->display, record->xwindow, False,
-                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                     GrabModeAsync, 0, 0, CurrentTime);
-        XFlush(record->display);
-    }
     thread.capture = window;
     if (previous != nullptr && previous != window) SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
     return previous;
@@ -48,16 +46,27 @@ bool ReleaseCapture() {
     const WindowHandle previous = thread.capture;
     if (previous == nullptr) return true;
     thread.capture = nullptr;
-    if (thread.display != nullptr) {
-        XUngrabPointer(thread.display, CurrentTime);
-        // A round trip: the release has taken effect before anyone learns of it.
-        XSync(thread.display, False);
-    }
     SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
     return true;
 }
 
 WindowHandle GetCapture() { return detail::CurrentThread().capture; }
+
+bool ButtonReleaseWaiting() {
+    Display* display = detail::CurrentThread().display;
+    if (display == nullptr) return false;
+    // The test looks at every waiting event and takes none.
+    bool waiting = false;
+    XEvent event;
+    XCheckIfEvent(
+        display, &event,
+        [](Display*, XEvent* queued, XPointer found) -> Bool {
+            if (queued->type == ButtonRelease) *reinterpret_cast<bool*>(found) = true;
+            return False;
+        },
+        reinterpret_cast<XPointer>(&waiting));
+    return waiting;
+}
 
 WindowHandle GetForegroundWindow() {
     Display* display = detail::CurrentThread().EnsureDisplay();

@@ -4,11 +4,15 @@
 
 namespace platform {
 
-// All mouse input goes to the window (client coordinates relative to it) until released.
-// Returns the previous capture window of this thread.
+// Made while a press on the window is handled: its mouse input (client coordinates relative
+// to it) keeps coming to it until every button is up, also outside it. Once the server has
+// seen the buttons go up, input goes where the pointer is, even before the release is
+// handled. Returns the previous capture window of this thread.
 WindowHandle SetCapture(WindowHandle window);
 bool ReleaseCapture();
 WindowHandle GetCapture();
+// Whether a button release for this thread's windows has come and waits to be handled.
+bool ButtonReleaseWaiting();
 
 // Keyboard focus: key messages go to the focused window of this process.
 WindowHandle SetFocus(WindowHandle window);

@@ -18,9 +18,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using manager_test::PumpFor;
+using manager_test::HandleSentEvents;
 using manager_test::PumpUntil;
-using manager_test::RunXdotool;
 using manager_test::ScreenX;
 using manager_test::ScreenY;
 
@@ -45,17 +44,17 @@ class ContentTabsTest : public ::testing::Test {
         emos->InsertFolderItem(-1, 0, L"idle", 0, true);
         emos->InsertFolderItem(4, 1, L"run", 0, false);
         emos->SortItems(1);
-        PumpFor(200ms);
+        ASSERT_TRUE(HandleSentEvents());
     }
     void TearDown() override {
         delete window;
-        PumpFor(50ms);
+        EXPECT_TRUE(HandleSentEvents());
         fixture->character = std::move(engine.character);
     }
     SegBehavior& behavior() { return *engine.character->behavior; }
     void Select(int row) {
         emos->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        PumpFor(50ms);
+        ASSERT_TRUE(HandleSentEvents());
     }
     void Command(int id) {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -67,16 +66,8 @@ class ContentTabsTest : public ::testing::Test {
         wxRect rect;
         emos->GetItemRect(row < 0 ? emos->GetItemCount() - 1 : row, rect);
         const int y = row < 0 ? rect.y + rect.height * 3 : rect.y + rect.height / 2;
-        wxMenu* opened = nullptr;
-        auto record = [&](wxMenuEvent& event) {
-            if (opened == nullptr) opened = event.GetMenu();
-            event.Skip();
-        };
-        window->Bind(wxEVT_MENU_OPEN, record);
-        RunXdotool({"mousemove", ScreenX(emos, rect.x + 30), ScreenY(emos, y), "sleep", "0.2",
-                    "click", "3", "sleep", "0.8", "key", "Escape"});
-        window->Unbind(wxEVT_MENU_OPEN, record);
-        return opened;
+        return manager_test::OpenAndCloseMenu(
+            window, {"mousemove", ScreenX(emos, rect.x + 30), ScreenY(emos, y), "click", "3"});
     }
 
     std::unique_ptr<CharacterFixture> fixture;
@@ -127,15 +118,8 @@ TEST_F(ContentTabsTest, DraggingAnEmoOntoAFolderSetsItsCategory) {
     emos->GetItemRect(1, from);  // "idle" in "Default"
     emos->GetItemRect(2, to);    // the folder "Moves" (id 4)
     const std::string x = ScreenX(emos, from.x + 30);
-    const int fromY = from.y + from.height / 2;
-    std::vector<std::string> script{
-        "mousemove", x, ScreenY(emos, fromY), "sleep", "0.2", "mousedown", "1", "sleep", "0.1"};
-    for (int step = 1; step <= 4; ++step)
-        script.insert(script.end(),
-                      {"mousemove", x, ScreenY(emos, fromY + 2 * step), "sleep", "0.1"});
-    script.insert(script.end(), {"mousemove", x, ScreenY(emos, to.y + to.height / 2), "sleep",
-                                 "0.3", "mouseup", "1"});
-    ASSERT_TRUE(RunXdotool(script));
+    ASSERT_TRUE(manager_test::DragWithPointer(x, ScreenY(emos, from.y + from.height / 2), x,
+                                              ScreenY(emos, to.y + to.height / 2)));
     EXPECT_EQ(behavior().segments[0]->category, 4);
     EXPECT_EQ(emos->FolderItems(4).size(), 2u);
 }

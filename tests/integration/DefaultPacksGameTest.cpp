@@ -144,7 +144,7 @@ TEST_F(DefaultPacksGame, TheCollidersSwitchFadesTheActiveSetInAndOut) {
         10000));
     EXPECT_LT(seen.front(), static_cast<int>(windows.size()));
 
-    std::this_thread::sleep_for(1s);  // a request during a fade is not taken
+    // A request during the fade is not taken; the step that shows the last picture ends it.
     ClickAt(toggle_.x + toggle_.width / 2, toggle_.y + toggle_.height / 2);
     EXPECT_TRUE(WaitUntil([&] { return ShownWindows(windows) == 0; }, 10000));
 }

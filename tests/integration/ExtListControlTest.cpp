@@ -13,7 +13,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using manager_test::PumpFor;
+using manager_test::HandleSentEvents;
+using manager_test::PumpUntil;
 using manager_test::RunXdotool;
 using manager_test::ScreenX;
 using manager_test::ScreenY;
@@ -25,10 +26,7 @@ struct Recorder {
     std::vector<std::pair<int, int>> pairs;
     void Activated() { ++activations; }
     void LeftDown() { ++leftDowns; }
-    void Pair(void* argument) {
-        auto* values = static_cast<std::int32_t*>(argument);
-        pairs.emplace_back(values[0], values[1]);
-    }
+    void Pair(int first, int second) { pairs.emplace_back(first, second); }
 };
 
 class ExtListControlTest : public ::testing::Test {
@@ -38,11 +36,12 @@ class ExtListControlTest : public ::testing::Test {
         frame = new wxFrame(nullptr, wxID_ANY, "list", wxPoint(0, 0), wxSize(600, 500));
         list = new ExtListControl(frame, 1);
         frame->Show();
-        PumpFor(200ms);
+        ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }, 30s));
+        ASSERT_TRUE(HandleSentEvents());
     }
     void TearDown() override {
         delete frame;
-        PumpFor(50ms);
+        EXPECT_TRUE(HandleSentEvents());
     }
 
     // Folders "Zeta" (id 0) and "Alpha" (id 3) plus the built-in "Default", sorted by date.
@@ -62,7 +61,7 @@ class ExtListControlTest : public ::testing::Test {
         list->InsertFolderItem(0, 12, L"spin", UnixTimeToFileTime(2000000), false);
         list->InsertFolderItem(3, 13, L"Hop", UnixTimeToFileTime(5000000), true);
         list->SortItems(1);
-        PumpFor(100ms);
+        ASSERT_TRUE(HandleSentEvents());
     }
 
     std::vector<int> RowValues() {
@@ -96,7 +95,7 @@ class ExtListControlTest : public ::testing::Test {
     }
     bool Drag(int fromRow, int toRow) {
         auto from = At(fromRow), to = At(toRow);
-        return RunXdotool(manager_test::ListDragScript(from[0], from[1], to[0], to[1]));
+        return manager_test::DragWithPointer(from[0], from[1], to[0], to[1]);
     }
 
     wxFrame* frame = nullptr;
@@ -198,13 +197,13 @@ TEST_F(ExtListControlTest, HighlightSurvivesRebuildAndMarkerNamesOneRow) {
 
 TEST_F(ExtListControlTest, DoubleClicksFoldFoldersRestoreMarkerAndActivateItems) {
     FillFolders(ExtListControl::kFolderModel);
-    list->SetActivateHandler(new MemberFunction<Recorder>(&Recorder::Activated, &recorder));
-    list->SetLeftDownHandler(new MemberFunction<Recorder>(&Recorder::LeftDown, &recorder));
+    list->SetActivateHandler([this] { recorder.Activated(); });
+    list->SetLeftDownHandler([this] { recorder.LeftDown(); });
     list->MarkItem(13, false);
     auto doubleClick = [&](int row) {
         auto at = At(row);
-        return RunXdotool({"mousemove", at[0], at[1], "sleep", "0.2", "click", "--repeat", "2",
-                           "--delay", "80", "1"});
+        return RunXdotool(
+            {"mousemove", at[0], at[1], "click", "--repeat", "2", "--delay", "80", "1"});
     };
     // Row 3 is the folder "Zeta" holding "spin".
     ASSERT_TRUE(doubleClick(3));
@@ -222,7 +221,7 @@ TEST_F(ExtListControlTest, DoubleClicksFoldFoldersRestoreMarkerAndActivateItems)
 
 TEST_F(ExtListControlTest, DraggingAnItemOntoAFolderMovesItOnce) {
     FillFolders(ExtListControl::kFolderModel);
-    list->SetMovedToFolderHandler(new MemberFunction<Recorder>(&Recorder::Pair, &recorder));
+    list->SetMovedToFolderHandler([this](int value, int folder) { recorder.Pair(value, folder); });
     // "bow" (row 1) onto the folder "Alpha" (row 5).
     ASSERT_TRUE(Drag(1, 5));
     EXPECT_EQ(recorder.pairs, (std::vector<std::pair<int, int>>{{11, 3}}));
@@ -237,12 +236,12 @@ TEST_F(ExtListControlTest, DraggingAnItemOntoAFolderMovesItOnce) {
 TEST_F(ExtListControlTest, DraggingRowsReordersAndReportsOldAndNewRow) {
     list->AppendColumn("Name", wxLIST_FORMAT_LEFT, 200);
     list->SetDragMode(ExtListControl::kReorderRows);
-    list->SetRowsReorderedHandler(new MemberFunction<Recorder>(&Recorder::Pair, &recorder));
+    list->SetRowsReorderedHandler([this](int from, int to) { recorder.Pair(from, to); });
     for (int i = 0; i < 5; ++i) {
         list->InsertItem(i, wxString::Format("row%d", i));
         list->SetItemData(i, 100 + i);
     }
-    PumpFor(100ms);
+    ASSERT_TRUE(HandleSentEvents());
     ASSERT_TRUE(Drag(1, 3));
     EXPECT_EQ(RowValues(), (std::vector<int>{100, 102, 103, 101, 104}));
     EXPECT_EQ(list->GetCellText(3, 0), "row1");
@@ -263,15 +262,17 @@ namespace {
 TEST_F(ExtListControlTest, RefillAndSortForgetTheSelection) {
     FillFolders(ExtListControl::kFolderModel);
     auto at = At(1);
-    ASSERT_TRUE(RunXdotool({"mousemove", at[0], at[1], "sleep", "0.2", "click", "1"}));
-    ASSERT_TRUE(manager_test::PumpUntil([&] { return list->SelectedValue() == 11; }, 10s));
+    ASSERT_TRUE(RunXdotool({"mousemove", at[0], at[1], "click", "1"}));
+    EXPECT_EQ(list->SelectedValue(), 11);
     list->SortByColumn(0);
     EXPECT_EQ(list->SelectedValue(), -1);
     EXPECT_EQ(list->SelectedRow(), -1);
 
-    PumpFor(500ms);  // the sorted rows are shown again
-    ASSERT_TRUE(RunXdotool({"mousemove", at[0], at[1], "sleep", "0.2", "click", "1"}));
-    ASSERT_TRUE(manager_test::PumpUntil([&] { return list->SelectedValue() >= 0; }, 10s));
+    ASSERT_TRUE(HandleSentEvents());  // the sorted rows are laid out again
+    // A little to the right, so that the two clicks do not make a double click.
+    ASSERT_TRUE(
+        RunXdotool({"mousemove", std::to_string(std::stoi(at[0]) + 20), at[1], "click", "1"}));
+    EXPECT_GE(list->SelectedValue(), 0);
     list->Reset();
     list->Rebuild();
     EXPECT_EQ(list->SelectedValue(), -1);

@@ -18,6 +18,7 @@
 #include "engine/StringHelpers.h"
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/RenderFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -57,7 +58,7 @@ TEST_F(GameTest, IntroSelectAndTheCharacterFadesInOnTheFloor) {
     EXPECT_EQ(log.find(",\n,\n"), std::string::npos);
 }
 
-TEST_F(GameTest, MinMaxAllRemovesAndBringsBackTheCharacterAndTheInterface) {
+GAME_THREADS_TEST_F(GameTest, MinMaxAllRemovesAndBringsBackTheCharacterAndTheInterface) {
     GameFolder folder("minmax");
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
@@ -76,7 +77,7 @@ TEST_F(GameTest, MinMaxAllRemovesAndBringsBackTheCharacterAndTheInterface) {
     EXPECT_EQ(FindAll("GDI_20000").size() + FindAll("GDI_20003").size(), interfaceWindows);
 }
 
-TEST_F(GameTest, CharacterSwitchFromTheTrayReplacesTheCharacter) {
+GAME_THREADS_TEST_F(GameTest, CharacterSwitchFromTheTrayReplacesTheCharacter) {
     GameFolder folder("switch");
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
@@ -104,7 +105,7 @@ TEST_F(GameTest, ExitFromTheDesktopPopupEndsWithCodeZero) {
     EXPECT_FALSE(folder.DebugLog().empty());
 }
 
-TEST_F(GameTest, ExitFromTheTrayEndsWithCodeZero) {
+GAME_THREADS_TEST_F(GameTest, ExitFromTheTrayEndsWithCodeZero) {
     GameFolder folder("tray-exit");
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
@@ -201,7 +202,7 @@ TEST_F(GameTest, AnEmoPlayingAcrossAStopAndStartLeavesTheGameRunning) {
 // Every pack handed over rebuilds the emos. The character goes on moving through it: here its
 // idle runs on through the whole of its animation, so a figure stopped by the rebuild would
 // stand still for half a minute.
-TEST_F(GameTest, TheCharacterKeepsMovingThroughTheRebuildOfAHandedOverPack) {
+GAME_THREADS_TEST_F(GameTest, TheCharacterKeepsMovingThroughTheRebuildOfAHandedOverPack) {
     GameFolder folder("handover-moving"), second("handover-moving-second");
     const std::string list = folder.path() + "Glimmerons/Pip/XML/Animation.xml";
     std::string text = ReadFileText(list);
@@ -248,7 +249,7 @@ TEST_F(GameTest, TheCharacterKeepsMovingThroughTheRebuildOfAHandedOverPack) {
 // A downloaded emo pack whose second emo and one attachment are a model that crashes the
 // model library (found by fuzzing): both are refused with a log line, the game goes on and
 // the pack's good emo plays.
-TEST_F(GameTest, AnEmoPackWithAModelThatCrashesTheLibraryKeepsItsGoodEmo) {
+GAME_THREADS_TEST_F(GameTest, AnEmoPackWithAModelThatCrashesTheLibraryKeepsItsGoodEmo) {
     GameFolder folder("hostile-model");
     const std::string pip = folder.path() + "Glimmerons/Pip/";
     const std::string source = folder.path() + "emo-pack/";

@@ -18,7 +18,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using manager_test::PumpFor;
+using manager_test::HandleSentEvents;
 using manager_test::PumpUntil;
 using manager_test::RunXdotool;
 using manager_test::ScreenX;
@@ -29,22 +29,23 @@ class HelperWindowTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(manager_test::StartToolkitOnce());
         window = new HelperWindow;
-        PumpFor(100ms);
+        ASSERT_TRUE(HandleSentEvents());
     }
     void TearDown() override {
         delete window;
-        PumpFor(50ms);
+        EXPECT_TRUE(HandleSentEvents());
     }
     void ShowAndWait() {
         window->Show();
-        ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 5s));
-        PumpFor(300ms);
+        ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 30s));
+        // Mapped by the server and laid out: clicks land where the buttons are.
+        ASSERT_TRUE(HandleSentEvents());
     }
     bool ClickButton(int page) {
         wxButton* button = window->PageButton(page);
         const wxSize size = button->GetClientSize();
-        return RunXdotool({"mousemove", ScreenX(button, size.x / 2), ScreenY(button, size.y / 2),
-                           "sleep", "0.2", "click", "1"});
+        return RunXdotool(
+            {"mousemove", ScreenX(button, size.x / 2), ScreenY(button, size.y / 2), "click", "1"});
     }
     std::vector<bool> ShownLists() {
         std::vector<bool> shown;
@@ -77,9 +78,9 @@ TEST_F(HelperWindowTest, StartsHiddenCentredOnTheGearPage) {
     EXPECT_GE(window->PlaylistsList()->GetSize().x, 140);
 
     window->SetSize(100, 100);
-    PumpFor(200ms);
-    EXPECT_GE(window->GetSize().x, 300);
-    EXPECT_GE(window->GetSize().y, 300);
+    EXPECT_TRUE(
+        PumpUntil([&] { return window->GetSize().x >= 300 && window->GetSize().y >= 300; }, 30s))
+        << window->GetSize().x << "x" << window->GetSize().y;
 }
 
 TEST_F(HelperWindowTest, PageButtonsSwitchListsAndDisableTheShownPagesButton) {
@@ -110,7 +111,7 @@ TEST_F(HelperWindowTest, ClosingOnlyHidesAndKeepsThePage) {
     ShowAndWait();
     ASSERT_TRUE(ClickButton(HelperWindow::kEmosPage));
     window->Close();
-    PumpFor(200ms);
+    ASSERT_TRUE(HandleSentEvents());
     EXPECT_FALSE(window->IsShown());
     ShowAndWait();
     EXPECT_EQ(window->CurrentPage(), HelperWindow::kEmosPage);
@@ -119,16 +120,11 @@ TEST_F(HelperWindowTest, ClosingOnlyHidesAndKeepsThePage) {
 
 TEST_F(HelperWindowTest, PlaylistsButtonPopsUpItsMenuWithoutChangingThePage) {
     ShowAndWait();
-    wxMenu* opened = nullptr;
-    window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-        if (opened == nullptr) opened = event.GetMenu();
-        event.Skip();
-    });
     wxButton* button = window->PageButton(HelperWindow::kPlaylistItemsPage);
     const wxSize size = button->GetClientSize();
-    ASSERT_TRUE(RunXdotool({"mousemove", ScreenX(button, size.x / 2), ScreenY(button, size.y / 2),
-                            "sleep", "0.2", "click", "1", "sleep", "0.8", "key", "Escape"}));
-    EXPECT_EQ(opened, window->PlaylistsAreaMenu());
+    EXPECT_EQ(manager_test::OpenAndCloseMenu(window, {"mousemove", ScreenX(button, size.x / 2),
+                                                      ScreenY(button, size.y / 2), "click", "1"}),
+              window->PlaylistsAreaMenu());
     EXPECT_EQ(window->CurrentPage(), HelperWindow::kGearPage);
 }
 

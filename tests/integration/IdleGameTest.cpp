@@ -159,8 +159,15 @@ TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTak
     EXPECT_LT(mostShown, largest * 13 / 10) << "more was drawn than one figure while held";
     Button(false);
 
-    // It falls, gets up and idles again, one figure moving in its window.
-    std::this_thread::sleep_for(9s);
+    // It falls, lies, gets up and idles again, one figure moving in its window: watched from
+    // the moment it stands again after having lain, however long a busy machine takes.
+    const auto upright = [&] {
+        const WindowPicture now = Read(window);
+        return now.shown > 0 && now.bottom - now.top + 1 >= height * 85 / 100;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return !upright(); }, int(20000 * kSlowness)))
+        << "it never lay after the drop";
+    EXPECT_TRUE(WaitUntil(upright, int(30000 * kSlowness))) << "it did not stand up";
     const auto again = Clock::now();
     int changesAgain = 0, shownAgain = 0;
     previous.clear();

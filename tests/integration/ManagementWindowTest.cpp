@@ -19,6 +19,7 @@
 #include "engine/StringHelpers.h"
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 #include "tests/support/InterfaceTestSupport.h"
 #include "tests/support/ManagementWindowDriver.h"
 #include "tests/support/ManagerTestSupport.h"
@@ -231,7 +232,8 @@ class ManagementWindowTest : public GameSessionTest {
     ManagementWindowDriver manager_{*this};
 };
 
-TEST_F(ManagementWindowTest, ManageShowsItInPlaceOfTheInterfaceAndItFadesWithTheInterface) {
+GAME_THREADS_TEST_F(ManagementWindowTest,
+                    ManageShowsItInPlaceOfTheInterfaceAndItFadesWithTheInterface) {
     GameFolder folder("manage");
     Window frame = OpenManagementWindow(folder);
     ASSERT_NE(frame, 0u);
@@ -318,7 +320,7 @@ TEST_F(ManagementWindowTest, ADoubleClickOnManageLeavesItShown) {
     EXPECT_EQ(FindMapped("GDI_20020"), 0u) << "the interface came back";
 }
 
-TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitClosesIt) {
+GAME_THREADS_TEST_F(ManagementWindowTest, WhileItsDialogIsOpenTheGameGoesOnAndATrayExitClosesIt) {
     GameFolder folder("manage-dialog");
     Window frame = OpenManagementWindow(folder);
     ASSERT_NE(frame, 0u);
@@ -368,7 +370,8 @@ TEST_F(ManagementWindowTest, ASwitchChosenWhileTheTrayInstallDialogIsOpenClosesI
 
 // The interface's "Install" does what the tray's "Install Gear Pack" does: the pack chosen in
 // the open dialog is installed, announced, and in the catalogue at once.
-TEST_F(ManagementWindowTest, PanelInstallAnnouncesThePackAndRebuildsTheCatalogueAtOnce) {
+GAME_THREADS_TEST_F(ManagementWindowTest,
+                    PanelInstallAnnouncesThePackAndRebuildsTheCatalogueAtOnce) {
     NotificationDaemon daemon(xvfb_->display());
     ASSERT_TRUE(daemon.ok());
     GameFolder folder("panel-install");
@@ -1086,7 +1089,7 @@ TEST_F(ManagementWindowTest, SetAsDefaultMakesTheCharacterPlayThatEmo) {
 // deletes the window, and nothing the window left with the character may call into it. Both
 // ways of ending a run are taken: "Minimize All" from the character's popup menu and the
 // tray's "Min/Max All".
-TEST_F(ManagementWindowTest, RunsAfterItShowedKeepPlaying) {
+GAME_THREADS_TEST_F(ManagementWindowTest, RunsAfterItShowedKeepPlaying) {
     GameFolder folder("manage-restarts");
     ASSERT_NE(OpenManagementWindow(folder), 0u);
     // A restarted run plays an emo with its sound, and frames go on after its start.

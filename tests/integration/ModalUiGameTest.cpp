@@ -2,6 +2,7 @@
 // the in-game list's menu and the character's menu leave the character moving, while the box
 // is open the tray still opens its menu, and "Exit" with the box still open ends the game.
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 // clang-format off
 #include <X11/Xutil.h>
 // clang-format on
@@ -67,7 +68,7 @@ class ModalUiGameTest : public GameSessionTest {
     }
 };
 
-TEST_F(ModalUiGameTest, WhileTheRefusalBoxIsOpenTheTrayMenuOpensAndTheCharacterMoves) {
+GAME_THREADS_TEST_F(ModalUiGameTest, WhileTheRefusalBoxIsOpenTheTrayMenuOpensAndTheCharacterMoves) {
     GameFolder folder("modal-refusal");
     StartGameAndChoose(folder, 0);
     const Window character = WaitForCharacter();
@@ -88,7 +89,7 @@ TEST_F(ModalUiGameTest, WhileTheRefusalBoxIsOpenTheTrayMenuOpensAndTheCharacterM
     ExitFromTray();
 }
 
-TEST_F(ModalUiGameTest, WhileTheListMenuOrTheCharacterMenuIsOpenTheCharacterMoves) {
+GAME_THREADS_TEST_F(ModalUiGameTest, WhileTheListMenuOrTheCharacterMenuIsOpenTheCharacterMoves) {
     GameFolder folder("modal-menus");
     StartGameAndChoose(folder, 0);
     const Window character = WaitForCharacter();
@@ -110,7 +111,8 @@ TEST_F(ModalUiGameTest, WhileTheListMenuOrTheCharacterMenuIsOpenTheCharacterMove
 
 // The run cannot end behind the box, so its engine thread is left running: the catalogue
 // files are still saved and the game ends with code 0 without destroying what that thread uses.
-TEST_F(ModalUiGameTest, ExitWhileTheRefusalBoxIsOpenSavesTheCatalogueAndEndsWithCodeZero) {
+GAME_THREADS_TEST_F(ModalUiGameTest,
+                    ExitWhileTheRefusalBoxIsOpenSavesTheCatalogueAndEndsWithCodeZero) {
     GameFolder folder("modal-exit");
     StartGameAndChoose(folder, 0);
     WaitForCharacter();

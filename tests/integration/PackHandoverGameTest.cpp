@@ -18,6 +18,7 @@
 #include "interface/ZipArchive.h"
 #include "platform/model/ModelCheck.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/TestFiles.h"
 
@@ -108,7 +109,8 @@ class PackHandoverGameTest : public GameSessionTest {
     static std::string Pip(const GameFolder& folder) { return folder.path() + "Glimmerons/Pip/"; }
 };
 
-TEST_F(PackHandoverGameTest, WhileAPackOfTwentyEmosIsCheckedTheTrayAnswersAndTheCharacterMoves) {
+GAME_THREADS_TEST_F(PackHandoverGameTest,
+                    WhileAPackOfTwentyEmosIsCheckedTheTrayAnswersAndTheCharacterMoves) {
     GameFolder folder("handover-emos"), second("handover-emos-second");
     const std::string pack = folder.path() + "Dances.zcp";
     ASSERT_NO_FATAL_FAILURE(WriteEmoPack(folder, pack));
@@ -144,7 +146,7 @@ TEST_F(PackHandoverGameTest, WhileAPackOfTwentyEmosIsCheckedTheTrayAnswersAndThe
 // A run that starts with such a pack in the character's folder checks its models with the
 // engine lock free: the tray menu opens while a check waits, and the run then starts with
 // every emo of the pack.
-TEST_F(PackHandoverGameTest, WhileARunStartChecksAPackOfTwentyEmosTheTrayAnswers) {
+GAME_THREADS_TEST_F(PackHandoverGameTest, WhileARunStartChecksAPackOfTwentyEmosTheTrayAnswers) {
     GameFolder folder("run-start-emos");
     ASSERT_NO_FATAL_FAILURE(WriteEmoPack(folder, Pip(folder) + "Clusters/Dances.zcp"));
     const std::string gate = GateTheModelChecker(folder);

@@ -3,6 +3,7 @@
 // pointer with hanging limbs, let go it flies, falls, lies still on the floor, gets up and
 // stands where it landed, at several screen sizes; its hat or wand stays on its bone.
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 #include "tests/support/MarkedModel.h"
 // clang-format off
 #include <X11/Xutil.h>
@@ -13,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <ostream>
@@ -161,18 +163,51 @@ class PhysicsSession : public GameSessionTest {
         std::this_thread::sleep_for(300ms);
         ClickAt(g.x + g.width / 2, g.y + g.height / 2);
     }
-    void Drag(int fromX, int fromY, int toX, int toY, int steps) {
+    // Drags with the left button in steps and lets go once the dragged element shows where it
+    // ends (`arrived`): elements follow the pointer at the interface's tick, which a busy game
+    // runs late, and only while the button is down.
+    void Drag(int fromX, int fromY, int toX, int toY, int steps,
+              const std::function<bool()>& arrived) {
         MovePointer(fromX, fromY);
-        std::this_thread::sleep_for(50ms);
         Button(true);
         for (int i = 1; i <= steps; ++i) {
             MovePointer(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
             std::this_thread::sleep_for(30ms);
         }
-        // Dragged elements follow the pointer at the interface's tick; a busy machine may
-        // take a while for the last of them.
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(WaitUntil(arrived, static_cast<int>(10000 * kSlowness)))
+            << "the dragged element did not follow the pointer to " << toX << "," << toY;
         Button(false);
+    }
+    // Drags the window by a point of it; it ends moved by as much as the pointer.
+    void DragWindow(Window window, int fromX, int fromY, int toX, int toY, int steps = 10) {
+        const Geometry before = GeometryOf(window);
+        Drag(fromX, fromY, toX, toY, steps, [&] {
+            const Geometry now = GeometryOf(window);
+            return now.x == before.x + toX - fromX && now.y == before.y + toY - fromY;
+        });
+    }
+    // Antigravity at full: its knob dragged to the end of its track, which lies from 20 to
+    // 240 pixels right of the panel's left edge (Main.xml).
+    void FullAntigravity() {
+        const Window knobWindow = FindMapped("GDI_20009");
+        const Geometry knob = GeometryOf(knobWindow);
+        ASSERT_GT(knob.width, 0) << "no antigravity knob";
+        const int end = GeometryOf(InterfacePanel()).x + 240;
+        Drag(knob.x + knob.width / 2, knob.y + knob.height / 2, end + 60, knob.y + knob.height / 2,
+             10, [&] { return GeometryOf(knobWindow).x == end; });
+    }
+
+    // Presses the middle button at (x, y), holds it until `kicked` holds and lets go: the
+    // frame that sees the button down kicks, while a press and release between two frames
+    // leave no edge. The condition's outcome.
+    bool MiddlePress(int x, int y, const std::function<bool()>& kicked) {
+        MovePointer(x, y);
+        XTestFakeButtonEvent(display_, 2, True, CurrentTime);
+        XFlush(display_);
+        const bool seen = WaitUntil(kicked, static_cast<int>(3000 * kSlowness));
+        XTestFakeButtonEvent(display_, 2, False, CurrentTime);
+        XFlush(display_);
+        return seen;
     }
 
     // After a respawn the window fades in from nothing to full: its own picture (every
@@ -232,6 +267,29 @@ class PhysicsSession : public GameSessionTest {
         return last;
     }
 
+    // Presses at (*x, *y) on the character drawn as `from` and pulls it 60 pixels up; returns
+    // once its picture shows it lifted, with the pointer's place in *x, *y. A standing
+    // character is taken only by a pull: until the picture rises, the press may not have
+    // taken it.
+    void TakeByItsMiddle(Window window, const Drawn& from, int* x, int* y) {
+        MovePointer(*x, *y);
+        Button(true);
+        for (int i = 1; i <= 12; ++i) {
+            MovePointer(*x, *y - 5 * i);
+            std::this_thread::sleep_for(30ms);
+        }
+        *y -= 60;
+        Drawn lifted;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                lifted = Look(window);
+                return lifted.count > 500 && lifted.cy < from.cy - 20;
+            },
+            static_cast<int>(5000 * kSlowness)))
+            << "the press at " << *x << "," << *y + 60 << " did not take the character: its "
+            << "middle stays at " << lifted.cx << "," << lifted.cy;
+    }
+
     // Carries the character from where it is drawn through the given points to hang with its
     // middle over the last one (x, y), and lets it go there without a swing.
     void CarryAndDrop(Window window, const std::vector<std::pair<int, int>>& path) {
@@ -244,11 +302,8 @@ class PhysicsSession : public GameSessionTest {
             return std::hypot(held.cx - x, held.cy - std::max(y, from.Height() / 2)) < reach;
         };
         int atX = static_cast<int>(from.cx), atY = static_cast<int>(from.cy);
-        MovePointer(atX, atY);
-        std::this_thread::sleep_for(200ms);
-        Button(true);
-        // The press is seen on the body before the pointer moves on.
-        std::this_thread::sleep_for(300ms * kSlowness);
+        TakeByItsMiddle(window, from, &atX, &atY);
+        if (::testing::Test::HasFatalFailure()) return;
         for (const auto& [toX, toY] : path) {
             for (int i = 1; i <= 40; ++i) {
                 MovePointer(atX + (toX - atX) * i / 40, atY + (toY - atY) * i / 40);
@@ -559,16 +614,19 @@ class AttachmentGameTest : public PhysicsSession,
   protected:
     AttachmentGameTest() : PhysicsSession("1280x1024") {}
 
+    // Read from the window's own picture: one frame as the game drew it. The composited
+    // screen can show parts of two frames at once, since the compositor repaints each
+    // damaged part of the window when it gets to it.
     Worn LookAtAttachment(Window window) {
-        Worn worn;
         const Geometry g = GeometryOf(window);
-        const int x0 = std::max(g.x, 0), y0 = std::max(g.y, 0);
-        const int x1 = std::min(g.x + g.width, DisplayWidth(display_, 0));
-        const int y1 = std::min(g.y + g.height, DisplayHeight(display_, 0));
-        if (x1 <= x0 || y1 <= y0) return worn;
-        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, unsigned(x1 - x0),
-                                  unsigned(y1 - y0), AllPlanes, ZPixmap);
-        if (!image) return worn;
+        const std::vector<unsigned long> pixels = WindowPixels(window);
+        if (pixels.size() != std::size_t(g.width) * std::size_t(g.height)) return Worn{};
+        return Measure(
+            g.width, [&](int x, int y) { return pixels[std::size_t(y) * g.width + x]; }, g.height);
+    }
+    template <typename PixelAt>
+    static Worn Measure(int width, PixelAt pixelAt, int height) {
+        Worn worn;
         const auto near = [](unsigned long pixel, FlatColour colour) {
             for (int shift : {0, 8, 16}) {
                 if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
@@ -578,14 +636,13 @@ class AttachmentGameTest : public PhysicsSession,
             return true;
         };
         std::vector<std::pair<int, int>> bone, attachment;
-        for (int y = 0; y < y1 - y0; ++y) {
-            for (int x = 0; x < x1 - x0; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long pixel = pixelAt(x, y);
                 if (near(pixel, kBoneColour)) bone.push_back({x, y});
                 if (near(pixel, kAttachmentColour)) attachment.push_back({x, y});
             }
         }
-        XDestroyImage(image);
         worn.bonePixels = static_cast<int>(bone.size());
         worn.attachmentPixels = static_cast<int>(attachment.size());
         int nearest = std::numeric_limits<int>::max();
@@ -631,13 +688,11 @@ TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBo
     };
     look(stages[0]);
 
-    // Pressed on the body and dragged up and to the left, then flicked to the right.
-    const int pressX = static_cast<int>(standing.cx), pressY = static_cast<int>(standing.cy);
-    MovePointer(pressX, pressY);
-    std::this_thread::sleep_for(100ms);
-    Button(true);
-    std::this_thread::sleep_for(300ms * kSlowness);
-    int x = pressX, y = pressY;
+    // Taken by its middle and dragged up and to the left, then flicked to the right.
+    int x = static_cast<int>(standing.cx), y = static_cast<int>(standing.cy);
+    TakeByItsMiddle(window, standing, &x, &y);
+    ASSERT_FALSE(HasFatalFailure());
+    const int pressX = x, pressY = y;
     for (int i = 1; i <= 24; ++i) {
         x = pressX - 9 * i, y = pressY - 9 * i;
         MovePointer(x, y);
@@ -651,13 +706,27 @@ TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBo
     Button(false);
     const auto released = Clock::now();
     while (Seconds(released) < 1.0 * kSlowness) look(stages[2]);
-    // Lands, lies still for two seconds, gets up over three and stands again.
-    while (Seconds(released) < 10.0 * kSlowness) {
+    // Lands, lies still for two seconds, gets up over three and stands again: watched until,
+    // after having lain, it stands still for a second, however long a busy machine takes.
+    const auto upright = [&](const Drawn& drawn) {
+        return drawn.Height() >= standing.Height() * 85 / 100;
+    };
+    bool lay = false;
+    Drawn stood = Look(window);
+    auto stillSince = Clock::now();
+    while (Seconds(released) < 60.0 * kSlowness) {
         look(stages[3]);
+        const Drawn now = Look(window);
+        lay = lay || !upright(now);
+        if (!upright(now) || std::abs(now.cx - stood.cx) > 4.0 ||
+            std::abs(now.cy - stood.cy) > 4.0 || std::abs(now.Height() - stood.Height()) > 6)
+            stillSince = Clock::now();
+        stood = now;
+        if (lay && Seconds(stillSince) >= 1.0) break;
         std::this_thread::sleep_for(30ms);
     }
-    const Drawn stood = Look(window);
-    EXPECT_GE(stood.Height(), standing.Height() * 85 / 100) << "it did not stand up again";
+    EXPECT_TRUE(lay) << "it never lay after the throw";
+    EXPECT_TRUE(upright(stood)) << "it did not stand up again";
 
     for (const Stage& stage : stages) {
         std::cout << worn.name << " " << stage.name << ": both seen " << stage.seen
@@ -760,9 +829,7 @@ TEST_F(PhysicsPlayTest, WeightlessItFloatsWithAntigravityItRisesAndResetBringsIt
     EXPECT_LT(lowest, floorTop - 5) << "weightless, it still fell to the floor";
 
     // Antigravity at full: it rises to the top edge of the screen.
-    const Geometry knob = GeometryOf(FindMapped("GDI_20009"));
-    Drag(knob.x + knob.width / 2, knob.y + knob.height / 2, knob.x + 300, knob.y + knob.height / 2,
-         10);
+    FullAntigravity();
     Drawn risen;
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -795,11 +862,10 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndGoesDownWithIt) {
     // The panel is dragged down by its title, its obstacle with it.
     const Window panelWindow = InterfacePanel();
     const Geometry before = GeometryOf(panelWindow);
-    Drag(before.x + before.width / 2, before.y + 20, before.x + before.width / 2, before.y + 420,
-         10);
-    ASSERT_TRUE(WaitUntil([&] { return GeometryOf(panelWindow).y > before.y + 300; }))
-        << "the panel did not move";
+    DragWindow(panelWindow, before.x + before.width / 2, before.y + 20, before.x + before.width / 2,
+               before.y + 420);
     const Geometry panel = GeometryOf(panelWindow);
+    ASSERT_GT(panel.y, before.y + 300) << "the panel did not move";
 
     // The character is carried up, then across above the panel, and let go there without a
     // swing.
@@ -815,10 +881,9 @@ TEST_F(PhysicsPlayTest, DroppedOnThePanelItRestsOnItsTopEdgeAndGoesDownWithIt) {
 
     // The panel is dragged further down; the character goes down with its top edge.
     // Taken by its left margin: the character lies on the title.
-    Drag(panel.x + 8, panel.y + panel.height / 2, panel.x + 8, panel.y + panel.height / 2 + 200,
-         10);
-    ASSERT_TRUE(WaitUntil([&] { return GeometryOf(panelWindow).y > panel.y + 150; }))
-        << "the panel did not move again";
+    DragWindow(panelWindow, panel.x + 8, panel.y + panel.height / 2, panel.x + 8,
+               panel.y + panel.height / 2 + 200);
+    ASSERT_GT(GeometryOf(panelWindow).y, panel.y + 150) << "the panel did not move again";
     const int lowerTop = GeometryOf(panelWindow).y;
     Drawn lowered;
     EXPECT_TRUE(WaitUntil(
@@ -841,21 +906,14 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     ASSERT_NE(window, 0u);
     const Drawn standing = WaitStill(window, 1.0, 20.0);
 
-    // A middle press held for a few frames kicks the body up and away into the screen.
-    MovePointer(static_cast<int>(standing.cx), static_cast<int>(standing.cy));
-    std::this_thread::sleep_for(200ms);
-    XTestFakeButtonEvent(display_, 2, True, CurrentTime);
-    XFlush(display_);
-    std::this_thread::sleep_for(200ms);
-    XTestFakeButtonEvent(display_, 2, False, CurrentTime);
-    XFlush(display_);
+    // A middle press kicks the body up and away into the screen.
     Drawn kicked;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            kicked = Look(window);
-            return kicked.cy < standing.cy - 100 && kicked.count < standing.count * 3 / 4;
-        },
-        static_cast<int>(3000 * kSlowness)))
+    EXPECT_TRUE(MiddlePress(static_cast<int>(standing.cx), static_cast<int>(standing.cy),
+                            [&] {
+                                kicked = Look(window);
+                                return kicked.cy < standing.cy - 100 &&
+                                       kicked.count < standing.count * 3 / 4;
+                            }))
         << "not kicked away: centre " << kicked.cy << ", " << kicked.count << " pixels";
 
     // Once it lies still the recovery begins; it is taken again with the left button while
@@ -873,8 +931,8 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
     MovePointer(pressX, pressY);
     Button(true);
-    // The press is seen on the body before the pointer moves on.
-    std::this_thread::sleep_for(300ms * kSlowness);
+    // The game takes the body under the point where the button went down, however late it
+    // sees the press.
     for (int i = 1; i <= 10; ++i) {
         MovePointer(pressX - 10 * i, pressY - 15 * i);
         std::this_thread::sleep_for(40ms);
@@ -905,7 +963,8 @@ namespace {
 // Every run start and every collider set chosen rebuild the physics world, which knows of no
 // throw. A character kicked just before stands again afterwards and its emos sound, instead
 // of hanging in the physics for good.
-TEST_F(PhysicsPlayTest, KickedJustBeforeARestartOrAColliderSwitchItStandsAgainAndSounds) {
+GAME_THREADS_TEST_F(PhysicsPlayTest,
+                    KickedJustBeforeARestartOrAColliderSwitchItStandsAgainAndSounds) {
     GameFolder folder("kick-rebuild");
     StartGameAndChoose(folder, 0);
     Window window = WaitForCharacter();
@@ -913,16 +972,9 @@ TEST_F(PhysicsPlayTest, KickedJustBeforeARestartOrAColliderSwitchItStandsAgainAn
     const Drawn standing = WaitStill(window, 1.0, 20.0);
     const auto kick = [&] {
         const Drawn before = Look(window);
-        MovePointer(static_cast<int>(before.cx), static_cast<int>(before.cy));
-        std::this_thread::sleep_for(200ms);
-        XTestFakeButtonEvent(display_, 2, True, CurrentTime);
-        XFlush(display_);
-        std::this_thread::sleep_for(200ms);
-        XTestFakeButtonEvent(display_, 2, False, CurrentTime);
-        XFlush(display_);
-        EXPECT_TRUE(WaitUntil([&] { return Look(window).cy < before.cy - 100; },
-                              static_cast<int>(3000 * kSlowness)))
-            << "not kicked away";
+        EXPECT_TRUE(MiddlePress(static_cast<int>(before.cx), static_cast<int>(before.cy), [&] {
+            return Look(window).cy < before.cy - 100;
+        })) << "not kicked away";
     };
     int waves = 0;
     const auto expectStandingAndSounding = [&](const char* after) {
@@ -1109,13 +1161,8 @@ class FootingGameTest : public PhysicsSession, public ::testing::WithParamInterf
     Geometry MovePanel(int toX, int toY) {
         const Window panelWindow = InterfacePanel();
         const Geometry before = GeometryOf(panelWindow);
-        Drag(before.x + before.width / 2, before.y + 20, toX + before.width / 2, toY + 20, 10);
-        Geometry now;
-        EXPECT_TRUE(WaitUntil([&] {
-            now = GeometryOf(panelWindow);
-            return std::abs(now.x - toX) < 60 && std::abs(now.y - toY) < 60;
-        })) << "the panel went to "
-            << now.x << "," << now.y << " from " << before.x << "," << before.y;
+        DragWindow(panelWindow, before.x + before.width / 2, before.y + 20, toX + before.width / 2,
+                   toY + 20);
         return GeometryOf(panelWindow);
     }
 };
@@ -1137,8 +1184,6 @@ TEST_P(FootingGameTest, WhenWhatItStandsOnGoesItFallsAndStandsOnSomethingAgain) 
 
     if (c.how == SupportGoes::kPanelHidden || c.how == SupportGoes::kPanelDraggedAway) {
         const Geometry panel = MovePanel(300, 400);
-        // The pointer rests after the drag, as a user's does, before it takes the character.
-        std::this_thread::sleep_for(500ms);
         CarryAndDrop(window, {{static_cast<int>(standing.cx), panel.y - 250},
                               {panel.x + panel.width / 2, panel.y - 250}});
         // Its get-up is over once it has stood still for longer than the get-up lasts.
@@ -1154,8 +1199,8 @@ TEST_P(FootingGameTest, WhenWhatItStandsOnGoesItFallsAndStandsOnSomethingAgain) 
             panelShown_ = false;
         } else {
             // Dragged away to the right by its left margin.
-            Drag(panel.x + 8, panel.y + panel.height / 2, panel.x + 8 + 600,
-                 panel.y + panel.height / 2, 20);
+            DragWindow(InterfacePanel(), panel.x + 8, panel.y + panel.height / 2, panel.x + 8 + 600,
+                       panel.y + panel.height / 2, 20);
             const Geometry away = GeometryOf(InterfacePanel());
             tops.push_back({away.y, away.x, away.x + away.width});
         }
@@ -1314,13 +1359,13 @@ TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheScreen) {
         for (int throwNumber = 1; throwNumber <= 10; ++throwNumber) {
             const int upBefore = getUps();
             const Drawn from = WaitStanding(window, standing.Height());
-            const int x = static_cast<int>(from.cx), y = static_cast<int>(from.cy);
+            int x = static_cast<int>(from.cx), y = static_cast<int>(from.cy);
             const int speed = std::uniform_int_distribution<int>(20, 60)(random);
             const int lift = std::uniform_int_distribution<int>(0, 30)(random);
-            MovePointer(x, y);
-            std::this_thread::sleep_for(100ms);
-            Button(true);
-            std::this_thread::sleep_for(300ms * kSlowness);
+            // Taken before the flick: a busy game could otherwise see the press and the
+            // release between two frames, which throw nothing.
+            TakeByItsMiddle(window, from, &x, &y);
+            ASSERT_FALSE(HasFatalFailure());
             for (int i = 1; i <= 10; ++i) {
                 MovePointer(x + side * speed * i, y - lift * i);
                 std::this_thread::sleep_for(25ms);
@@ -1470,9 +1515,7 @@ TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
     const Drawn standing = WaitStill(window, 1.0, 20.0);
     ASSERT_GT(standing.count, 500);
 
-    const Geometry knob = GeometryOf(FindMapped("GDI_20009"));
-    Drag(knob.x + knob.width / 2, knob.y + knob.height / 2, knob.x + 300, knob.y + knob.height / 2,
-         10);
+    FullAntigravity();
     Drawn risen;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -1518,22 +1561,12 @@ TEST_F(PhysicsPlayTest, KickedIntoTheDistanceItComesBackToItsOwnSize) {
     const Drawn standing = WaitStill(window, 1.0, 20.0);
     ASSERT_GT(standing.count, 500);
 
-    MovePointer(static_cast<int>(standing.cx), static_cast<int>(standing.cy));
-    std::this_thread::sleep_for(200ms);
-    XTestFakeButtonEvent(display_, 2, True, CurrentTime);
-    XFlush(display_);
-    std::this_thread::sleep_for(200ms);
-    XTestFakeButtonEvent(display_, 2, False, CurrentTime);
-    XFlush(display_);
     const auto kicked = Clock::now();
     Drawn small;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            small = Look(window);
-            return small.count > 0 && small.count < standing.count * 3 / 4;
-        },
-        static_cast<int>(3000 * kSlowness)))
-        << "not kicked away";
+    ASSERT_TRUE(MiddlePress(static_cast<int>(standing.cx), static_cast<int>(standing.cy), [&] {
+        small = Look(window);
+        return small.count > 0 && small.count < standing.count * 3 / 4;
+    })) << "not kicked away";
     // Back upright at its own height, and still.
     Drawn back;
     const bool cameBack = WaitUntil(

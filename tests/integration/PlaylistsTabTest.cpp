@@ -19,7 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using manager_test::PumpFor;
+using manager_test::HandleSentEvents;
 using manager_test::PumpUntil;
 using manager_test::RunXdotool;
 using manager_test::ScreenX;
@@ -44,12 +44,12 @@ class PlaylistsTabTest : public ::testing::Test {
         engine.character = std::move(fixture->character);
         window = new HelperWindow;
         window->Show();
-        ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 5s));
-        PumpFor(200ms);
+        ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 30s));
+        ASSERT_TRUE(HandleSentEvents());
     }
     void TearDown() override {
         delete window;
-        PumpFor(50ms);
+        EXPECT_TRUE(HandleSentEvents());
         fixture->character = std::move(engine.character);
     }
     Character& character() { return *engine.character; }
@@ -62,7 +62,7 @@ class PlaylistsTabTest : public ::testing::Test {
         character().AddPlaylist(L"Calm")->AddElement(
             PlaylistElement(L"idle", L"", 1, true, false, false));
         window->RefreshPlaylists();
-        PumpFor(100ms);
+        ASSERT_TRUE(HandleSentEvents());
     }
     std::vector<std::string> At(ExtListControl* list, int row) {
         wxRect rect;
@@ -71,7 +71,7 @@ class PlaylistsTabTest : public ::testing::Test {
     }
     bool ClickRow(ExtListControl* list, int row) {
         auto at = At(list, row);
-        return RunXdotool({"mousemove", at[0], at[1], "sleep", "0.2", "click", "1"});
+        return RunXdotool({"mousemove", at[0], at[1], "click", "1"});
     }
     // A tool press as the toolbar delivers it: a check tool flips, then its command goes out.
     // (The toolkit cannot tell where a tool sits on this platform, so no pointer click.)
@@ -84,8 +84,7 @@ class PlaylistsTabTest : public ::testing::Test {
         event.SetEventObject(toolBar);
         event.SetInt(tool->IsToggled());
         toolBar->GetEventHandler()->ProcessEvent(event);
-        PumpFor(50ms);
-        return true;
+        return HandleSentEvents();
     }
     void Command(int id) {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -139,20 +138,13 @@ TEST_F(PlaylistsTabTest, ClickingAPlaylistShowsItsItemsWithMissingOnesGrey) {
     // Dragging the first element onto the third moves it in the playlist too.
     const std::vector<int> before = ElementIds(mixIndex);
     auto from = At(items, 0), to = At(items, 2);
-    std::vector<std::string> script{"mousemove", from[0], from[1], "sleep", "0.2",
-                                    "mousedown", "1",     "sleep", "0.1"};
-    for (int step = 1; step <= 4; ++step)
-        script.insert(
-            script.end(),
-            {"mousemove", from[0], std::to_string(std::stoi(from[1]) + 2 * step), "sleep", "0.1"});
-    script.insert(script.end(), {"mousemove", to[0], to[1], "sleep", "0.3", "mouseup", "1"});
-    ASSERT_TRUE(RunXdotool(script));
+    ASSERT_TRUE(manager_test::DragWithPointer(from[0], from[1], to[0], to[1]));
     EXPECT_EQ(ElementIds(mixIndex), (std::vector<int>{before[1], before[2], before[0]}));
     EXPECT_EQ(Texts(items, 0), (std::vector<std::string>{"wave", "run", "idle"}));
 
     // "Sound" flips the selected element and its column.
     items->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    PumpFor(50ms);
+    ASSERT_TRUE(HandleSentEvents());
     Command(HelperWindow::kElementSoundItem);
     EXPECT_FALSE(character().playlists[mixIndex]->elements[1].playSound);
     EXPECT_EQ(items->GetCellText(1, 2), "Off");
@@ -172,21 +164,21 @@ TEST_F(PlaylistsTabTest, DroppingAnEmoOnAPlaylistAppendsIt) {
     emos->Reset();
     emos->InsertFolderItem(-1, 1, L"run", 0, true);
     emos->SortItems(1);
-    PumpFor(300ms);
+    ASSERT_TRUE(HandleSentEvents());
     // Rows: the "Default" folder, run.
     auto drop = [&](int emoRow, const std::vector<std::string>& to) {
         auto from = At(emos, emoRow);
-        return RunXdotool(manager_test::ListDragScript(from[0], from[1], to[0], to[1]));
+        return manager_test::DragWithPointer(from[0], from[1], to[0], to[1]);
     };
     const std::size_t calmSize = character().playlists[1 - mixIndex]->elements.size();
     // While the button is held over Mix, its row shows the hover colour.
     const int mixRow = playlists->RowOfValue(mixIndex);
-    std::vector<std::string> script = manager_test::ListDragScript(
-        At(emos, 1)[0], At(emos, 1)[1], At(playlists, mixRow)[0], At(playlists, mixRow)[1]);
-    script.resize(script.size() - 2);  // without the release
-    ASSERT_TRUE(RunXdotool(script));
+    ASSERT_TRUE(manager_test::DragWithPointer(
+        At(emos, 1)[0], At(emos, 1)[1], At(playlists, mixRow)[0], At(playlists, mixRow)[1], false));
+    // The last motion is handled with the toolkit's next frame.
     const wxColour hover(202, 216, 229);
-    EXPECT_EQ(playlists->GetItemBackgroundColour(mixRow), hover);
+    EXPECT_TRUE(
+        PumpUntil([&] { return playlists->GetItemBackgroundColour(mixRow) == hover; }, 30s));
     ASSERT_TRUE(RunXdotool({"mouseup", "1"}));
     EXPECT_NE(playlists->GetItemBackgroundColour(mixRow), hover);
     const auto& mix = character().playlists[mixIndex]->elements;
@@ -236,7 +228,7 @@ TEST_F(PlaylistsTabTest, CreatePlaylistToolAddsOneAndDeletingTheLastShowsEmos) {
     window->RefreshPlaylists();
     wxToolBar* toolBar = window->GetToolBar();
     // The dialog opens with "Default"; Return accepts it.
-    ChildProcess keys({"xdotool", "sleep", "1.0", "key", "Return"}, {});
+    ChildProcess keys(manager_test::PressInDialogCommand("Create playlist", "Return"), {});
     ASSERT_TRUE(ClickTool(HelperWindow::kCreatePlaylistTool));
     EXPECT_EQ(keys.Wait(10000), 0);
     ASSERT_EQ(character().playlists.size(), 1u);

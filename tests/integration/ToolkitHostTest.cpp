@@ -19,11 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void PumpFor(std::chrono::milliseconds duration) {
-    auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
+// Pumps the toolkit until the condition holds; false when it did not within 20 s.
+template <typename Condition>
+bool PumpUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         if (!ToolkitHost::Pump()) std::this_thread::sleep_for(2ms);
     }
+    return true;
 }
 
 TEST(ToolkitHost, ServesThreeRunsAndEndsAModalFromTheMainThread) {
@@ -46,8 +50,7 @@ TEST(ToolkitHost, ServesThreeRunsAndEndsAModalFromTheMainThread) {
             list->AppendColumn("Name");
             list->InsertItem(0, "Pip");
             frame->Show();
-            PumpFor(300ms);
-            if (frame->IsShown()) ++shownFrames;
+            if (PumpUntil([&] { return frame->IsShownOnScreen(); })) ++shownFrames;
             thread->MarkRunning();
             if (run == 2) {
                 wxDialog dialog(frame, wxID_ANY, "modal");
@@ -60,10 +63,7 @@ TEST(ToolkitHost, ServesThreeRunsAndEndsAModalFromTheMainThread) {
             // start that handling: ask for it.
             frame->Destroy();
             wxWakeUpIdle();
-            PumpFor(200ms);
-            const auto deadline = std::chrono::steady_clock::now() + 10s;
-            while (!wxTopLevelWindows.IsEmpty() && std::chrono::steady_clock::now() < deadline)
-                PumpFor(20ms);
+            PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
             leftoverWindows = int(wxTopLevelWindows.GetCount());
             thread->MarkStopping();
         },

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/model/ModelCheck.h"
+#include "tests/support/GameThreadsTest.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/XvfbSession.h"
 
@@ -34,7 +35,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kTimeoutM
     return condition();
 }
 
-TEST(TrayGame, MarkerIsAnnouncedOnceAndTheIconSurvivesATrayRestart) {
+GAME_THREADS_TEST(TrayGame, MarkerIsAnnouncedOnceAndTheIconSurvivesATrayRestart) {
     XvfbSession xvfb;
     ASSERT_TRUE(xvfb.ok());
     Display* display = XOpenDisplay(xvfb.display().c_str());

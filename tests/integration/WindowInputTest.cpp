@@ -166,4 +166,68 @@ TEST_F(WindowInputTest, CaptureKeepsMouseInputUntilReleased) {
     EXPECT_TRUE(b.recorder.WaitForMessage(WM_LBUTTONUP));
 }
 
+// A busy thread handles a press late, or its release: a press the user makes meanwhile on
+// another window is that window's, not the capturing one's.
+TEST_F(WindowInputTest, APressOrReleaseHandledLateTakesNoLaterPressAway) {
+    for (const bool pressLate : {true, false}) {
+        SCOPED_TRACE(pressLate ? "the press handled after its release"
+                               : "the release handled after the next click");
+        TestWindowData a, b;  // outlives the thread
+        WindowThread thread;
+        std::atomic<int> pressesOnFirst = 0;
+        std::promise<void> pressHandled, otherClicked;
+        std::shared_future<void> mayGoOn = otherClicked.get_future().share();
+        a.react = [&](WindowHandle window, unsigned message, WParam, LParam, bool*) -> LResult {
+            if (message == WM_LBUTTONDOWN && ++pressesOnFirst == 1) {
+                SetCapture(window);
+                pressHandled.set_value();
+                mayGoOn.wait();  // the thread is busy while the user goes on
+            }
+            if (message == WM_LBUTTONUP) ReleaseCapture();
+            return 0;
+        };
+        // Both windows on one thread, as the game's character and interface are.
+        const WindowHandle first = MakeWindow(thread, &a, "InputTestSingle", 100, 100);
+        const WindowHandle second = MakeWindow(thread, &b, "InputTestSingle", 400, 100);
+
+        if (pressLate) {
+            // Busy while the first window is clicked: the thread sees the press after the
+            // server has seen the release.
+            std::promise<void> busyNow, clicked;
+            std::shared_future<void> busyUntil = clicked.get_future().share();
+            std::thread busy([&] {
+                thread.Call([&] {
+                    busyNow.set_value();
+                    busyUntil.wait();
+                    return 0;
+                });
+            });
+            busyNow.get_future().wait();
+            driver_->Click(150, 150);
+            clicked.set_value();
+            busy.join();
+            ASSERT_EQ(pressHandled.get_future().wait_for(10s), std::future_status::ready);
+        } else {
+            // Captured while the button is down; busy when it goes up.
+            driver_->MoveTo(150, 150);
+            driver_->Button(1, true);
+            ASSERT_EQ(pressHandled.get_future().wait_for(10s), std::future_status::ready);
+            driver_->Button(1, false);
+        }
+        driver_->Click(450, 160);  // while the first window's release still waits
+        otherClicked.set_value();
+
+        ASSERT_TRUE(b.recorder.WaitForMessage(WM_LBUTTONUP))
+            << "the click on the other window went to the one that captured";
+        EXPECT_EQ(b.recorder.Only({WM_LBUTTONDOWN}).size(), 1u);
+        EXPECT_EQ(pressesOnFirst, 1);
+        EXPECT_EQ(a.recorder.Only({WM_LBUTTONUP}).size(), 1u);
+        thread.Call([&] {
+            DestroyWindow(first);
+            DestroyWindow(second);
+            return 0;
+        });
+    }
+}
+
 }  // namespace

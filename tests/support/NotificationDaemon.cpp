@@ -114,8 +114,8 @@ NotificationDaemon::~NotificationDaemon() {
 
 std::vector<ReceivedNotification> NotificationDaemon::Received() {
     std::vector<std::string> env = {"DISPLAY=" + display_, "DBUS_SESSION_BUS_ADDRESS=" + address_};
+    // The daemon moves every shown and waiting notification to its history before it answers.
     RunAndCapture({"dunstctl", "close-all"}, env);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::string json = RunAndCapture({"dunstctl", "history"}, env);
     std::vector<ReceivedNotification> received;
     // Each notification is an object one level inside the outer object.

@@ -11,6 +11,7 @@
 #include "characters/Character.h"
 #include "characters/MeshFrame.h"
 #include "characters/MouseData.h"
+#include "characters/ObstacleLink.h"
 #include "characters/Ragdoll.h"
 #include "characters/RagdollGeometry.h"
 #include "engine/DebugLog.h"
@@ -375,6 +376,36 @@ TEST_F(RagdollTest, ObstacleHoldsTheRagdollUntilItIsMovedAwayOrRemoved) {
     ragdoll->RemoveObstacle(40);
     EXPECT_EQ(ragdoll->simulator->AnimatedBodyCount(), 6u);
     EXPECT_EQ(ragdoll->obstacleCount, 0);
+}
+
+// An interface window's obstacle ends with the window, and a window that outlives the ragdoll
+// (a character switched or released first) no longer reaches into it.
+TEST_F(RagdollTest, AnObstacleLinkEndsWithItsHolderAndOutlivesItsRagdoll) {
+    MakeRagdoll();
+    ObstacleRegion region;
+    region.width = 50.0f;
+    region.height = 50.0f;
+    {
+        ObstacleLink window;
+        window.Attach(ragdoll.get(), 40, {region}, true, {});
+        // Attached again under the same key (new screens): it replaces, it is not refused.
+        window.Attach(ragdoll.get(), 40, {region}, true, {});
+        EXPECT_TRUE(window.Attached());
+        EXPECT_EQ(ragdoll->simulator->AnimatedBodyCount(), 7u);
+        EXPECT_EQ(ragdoll->obstacleCount, 1);
+    }
+    EXPECT_EQ(ragdoll->simulator->AnimatedBodyCount(), 6u);
+    EXPECT_EQ(ragdoll->obstacleCount, 0);
+
+    auto window = std::make_unique<ObstacleLink>();
+    window->Attach(ragdoll.get(), 41, {region}, false, {});
+    const RagdollRef interface(ragdoll.get());
+    EXPECT_EQ(interface.Get(), ragdoll.get());
+    ragdoll.reset();
+    EXPECT_EQ(interface.Get(), nullptr);
+    EXPECT_FALSE(window->Attached());
+    window->Move({100.0f, 100.0f, 0.0f}, true, true);
+    window.reset();
 }
 
 TEST_F(RagdollTest, RagdollLandsOnAMovedObstacle) {

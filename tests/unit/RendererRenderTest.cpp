@@ -194,16 +194,22 @@ TEST_F(RendererRender, AnAttachmentsTranslucentPartBlendsWithWhatLiesBehindIt) {
 
 // Each frame clears and reads back only what the character covers now and covered in the
 // previous frame. Moving the picture around must leave it equal to a read-back of the whole
-// target: nothing left behind where the character was, nothing missed where it is.
+// target: nothing left behind where the character was, nothing missed where it is; and back
+// home, the picture is the first one again: neither colour nor depth of the other places stays.
 TEST_F(RendererRender, PartialReadBackEqualsTheWholeTarget) {
     Render();
+    const std::vector<std::uint8_t> first = renderer->Picture();
     const platform::Matrix4 centred = renderer->projection;
-    // Shifts in normalised device units: apart, overlapping, off the edge, back home.
-    const std::pair<float, float> shifts[] = {
-        {0.6f, 0.4f}, {0.5f, 0.3f}, {-0.95f, -0.2f}, {0.0f, 0.0f}};
-    for (auto [dx, dy] : shifts) {
-        SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
-        renderer->projection = centred * platform::Matrix4::Translation(dx, dy, 0.0f);
+    // Shifts in normalised device units: apart, overlapping, off the edge, nearer the eye
+    // over home, back home.
+    const std::tuple<float, float, float> shifts[] = {{0.6f, 0.4f, 0.0f},
+                                                      {0.5f, 0.3f, 0.0f},
+                                                      {-0.95f, -0.2f, 0.0f},
+                                                      {0.05f, 0.05f, -0.3f},
+                                                      {0.0f, 0.0f, 0.0f}};
+    for (auto [dx, dy, dz] : shifts) {
+        SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy) + "," + std::to_string(dz));
+        renderer->projection = centred * platform::Matrix4::Translation(dx, dy, dz);
         renderer->DrawFrame();
         renderer->ReadBack();
         std::vector<std::uint8_t> whole(renderer->Picture().size());
@@ -218,6 +224,56 @@ TEST_F(RendererRender, PartialReadBackEqualsTheWholeTarget) {
         }
         EXPECT_EQ(differing, 0) << "rows differing from the target";
         EXPECT_GT(drawn, 1000) << "the quad is in the picture";
+    }
+    EXPECT_TRUE(renderer->Picture() == first) << "back home, the first picture again";
+}
+
+// Between frames only the last drawing's box is cleared: the target made again at another
+// size must start clear, and no frame may leave anything outside where the next one draws.
+TEST_F(RendererRender, NothingStaysOutsideTheDrawingAfterTheTargetIsMadeAgain) {
+    Render();
+    // Something drawn low in the old target, where the new one draws nothing at first.
+    renderer->projection = renderer->projection * platform::Matrix4::Translation(0.5f, -0.6f, 0.0f);
+    renderer->DrawFrame();
+    renderer->ReadBack();
+    renderer->SetRenderScale(20.0f);  // 400 x 400
+    renderer->SetScreenSize(1024, 768);
+    renderer->UpdateView();
+    constexpr int kSize = 400;
+    const platform::Matrix4 centred = renderer->projection;
+    // Home, then low and right, off the left edge, nearer the eye, home again.
+    const std::tuple<float, float, float> shifts[] = {{0.0f, 0.0f, 0.0f},
+                                                      {0.5f, -0.6f, 0.0f},
+                                                      {-0.95f, -0.2f, 0.0f},
+                                                      {0.05f, 0.05f, -0.3f},
+                                                      {0.0f, 0.0f, 0.0f}};
+    for (auto [dx, dy, dz] : shifts) {
+        SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy) + "," + std::to_string(dz));
+        renderer->projection = centred * platform::Matrix4::Translation(dx, dy, dz);
+        renderer->DrawFrame();
+        renderer->ReadBack();
+        ASSERT_EQ(renderer->Picture().size(), std::size_t(kSize) * kSize * 4);
+        std::vector<std::uint8_t> whole(renderer->Picture().size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, kSize, kSize, GL_BGRA, GL_UNSIGNED_BYTE, whole.data());
+        int outside = 0, leftInTarget = 0, leftInPicture = 0, drawn = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                if (renderer->MayHaveDrawnAt(renderer->windowX + x, renderer->windowY + y)) {
+                    drawn += !IsWhite(At(x, y));
+                    continue;
+                }
+                ++outside;
+                const std::uint8_t* target = whole.data() + ((kSize - 1 - y) * kSize + x) * 4;
+                leftInTarget +=
+                    target[0] != 0xFF || target[1] != 0xFF || target[2] != 0xFF || target[3] != 0;
+                leftInPicture += !IsWhite(At(x, y));
+            }
+        }
+        EXPECT_GT(drawn, 1000) << "the quad is in the picture";
+        EXPECT_GT(outside, kSize * kSize / 4) << "the frame says where it drew";
+        EXPECT_EQ(leftInTarget, 0) << "target pixels outside the drawing that are not clear";
+        EXPECT_EQ(leftInPicture, 0) << "picture pixels outside the drawing that are not white";
     }
 }
 

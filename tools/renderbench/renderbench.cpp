@@ -3,10 +3,14 @@
 // window-sized picture, with the character's own update (matrix passes and skinning) beside
 // them, the processor time of a whole frame (all threads), the character's triangles, then the
 // process's peak memory. The wall times suffer when other work shares the machine; the
-// processor time much less. Where the device counts its pipeline's work, a second line per
-// character gives per drawn frame the vertices shaded, the triangles into and out of the
-// clipper (the rasteriser culls back faces after it), the fragment program's invocations and
-// the fragments that passed the depth test, beside the pixels the picture shows.
+// processor time much less. A second line splits the drawing's processor time: in the draw
+// calls (the software rasteriser shades vertices, sets triangles up and sorts them into tiles
+// there) and in the flush that follows (it rasterises and runs the fragment program). Where the
+// device counts its pipeline's work, a third line per character gives per drawn frame the
+// vertices shaded, the triangles into and out of the clipper (the rasteriser culls back faces
+// after it), the fragment program's invocations (the software rasteriser counts 16 for each 4x4
+// block it shades, however little of it a triangle covers) and the fragments that passed the
+// depth test, beside the pixels the picture shows.
 //
 //   renderbench [--frames N] [--data FOLDER] [--model FILE] [--dump PREFIX]
 //
@@ -171,6 +175,7 @@ int main(int argc, char** argv) {
         std::chrono::steady_clock::duration update{}, draw{}, read{}, copy{};
         counts.Reset();
         shown = 0.0;
+        double callsCpu = 0.0, flushCpu = 0.0;
         const double cpuStart = ProcessCpuMilliseconds();
         for (int frame = 0; frame < frames; ++frame) {
             const auto start = std::chrono::steady_clock::now();
@@ -179,10 +184,14 @@ int main(int argc, char** argv) {
             const auto t0 = std::chrono::steady_clock::now();
             update += t0 - start;
             counts.Begin();
+            const double cpuBeforeDraw = ProcessCpuMilliseconds();
             renderer.DrawFrame();
+            const double cpuAfterCalls = ProcessCpuMilliseconds();
             counts.End();
             glFinish();
             const auto t1 = std::chrono::steady_clock::now();
+            callsCpu += cpuAfterCalls - cpuBeforeDraw;
+            flushCpu += ProcessCpuMilliseconds() - cpuAfterCalls;
             renderer.ReadBack();
             const auto t2 = std::chrono::steady_clock::now();
             renderer.BlitToWindow();
@@ -201,12 +210,15 @@ int main(int argc, char** argv) {
                     Milliseconds(copy) / n, Milliseconds(draw + read + copy) / n,
                     Milliseconds(update) / n, cpu / n,
                     container ? container->mesh.FaceCount() : 0u);
+        std::printf("%-8s drawing's cpu ms per frame: %.3f in the draw calls, %.3f in the flush\n",
+                    entry.name, callsCpu / n, flushCpu / n);
         if (counts.Available()) {
             std::printf(
                 "%-8s per frame: %.0f vertices shaded, %.0f triangles into the clipper, %.0f out, "
-                "%.0f fragment invocations, %.0f passed depth, %.0f pixels shown\n",
+                "%.0f fragment invocations (%.0f 4x4 blocks), %.0f passed depth, %.0f pixels "
+                "shown\n",
                 entry.name, counts.Sum(0) / n, counts.Sum(1) / n, counts.Sum(2) / n,
-                counts.Sum(3) / n, counts.Sum(4) / n, shown / n);
+                counts.Sum(3) / n, counts.Sum(3) / n / 16.0, counts.Sum(4) / n, shown / n);
         }
         if (!dumpPrefix.empty()) {
             WritePpm(dumpPrefix + entry.name + ".ppm", window.pixels, renderer.renderWidth,
