@@ -132,6 +132,7 @@ void Character::UpdateFall(double step, const platform::Matrix4& world) {
         ragdoll->blend = kLandingBlend;
         position.y += kLandingLift;
         ragdoll->thrown = false;
+        ragdoll->HoldLie();
         // The recovery animation sounds even though the physics is still on.
         StartRecovery(world);
     }
