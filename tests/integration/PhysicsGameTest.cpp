@@ -1634,47 +1634,30 @@ TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnce) {
         }
         Button(false);
 
-        // Every picture, as fast as they can be read: more often than the game draws them.
+        // Every picture, as fast as they can be read: more often than the game draws them. The
+        // game says when it lands and starts to get up; the last picture before that says so
+        // is the last one of the rest.
         std::vector<Seen> seen;
+        const int landedBefore = count("Getting up with");
         const auto released = Clock::now();
-        bool up = false;
+        std::size_t restEnd = 0;
+        bool landed = false, up = false;
         for (int look = 0; !up && Seconds(released) < 45.0 * kSlowness; ++look) {
             seen.push_back({Seconds(released), Look(window)});
-            if (look % 8 == 0) up = count("Got up on ") > upBefore;
-        }
-        ASSERT_TRUE(up) << "throw " << throwNumber << ": it never got up";
-
-        // The rest: the first while in which the figure kept still, picture after picture (a
-        // body lying still may yet creep a little). A body that came to rest rolling on the
-        // floor may land without one: then the pictures from shortly before its landing (the
-        // get-up lasts 3 s) are taken.
-        std::size_t restStart = seen.size();
-        for (std::size_t still = 0, i = 1; i < seen.size() && restStart == seen.size(); ++i) {
-            const Drawn& a = seen[i - 1].drawn;
-            const Drawn& b = seen[i].drawn;
-            if (std::abs(a.cx - b.cx) > 2.0 || std::abs(a.cy - b.cy) > 2.0 ||
-                std::abs(a.Height() - b.Height()) > 3) {
-                still = i;
-            } else if (seen[i].at - seen[still].at >= 0.7) {
-                restStart = still;
+            if (!landed) {
+                landed = count("Getting up with") > landedBefore;
+                if (!landed) restEnd = seen.size() - 1;
+            } else if (look % 8 == 0) {
+                up = count("Got up on ") > upBefore;
             }
         }
-        if (restStart == seen.size()) {
-            restStart = 0;
-            while (seen[restStart].at < seen.back().at - 3.2) ++restStart;
-        }
-        // The get-up begins with the first move after the rest.
-        std::size_t moves = restStart + 1;
-        while (moves < seen.size() &&
-               std::hypot(seen[moves].drawn.cx - seen[moves - 1].drawn.cx,
-                          seen[moves].drawn.cy - seen[moves - 1].drawn.cy) <= 2.0)
-            ++moves;
+        ASSERT_TRUE(up) << "throw " << throwNumber << ": it never got up";
         double largestJump = 0.0, largestTurn = 0.0, jumpAt = 0.0, turnAt = 0.0;
-        for (std::size_t i = restStart + 1; i < seen.size(); ++i) {
+        for (std::size_t i = restEnd + 1; i < seen.size(); ++i) {
             const Drawn& a = seen[i - 1].drawn;
             const Drawn& b = seen[i].drawn;
             const double jump = std::hypot(b.cx - a.cx, b.cy - a.cy);
-            if (i >= moves && seen[i].at - seen[moves].at <= kStart && jump > largestJump)
+            if (seen[i].at - seen[restEnd].at <= kStart && jump > largestJump)
                 largestJump = jump, jumpAt = seen[i].at;
             // The turn summed over the pictures of the next 150 ms.
             double turn = 0.0;
@@ -1691,11 +1674,10 @@ TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnce) {
         const std::string log = folder.DebugLog();
         const std::size_t chose = log.rfind("Getting up with");
         std::cout << "throw " << throwNumber << " (" << side * speed << "," << -lift
-                  << "): at rest from " << seen[restStart].at << " s, moving from "
-                  << (moves < seen.size() ? seen[moves].at : -1.0) << " s, "
-                  << seen.size() - restStart << " pictures to standing; largest jump "
-                  << largestJump << " px at " << jumpAt << " s, largest turn in 150 ms "
-                  << largestTurn << " degrees at " << turnAt << " s; "
+                  << "): landed at " << seen[restEnd].at << " s, " << seen.size() - restEnd
+                  << " pictures to standing; largest jump " << largestJump << " px at " << jumpAt
+                  << " s, largest turn in 150 ms " << largestTurn << " degrees at " << turnAt
+                  << " s; "
                   << (chose == std::string::npos ? std::string("-")
                                                  : log.substr(chose, log.find('\n', chose) - chose))
                   << "\n";
@@ -1705,9 +1687,7 @@ TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnce) {
     }
 }
 
-// Disabled: in 2 of 12 throws a get-up still turns (82 degrees in 150 ms, Pip face down turned
-// half round) or jumps (60 px, Bramble face down) early in the get-up.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Characters, GetUpGameTest,
+INSTANTIATE_TEST_SUITE_P(Characters, GetUpGameTest,
                          ::testing::Values(CharacterOnScreen{"Pip", 0, "1280x1024"},
                                            CharacterOnScreen{"Bramble", 1, "1280x1024"},
                                            CharacterOnScreen{"Nova", 2, "1280x1024"}),
