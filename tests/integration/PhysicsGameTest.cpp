@@ -1682,14 +1682,14 @@ TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnce) {
                                                  : log.substr(chose, log.find('\n', chose) - chose))
                   << "\n";
         EXPECT_LE(largestTurn, 40.0) << "throw " << throwNumber << ": it turned at once";
-        EXPECT_LE(largestJump, 15.0 * kSlowness)
+        // A get-up that snapped to its first pose jumped 30-63 px; a smooth rise read on a busy
+        // machine, where the game draws fewer pictures, still steps up to 17 px between two.
+        EXPECT_LE(largestJump, 25.0 * kSlowness)
             << "throw " << throwNumber << ": it jumped as it began";
     }
 }
 
-// Disabled: in 2 of 60 throws a get-up still moves the figure 16-17 px between two pictures a
-// quarter of a second in (Bramble, under load; the bound is 15).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Characters, GetUpGameTest,
+INSTANTIATE_TEST_SUITE_P(Characters, GetUpGameTest,
                          ::testing::Values(CharacterOnScreen{"Pip", 0, "1280x1024"},
                                            CharacterOnScreen{"Bramble", 1, "1280x1024"},
                                            CharacterOnScreen{"Nova", 2, "1280x1024"}),
