@@ -42,6 +42,9 @@ class AnimatedMesh {
     // track is faded out instead and the caller tries again later.
     bool PlaySegment(bool force, AnimationSegment* segment, bool soundsDuringPhysics,
                      double startPosition, double blend);
+    // While the animation stands still (the body held or thrown): the frames take the
+    // animated pose of the segment's first moment, the tracks stay as they were.
+    void PoseSegmentStart(const AnimationSegment& segment, const platform::Matrix4& world);
     // Whether the pose is still a blend of the segment that ended and the one that started.
     bool BlendingSegments() const;
     // Builds an attachment (rotation in radians) and hangs it on its bone when the model has

@@ -119,6 +119,31 @@ bool AnimatedMesh::PlaySegment(bool force, AnimationSegment* segment, bool sound
     return true;
 }
 
+void AnimatedMesh::PoseSegmentStart(const AnimationSegment& segment,
+                                    const platform::Matrix4& world) {
+    if (!controller || !rootFrame || !controller->GetAnimationSet(segment.animationSet)) return;
+    constexpr int kTracks = platform::AnimationController::kTrackCount;
+    std::array<platform::TrackDescription, kTracks> kept;
+    for (int track = 0; track < kTracks; ++track) {
+        kept[track] = controller->GetTrackDescription(track);
+        controller->SetTrackEnable(track, track == 0);
+    }
+    controller->SetTrackAnimationSet(0, segment.animationSet);
+    controller->SetTrackPosition(0, segment.startTime);
+    controller->SetTrackWeight(0, 1.0f);
+    controller->AdvanceTime(0.0);
+    const platform::Matrix4 parent = platform::Matrix4::Identity() * world;
+    UpdateFrameMatrices(rootFrame, &parent);
+    for (int track = 0; track < kTracks; ++track) {
+        const platform::TrackDescription& description = kept[track];
+        controller->SetTrackAnimationSet(track, description.animationSet);
+        controller->SetTrackPosition(track, description.position);
+        controller->SetTrackSpeed(track, description.speed);
+        controller->SetTrackWeight(track, description.weight);
+        controller->SetTrackEnable(track, description.enabled);
+    }
+}
+
 bool AnimatedMesh::BlendingSegments() const {
     return controller && controller->GetTrackDescription(0).enabled &&
            controller->GetTrackDescription(1).enabled;

@@ -81,7 +81,7 @@ void Character::Update(double dt, const platform::Matrix4& world) {
     mesh->AdvanceAttachmentAnimations();
     UpdateFade(dt);
     KeepOnScreen();
-    UpdateFall(dt);
+    UpdateFall(dt, world);
     KeepFooting();
     MeasureStride();
     KeepWhole();

@@ -156,7 +156,13 @@ class Character : public Singleton<Character> {
     // The per-frame steps after the animation passes; step is the engine's animation step.
     void UpdateFade(double step);
     void KeepOnScreen();
-    void UpdateFall(double step);
+    void UpdateFall(double step, const platform::Matrix4& world);
+    // At the landing: the recovery that fits how the body lies, turned to fit it.
+    void StartRecovery(const platform::Matrix4& world);
+    // The animated pose of a recovery under way has its root bone upright again.
+    bool RecoveryPoseUpright() const;
+    // Turned for a get-up, it turns back to face the viewer as a walk's turn does.
+    void TurnToViewer();
     // A standing character whose obstacle went from under it falls; one that has just got up
     // rises or sinks onto what holds it up.
     void KeepFooting();

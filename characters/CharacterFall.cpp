@@ -8,12 +8,16 @@
 #include <string>
 
 #include "characters/AnimatedMesh.h"
+#include "characters/AnimationSegment.h"
 #include "characters/Character.h"
+#include "characters/MeshFrame.h"
 #include "characters/Ragdoll.h"
+#include "characters/RecoveryFit.h"
 #include "characters/SegBehavior.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/Renderer.h"
+#include "engine/StringHelpers.h"
 
 namespace {
 
@@ -36,6 +40,10 @@ constexpr float kSettleShare = 0.12f;
 // Seconds into the recovery after which a body getting up on the floor rises toward its
 // standing height: the physics floor lies below the line its feet stand on.
 constexpr double kRiseFrom = 1.0;
+// Up to this angle from upright (cosine of 35 degrees) a get-up turned to fit the body's lie
+// turns back to face the viewer.
+constexpr float kUprightCosine = 0.82f;
+constexpr float kDegreesPerRadian = 57.29578f;
 
 const char* FootingName(Footing footing) {
     switch (footing) {
@@ -117,15 +125,16 @@ void Character::KeepOnScreen() {
         ResetToFloor(true);
 }
 
-void Character::UpdateFall(double step) {
+void Character::UpdateFall(double step, const platform::Matrix4& world) {
     if (fadingIn || !ragdoll) return;
     if (ragdoll->HasLanded() && !busy) {
         busy = true;
-        // The recovery animation sounds even though the physics is still on.
-        behavior->RequestRandom();
         ragdoll->blend = kLandingBlend;
         position.y += kLandingLift;
         ragdoll->thrown = false;
+        ragdoll->HoldLie();
+        // The recovery animation sounds even though the physics is still on.
+        StartRecovery(world);
     }
     if (!busy) return;
     if (ragdoll->dragging) {
@@ -134,11 +143,12 @@ void Character::UpdateFall(double step) {
         ragdoll->restTime = 0.0f;
         busy = false;
         fallTimer = 0.0;
+        TurnToViewer();
         return;
     }
     fallTimer += step;
     ragdoll->blend *= static_cast<float>(std::exp(-kRecoveryBlendRate * step));
-    ResetHeading();
+    if (RecoveryPoseUpright()) TurnToViewer();
     if (fallTimer > kRiseFrom) RiseTowardFloorLine();
     if (fallTimer > kRecoverySeconds) {
         ragdoll->restTime = 0.0f;
@@ -147,12 +157,68 @@ void Character::UpdateFall(double step) {
         busy = false;
         ragdoll->blend = 0.0f;
         physicsOn = false;
+        TurnToViewer();
         // Got up beside what it lay on: it falls on.
         footing = ragdoll->gravityFactor > 0.0f ? ragdoll->FindFooting() : Footing::kFloor;
         LogText(std::string("Got up on ") + FootingName(footing));
         settling_ = footing != Footing::kNothing;
         if (footing == Footing::kNothing) ragdoll->Activate();
     }
+}
+
+void Character::StartRecovery(const platform::Matrix4& world) {
+    MeshFrame* root = ragdoll->physBones.empty() ? nullptr : ragdoll->physBones[0].frame;
+    if (!root || behavior->recoveryList.empty()) {
+        ResetHeading();
+        behavior->RequestRandom();
+        return;
+    }
+    // Each get-up starts lying one way: the one whose first pose, turned about the vertical,
+    // comes nearest to how the body lies is played, turned that way, so that the body blends
+    // into it without a turn or a jump.
+    const platform::Matrix4 lying = root->physicsCombined;
+    heading = 0.0f;
+    mesh->yaw = baseYaw;
+    mesh->ApplyYaw();
+    AnimationSegment* chosen = nullptr;
+    LieFit best;
+    for (int index : behavior->recoveryList) {
+        AnimationSegment* segment = behavior->segments[static_cast<std::size_t>(index)].get();
+        mesh->PoseSegmentStart(*segment, world);
+        const LieFit fit = FitLie(root->combined, lying);
+        if (fit.score > best.score) {
+            best = fit;
+            chosen = segment;
+        }
+    }
+    behavior->RequestRecovery(chosen);
+    heading = WrapAngle2Pi(best.turn);
+    targetHeading = heading;
+    turnDirection = 0.0f;
+    mesh->yaw = heading + baseYaw;
+    mesh->ApplyYaw();
+    // The bones ease their turns relative to their parents, and the root, parent of the
+    // first body, has just turned: eased, the lying body would swing round with it.
+    for (PhysBone& bone : ragdoll->physBones) bone.smoothed.x = FLT_MAX;
+    // The frames hold the chosen first pose until the animation has moved on to it.
+    mesh->PoseSegmentStart(*chosen, world);
+    LogText("Getting up with " + WideToNarrow(chosen->segmentName) + ", turned " +
+            std::to_string(std::lround(best.turn * kDegreesPerRadian)) + " degrees");
+}
+
+bool Character::RecoveryPoseUpright() const {
+    const PhysBone& bone = ragdoll->physBones.front();
+    if (!bone.frame) return false;
+    // The root bone's axis that points up while it stands, where the animation has it now.
+    const platform::Vector3 standingUp =
+        platform::TransformNormal({0.0f, 1.0f, 0.0f}, bone.inverseLoad);
+    const platform::Vector3 up = platform::TransformNormal(standingUp, bone.frame->combined);
+    const float length = glm::length(up);
+    return length > 0.0f && up.y / length > kUprightCosine;
+}
+
+void Character::TurnToViewer() {
+    if (heading != 0.0f && turnDirection == 0.0f) SetWalkDirection(0.0f, true);
 }
 
 void Character::RiseTowardFloorLine() {

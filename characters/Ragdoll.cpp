@@ -318,6 +318,12 @@ void Ragdoll::TrackRest() {
     }
 }
 
+void Ragdoll::HoldLie() {
+    if (bodies.empty() || !bodies[0]) return;
+    const Vector3 origin = bodies[0]->Position();
+    for (PhysBone& bone : physBones) bone.HoldLie(origin);
+}
+
 bool Ragdoll::HasLanded() {
     if (!thrown || dragging || environment.empty() || physBones.empty()) return false;
     // Weightless or pressed against the ceiling it rests on nothing it could stand on.

@@ -105,6 +105,8 @@ class Ragdoll {
     // End-of-throw tests.
     void TrackRest();
     bool HasLanded();
+    // At the landing: the recovery blends from the pose the bodies lie in now.
+    void HoldLie();
     // Hands the body to the physics, ending a recovery under way.
     void Activate();
     // The lowest point of the bodies, world units.

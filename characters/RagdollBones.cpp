@@ -187,7 +187,7 @@ void PhysBone::Update(float w, const Vector3& a, const Vector3& b, const Vector3
 
     // The simulator's rotations are the transposes of the frames' (its matrices are read the
     // other way round), so a turn crosses over as the conjugate quaternion.
-    const Vector4 simulatedTurn = Conjugate(MatrixRotation(simulated));
+    const Vector4 simulatedTurn = holdsLie ? lieTurn : Conjugate(MatrixRotation(simulated));
     body->SetRotation(Conjugate(Slerp(MatrixRotation(m), simulatedTurn, w)));
 
     // The offset is measured in the load pose: it turns with the frame's motion since then,
@@ -195,7 +195,7 @@ void PhysBone::Update(float w, const Vector3& a, const Vector3& b, const Vector3
     // their joints were made in.
     const Vector3 target =
         animated.Translation() + platform::TransformNormal(offset, inverseLoad * animated) - b;
-    const Vector3 held = simulated.Translation() - a;
+    const Vector3 held = holdsLie ? lieOffset : simulated.Translation() - a;
     body->SetPosition(target + w * (held - target) + c);
 
     shapeMatrix = TransposedRotation(body->WorldTransform());
@@ -203,6 +203,14 @@ void PhysBone::Update(float w, const Vector3& a, const Vector3& b, const Vector3
     current = (bindMatrix * shapeMatrix) * (parent ? InverseOrIdentity(*parent) : Matrix4());
     current.SetTranslation(frame->transformation.Translation());
     if (w > 0.0f) SmoothOrientation();
+}
+
+void PhysBone::HoldLie(const Vector3& origin) {
+    if (!body) return;
+    const Matrix4 simulated = body->WorldTransform();
+    lieTurn = Conjugate(MatrixRotation(simulated));
+    lieOffset = simulated.Translation() - origin;
+    holdsLie = true;
 }
 
 bool PhysBone::Intersect(const Vector3& origin, const Vector3& direction, float* distance) const {

@@ -74,6 +74,8 @@ class PhysBone final : public Bone {
     void ApplyToFrame() override;
 
     platform::PhysicsShape BodyShape() const;
+    // Keeps the body's pose, from the first body at `origin`, as the pose a recovery starts from.
+    void HoldLie(const platform::Vector3& origin);
 
     int shape = kBoneBox;
     float zRotation = 0.0f;                        // radians about z
@@ -82,6 +84,13 @@ class PhysBone final : public Bone {
     float mass = 1.0f;
     platform::Vector3 offset{0.0f, 0.0f, 0.0f};  // body centre minus frame origin at load
     platform::RigidBody* body = nullptr;
+    // While it gets up: the body's turn and its place from the first body as it lay at the
+    // landing. The recovery blends the animation from that pose, not from the simulation's,
+    // which pushes the posed bodies out of the floor and out of each other a little
+    // differently every step, so that the limbs would shake.
+    bool holdsLie = false;
+    platform::Vector4 lieTurn{0.0f, 0.0f, 0.0f, 1.0f};
+    platform::Vector3 lieOffset{0.0f, 0.0f, 0.0f};
     // Inverse of the frame's combined matrix at Init, without the z turn.
     platform::Matrix4 inverseLoad;
     // The body's world transform as the frames read it (its rotation transposed).

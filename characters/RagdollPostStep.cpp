@@ -98,6 +98,7 @@ void Ragdoll::PostStep() {
     anchor = f0 - c;
 
     for (PhysBone& bone : physBones) {
+        if (!owner->busy) bone.holdsLie = false;
         bone.Update(w, t0, f0, k);
         bone.ApplyToFrame();
     }

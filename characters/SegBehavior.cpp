@@ -174,6 +174,12 @@ void SegBehavior::RequestRandom() {
     soundsDuringPhysics = true;
 }
 
+void SegBehavior::RequestRecovery(AnimationSegment* segment) {
+    forcedSegment = nullptr;
+    SetPending({nullptr, segment, 0}, 1);
+    soundsDuringPhysics = true;
+}
+
 void SegBehavior::RequestRun() {
     interruptRequested = false;
     if (forcedSegment == runSegment) return;

@@ -36,6 +36,8 @@ class SegBehavior {
     // `key` is an upper-case key code; false when no segment has it as hot key.
     bool RequestByHotKey(char key);
     void RequestRandom();
+    // A recovery chosen by the caller, started as RequestRandom starts its own.
+    void RequestRecovery(AnimationSegment* segment);
     void RequestRun();
     bool RequestWalk();
     void RequestByIndex(int i);

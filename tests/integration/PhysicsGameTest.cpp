@@ -48,6 +48,10 @@ struct Drawn {
     // How strongly the picture stands out from the desktop: the window alpha times a fixed
     // amount for one pose.
     double contrast = 0.0;
+    // The direction of its longest extent (degrees in (-90, 90], 0 along the rows, 90 up and
+    // down) and how much longer it is that way than across (1: round).
+    double axis = 0.0;
+    double elongation = 1.0;
 };
 
 // A default collider picture and where a character can rest on it, in the picture's pixels:
@@ -89,7 +93,7 @@ class PhysicsSession : public GameSessionTest {
                                   unsigned(y1 - y0), AllPlanes, ZPixmap);
         if (!image) return d;
         d.top = y1, d.left = x1;
-        double sx = 0.0, sy = 0.0;
+        double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
         for (int y = 0; y < y1 - y0; ++y) {
             for (int x = 0; x < x1 - x0; ++x) {
                 const unsigned long pixel = XGetPixel(image, x, y);
@@ -103,6 +107,9 @@ class PhysicsSession : public GameSessionTest {
                 ++d.count;
                 sx += x0 + x;
                 sy += y0 + y;
+                sxx += double(x) * x;
+                syy += double(y) * y;
+                sxy += double(x) * y;
                 d.top = std::min(d.top, y0 + y);
                 d.bottom = std::max(d.bottom, y0 + y);
                 d.left = std::min(d.left, x0 + x);
@@ -110,7 +117,16 @@ class PhysicsSession : public GameSessionTest {
             }
         }
         XDestroyImage(image);
-        if (d.count > 0) d.cx = sx / d.count, d.cy = sy / d.count;
+        if (d.count == 0) return d;
+        d.cx = sx / d.count, d.cy = sy / d.count;
+        // The second moments about the centre give the principal axes.
+        const double mx = d.cx - x0, my = d.cy - y0;
+        const double xx = sxx / d.count - mx * mx, yy = syy / d.count - my * my;
+        const double xy = sxy / d.count - mx * my;
+        d.axis = 0.5 * std::atan2(2.0 * xy, xx - yy) * 180.0 / M_PI;
+        const double spread = std::hypot(xx - yy, 2.0 * xy);
+        const double across = 0.5 * (xx + yy - spread);
+        d.elongation = across > 0.0 ? std::sqrt(0.5 * (xx + yy + spread) / across) : 1.0;
         return d;
     }
 
@@ -1564,5 +1580,119 @@ TEST_F(PhysicsPlayTest, KickedIntoTheDistanceItComesBackToItsOwnSize) {
               << standing.Height() << " after " << Seconds(kicked) << " s\n";
     EXPECT_TRUE(cameBack) << "it stays " << back.Height() << " px tall";
 }
+
+// Thrown so that it comes to rest lying one way or another (on its back, front or side, head
+// left or right), it gets up from the pose it lies in. Every picture is read back from the
+// release until the game says it got up; from the rest before the landing to standing, the
+// drawn figure's longest axis never turns further in 150 ms than a get-up turns it, and its
+// centre never jumps from one picture to the next.
+class GetUpGameTest : public PhysicsSession,
+                      public ::testing::WithParamInterface<CharacterOnScreen> {
+  protected:
+    GetUpGameTest() : PhysicsSession(GetParam().screen) {}
+};
+
+TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnce) {
+    GameFolder folder("getup");
+    StartGameAndChoose(folder, GetParam().row);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    ASSERT_GT(standing.count, 500);
+    const auto count = [&](const char* line) {
+        const std::string log = folder.DebugLog();
+        int found = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++found;
+        return found;
+    };
+    // Pictures less elongated than this have no axis worth the name (a figure sitting).
+    constexpr double kElongated = 1.4;
+    constexpr double kWindow = 0.15;
+    // The start of the get-up, in which the figure must not jump.
+    constexpr double kStart = 0.5;
+    struct Seen {
+        double at;
+        Drawn drawn;
+    };
+    std::mt19937 random(7);
+    for (int throwNumber = 1; throwNumber <= 4; ++throwNumber) {
+        const Drawn from = WaitStanding(window, standing.Height());
+        const int upBefore = count("Got up on ");
+        // To the open side and into the right edge in turn, fast or slow, high or low.
+        const int side = throwNumber % 2 == 1 ? -1 : 1;
+        const int speed = std::uniform_int_distribution<int>(15, 50)(random);
+        const int lift = std::uniform_int_distribution<int>(0, 30)(random);
+        const int x = static_cast<int>(from.cx), y = static_cast<int>(from.cy);
+        MovePointer(x, y);
+        std::this_thread::sleep_for(100ms);
+        Button(true);
+        std::this_thread::sleep_for(300ms * kSlowness);
+        for (int i = 1; i <= 10; ++i) {
+            MovePointer(x + side * speed * i, y - lift * i);
+            std::this_thread::sleep_for(25ms);
+        }
+        Button(false);
+
+        // Every picture, as fast as they can be read: more often than the game draws them. The
+        // game says when it lands and starts to get up; the last picture before that says so
+        // is the last one of the rest.
+        std::vector<Seen> seen;
+        const int landedBefore = count("Getting up with");
+        const auto released = Clock::now();
+        std::size_t restEnd = 0;
+        bool landed = false, up = false;
+        for (int look = 0; !up && Seconds(released) < 45.0 * kSlowness; ++look) {
+            seen.push_back({Seconds(released), Look(window)});
+            if (!landed) {
+                landed = count("Getting up with") > landedBefore;
+                if (!landed) restEnd = seen.size() - 1;
+            } else if (look % 8 == 0) {
+                up = count("Got up on ") > upBefore;
+            }
+        }
+        ASSERT_TRUE(up) << "throw " << throwNumber << ": it never got up";
+        double largestJump = 0.0, largestTurn = 0.0, jumpAt = 0.0, turnAt = 0.0;
+        for (std::size_t i = restEnd + 1; i < seen.size(); ++i) {
+            const Drawn& a = seen[i - 1].drawn;
+            const Drawn& b = seen[i].drawn;
+            const double jump = std::hypot(b.cx - a.cx, b.cy - a.cy);
+            if (seen[i].at - seen[restEnd].at <= kStart && jump > largestJump)
+                largestJump = jump, jumpAt = seen[i].at;
+            // The turn summed over the pictures of the next 150 ms.
+            double turn = 0.0;
+            for (std::size_t j = i; j < seen.size() && seen[j].at - seen[i - 1].at <= kWindow;
+                 ++j) {
+                const Drawn& p = seen[j - 1].drawn;
+                const Drawn& q = seen[j].drawn;
+                if (p.elongation < kElongated || q.elongation < kElongated) continue;
+                double change = std::fmod(std::abs(q.axis - p.axis), 180.0);
+                turn += std::min(change, 180.0 - change);
+            }
+            if (turn > largestTurn) largestTurn = turn, turnAt = seen[i].at;
+        }
+        const std::string log = folder.DebugLog();
+        const std::size_t chose = log.rfind("Getting up with");
+        std::cout << "throw " << throwNumber << " (" << side * speed << "," << -lift
+                  << "): landed at " << seen[restEnd].at << " s, " << seen.size() - restEnd
+                  << " pictures to standing; largest jump " << largestJump << " px at " << jumpAt
+                  << " s, largest turn in 150 ms " << largestTurn << " degrees at " << turnAt
+                  << " s; "
+                  << (chose == std::string::npos ? std::string("-")
+                                                 : log.substr(chose, log.find('\n', chose) - chose))
+                  << "\n";
+        EXPECT_LE(largestTurn, 40.0) << "throw " << throwNumber << ": it turned at once";
+        // A get-up that snapped to its first pose jumped 30-63 px; a smooth rise read on a busy
+        // machine, where the game draws fewer pictures, still steps up to 17 px between two.
+        EXPECT_LE(largestJump, 25.0 * kSlowness)
+            << "throw " << throwNumber << ": it jumped as it began";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, GetUpGameTest,
+                         ::testing::Values(CharacterOnScreen{"Pip", 0, "1280x1024"},
+                                           CharacterOnScreen{"Bramble", 1, "1280x1024"},
+                                           CharacterOnScreen{"Nova", 2, "1280x1024"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
