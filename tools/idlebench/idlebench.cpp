@@ -231,7 +231,8 @@ void PrintMemory(pid_t game, const std::string& display) {
                 std::string text(line);
                 text.erase(text.find_last_not_of(" \n") + 1);
                 if (text.find("PID") != std::string::npos && text.find(" - ") != std::string::npos)
-                    client = text.substr(text.find(" - ") + 3);
+                    client =
+                        text.substr(text.find(" - ") + 3, text.find(" (") - text.find(" - ") - 3);
                 const size_t bytes = text.find("pixmap bytes");
                 if (bytes != std::string::npos && !client.empty()) {
                     const double mib =
