@@ -203,9 +203,8 @@ class Renderer : public Singleton<Renderer> {
     DrawnArea drawnArea_;
     // Frames drawn while the character stood still, kept by the window to be shown again
     // (a looping animation comes back to the same poses): at most 24 MiB of the X server's
-    // memory, which holds the idle loop of most characters whole (packed, a picture of a
-    // 560-pixel window costs about 70 KiB); a frame not shown for 20 s (at the usual pace)
-    // may give its place to a new one.
+    // memory, which holds most idle loops whole, packed; a frame not shown for 20 s (at the
+    // usual pace) may give its place to a new one.
     ReplayedFrames keptFrames_{24u << 20, 640};
     // Set when the frame just drawn may be kept once it is presented.
     bool keepPresented_ = false;
