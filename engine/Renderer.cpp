@@ -484,9 +484,13 @@ void Renderer::BlitToWindow() {
     if (!keepPresented_) return;
     keepPresented_ = false;
     std::vector<std::uint64_t> dropped;
-    const bool room = keptFrames_.Add(presentedKey_, {previousDrawnBox_, drawnArea_}, &dropped);
+    bool room = false;
+    const bool kept = window->Keep(presentedKey_, previousDrawnBox_, [&](std::size_t bytes) {
+        room = keptFrames_.Add(presentedKey_, {previousDrawnBox_, drawnArea_}, bytes, &dropped);
+        return room;
+    });
     for (const std::uint64_t key : dropped) window->DropKept(key);
-    if (room && !window->Keep(presentedKey_, previousDrawnBox_)) keptFrames_.Remove(presentedKey_);
+    if (room && !kept) keptFrames_.Remove(presentedKey_);
 }
 
 void Renderer::AddToDrawnBox(const platform::MeshData& mesh, const platform::Matrix4& worldMatrix) {

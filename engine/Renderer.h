@@ -8,7 +8,9 @@
 // camera at (0, 0, -(250 * 0.5 * W / 128)) looking at the origin with +y up; the world origin
 // is the pixel (W/2, W/2). The window's projection is the render-size square of that picture
 // around the character.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +48,12 @@ class RendererWindow {
     virtual void Present(const std::uint8_t* bgra, int width, int height, int stride,
                          const platform::PixelBox& changed) = 0;
     // Keeps the picture the window shows now, all of whose drawing lies inside `box`, to be
-    // shown again under `key`; false when the window cannot keep pictures.
-    virtual bool Keep(std::uint64_t /*key*/, const platform::PixelBox& /*box*/) { return false; }
+    // shown again under `key`, once `fits` agrees to the bytes it would hold; false when the
+    // window cannot keep pictures or `fits` said no.
+    virtual bool Keep(std::uint64_t /*key*/, const platform::PixelBox& /*box*/,
+                      const std::function<bool(std::size_t bytes)>& /*fits*/) {
+        return false;
+    }
     // Shows a kept picture in place of the drawing inside `clear`; false (nothing changes)
     // when the window no longer keeps it or cannot show it now.
     virtual bool ShowKept(std::uint64_t /*key*/, const platform::PixelBox& /*clear*/) {
@@ -196,9 +202,10 @@ class Renderer : public Singleton<Renderer> {
     DrawnArea drawingArea_;
     DrawnArea drawnArea_;
     // Frames drawn while the character stood still, kept by the window to be shown again
-    // (a looping animation comes back to the same poses): at most 64 MiB of the X server's
-    // memory; a frame not shown for 20 s (at the usual pace) may give its place to a new one.
-    ReplayedFrames keptFrames_{64u << 20, 640};
+    // (a looping animation comes back to the same poses): at most 24 MiB of the X server's
+    // memory, which holds most idle loops whole, packed; a frame not shown for 20 s (at the
+    // usual pace) may give its place to a new one.
+    ReplayedFrames keptFrames_{24u << 20, 640};
     // Set when the frame just drawn may be kept once it is presented.
     bool keepPresented_ = false;
     std::uint64_t presentedKey_ = 0;

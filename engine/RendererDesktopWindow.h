@@ -29,9 +29,10 @@ class RendererDesktopWindow : public RendererWindow {
         platform::PresentPixelsPart(window_, bgra, width, height, stride,
                                     {changed.left, changed.top, changed.right, changed.bottom});
     }
-    bool Keep(std::uint64_t key, const platform::PixelBox& box) override {
-        return platform::StoreShownPicture(window_, key,
-                                           {box.left, box.top, box.right, box.bottom});
+    bool Keep(std::uint64_t key, const platform::PixelBox& box,
+              const std::function<bool(std::size_t bytes)>& fits) override {
+        return platform::StoreShownPicture(window_, key, {box.left, box.top, box.right, box.bottom},
+                                           fits);
     }
     bool ShowKept(std::uint64_t key, const platform::PixelBox& clear) override {
         return platform::ShowStoredPicture(window_, key,

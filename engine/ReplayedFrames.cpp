@@ -8,11 +8,10 @@ const ReplayedFrames::Frame* ReplayedFrames::Find(std::uint64_t key) {
     return &found->second.frame;
 }
 
-bool ReplayedFrames::Add(std::uint64_t key, const Frame& frame,
+bool ReplayedFrames::Add(std::uint64_t key, const Frame& frame, std::size_t bytes,
                          std::vector<std::uint64_t>* dropped) {
     Remove(key);
-    const std::size_t needed = BytesOf(frame);
-    while (bytes_ + needed > byteBudget_) {
+    while (bytes_ + bytes > byteBudget_) {
         if (recency_.empty() || frame_ - entries_.at(recency_.back()).shownIn <= staleAfter_)
             return false;
         const std::uint64_t oldest = recency_.back();
@@ -20,15 +19,15 @@ bool ReplayedFrames::Add(std::uint64_t key, const Frame& frame,
         dropped->push_back(oldest);
     }
     recency_.push_front(key);
-    entries_[key] = {frame, frame_, recency_.begin()};
-    bytes_ += needed;
+    entries_[key] = {frame, bytes, frame_, recency_.begin()};
+    bytes_ += bytes;
     return true;
 }
 
 void ReplayedFrames::Remove(std::uint64_t key) {
     const auto found = entries_.find(key);
     if (found == entries_.end()) return;
-    bytes_ -= BytesOf(found->second.frame);
+    bytes_ -= found->second.bytes;
     recency_.erase(found->second.recency);
     entries_.erase(found);
 }
@@ -39,10 +38,6 @@ std::vector<std::uint64_t> ReplayedFrames::Clear() {
     entries_.clear();
     bytes_ = 0;
     return keys;
-}
-
-std::size_t ReplayedFrames::BytesOf(const Frame& frame) {
-    return frame.box.Empty() ? 0 : std::size_t(frame.box.Width()) * frame.box.Height() * 4;
 }
 
 void FrameKey::AddBytes(const void* data, std::size_t size) {

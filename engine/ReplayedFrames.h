@@ -35,9 +35,10 @@ class ReplayedFrames {
     void NextFrame() { ++frame_; }
     // The frame kept under `key`, now shown in this frame; null when there is none.
     const Frame* Find(std::uint64_t key);
-    // Keeps a frame (4 bytes a pixel of its box) when the budget has room for it, making room
+    // Keeps a frame whose picture holds `bytes` when the budget has room for it, making room
     // from the frames gone stale, whose keys it adds to `dropped` for the window to let go of.
-    bool Add(std::uint64_t key, const Frame& frame, std::vector<std::uint64_t>* dropped);
+    bool Add(std::uint64_t key, const Frame& frame, std::size_t bytes,
+             std::vector<std::uint64_t>* dropped);
     void Remove(std::uint64_t key);
     // Forgets every frame; returns their keys.
     std::vector<std::uint64_t> Clear();
@@ -46,11 +47,10 @@ class ReplayedFrames {
   private:
     struct Entry {
         Frame frame;
+        std::size_t bytes = 0;
         long shownIn = 0;
         std::list<std::uint64_t>::iterator recency;
     };
-    static std::size_t BytesOf(const Frame& frame);
-
     std::size_t byteBudget_;
     int staleAfter_;
     long frame_ = 0;

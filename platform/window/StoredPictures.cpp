@@ -78,22 +78,29 @@ void DropStoredPictures(WindowRecord& record) {
 
 }  // namespace detail
 
-bool StoreShownPicture(WindowHandle window, std::uint64_t key, const Rect& box) {
+bool StoreShownPicture(WindowHandle window, std::uint64_t key, const Rect& box,
+                       const std::function<bool(std::size_t bytes)>& fits) {
     auto record = detail::FindRecord(window);
     if (!record || !CanKeepPictures(*record)) return false;
     const Rect kept = Clip(box, record->contentWidth, record->contentHeight);
     DropStoredPicture(window, key);
     WindowRecord::StoredPicture stored;
     stored.box = kept;
-    if (!IsEmpty(kept)) {
-        stored.pixmap = XCreatePixmap(
-            record->display, record->xwindow, static_cast<unsigned>(kept.Width()),
-            static_cast<unsigned>(kept.Height()), static_cast<unsigned>(record->depth));
-        XCopyArea(record->display, record->content, stored.pixmap, record->contentGc, kept.left,
-                  kept.top, static_cast<unsigned>(kept.Width()),
-                  static_cast<unsigned>(kept.Height()), 0, 0);
+    if (!IsEmpty(kept))
         stored.shownRuns = detail::ShownRuns(record->shown, record->contentWidth, kept);
+    detail::PackedPicture packed = detail::PackShownRuns(stored.shownRuns);
+    if (!fits(packed.Bytes())) return false;
+    if (!packed.pieces.empty()) {
+        stored.pixmap = XCreatePixmap(
+            record->display, record->xwindow, static_cast<unsigned>(packed.width),
+            static_cast<unsigned>(packed.height), static_cast<unsigned>(record->depth));
+        for (const detail::PackedPiece& piece : packed.pieces) {
+            XCopyArea(record->display, record->content, stored.pixmap, record->contentGc, piece.x,
+                      piece.y, static_cast<unsigned>(piece.width),
+                      static_cast<unsigned>(piece.height), piece.packedX, piece.packedY);
+        }
     }
+    stored.pieces = std::move(packed.pieces);
     record->storedPictures[key] = std::move(stored);
     return true;
 }
@@ -112,10 +119,10 @@ bool ShowStoredPicture(WindowHandle window, std::uint64_t key, const Rect& clear
         XSetForeground(display, record->contentGc, 0);
         XFillRectangle(display, record->content, record->contentGc, area.left, area.top,
                        static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()));
-        if (stored.pixmap != 0) {
-            XCopyArea(display, stored.pixmap, record->content, record->contentGc, 0, 0,
-                      static_cast<unsigned>(stored.box.Width()),
-                      static_cast<unsigned>(stored.box.Height()), stored.box.left, stored.box.top);
+        for (const detail::PackedPiece& piece : stored.pieces) {
+            XCopyArea(display, stored.pixmap, record->content, record->contentGc, piece.packedX,
+                      piece.packedY, static_cast<unsigned>(piece.width),
+                      static_cast<unsigned>(piece.height), piece.x, piece.y);
         }
         XCopyArea(display, record->content, record->xwindow, record->contentGc, area.left, area.top,
                   static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()),

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/window/MessageLoop.h"
+#include "platform/window/PicturePacking.h"
 #include "platform/window/SharedPicture.h"
 #include "platform/window/Window.h"
 
@@ -116,8 +117,9 @@ struct WindowRecord {
     // Pictures kept in the server to be shown again (StoredPictures.h), and the part of the
     // content where one was shown since lastPixels were last composed into it (empty: none).
     struct StoredPicture {
-        Pixmap pixmap = 0;
+        Pixmap pixmap = 0;  // the pieces, packed (PicturePacking.h)
         Rect box;
+        std::vector<PackedPiece> pieces;
         std::vector<XRectangle> shownRuns;  // window pixels
     };
     std::unordered_map<std::uint64_t, StoredPicture> storedPictures;

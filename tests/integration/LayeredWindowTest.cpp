@@ -230,10 +230,31 @@ TEST_F(LayeredWindowTest, ColourKeyPartialPresentShowsTheWholeNewPicture) {
     PartialPresentShowsTheWholeNewPicture();
 }
 
+bool AnySize(std::size_t) { return true; }
+
 // A picture the window keeps comes back as it was shown, clicks and all; a change of alpha
 // while it shows applies to it; the next present replaces it wherever it showed.
 TEST_F(LayeredWindowTest, AKeptPictureShowsAgainAndTheNextPresentReplacesIt) {
-    const std::vector<uint32_t> green = BlockPicture(10, 10, 40, 40, 0xFF00FF00);
+    // A block with holes and a part far to its side: kept in several pieces.
+    std::vector<uint32_t> green = BlockPicture(10, 10, 40, 40, 0xFF00FF00);
+    for (int i = 0; i < 30; ++i) green[(10 + i) * 100 + 12 + (i * 11) % 26] = 0xFFFFFFFF;
+    for (int y = 12; y < 21; ++y)
+        for (int x = 70; x < 90; ++x) green[y * 100 + x] = 0xFF00FF00;
+    const auto wrongPixels = [&](const std::vector<uint32_t>& expected) {
+        XImage* image = XGetImage(driver_->display(), DefaultRootWindow(driver_->display()), 150,
+                                  150, 100, 50, AllPlanes, ZPixmap);
+        if (image == nullptr) return -1;
+        int wrong = 0;
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const uint32_t want =
+                    expected[y * 100 + x] == 0xFFFFFFFF ? kBlue : expected[y * 100 + x] & 0xFFFFFF;
+                wrong += !Driver::Near(XGetPixel(image, x, y) & 0xFFFFFF, want, 2);
+            }
+        }
+        XDestroyImage(image);
+        return wrong;
+    };
     const std::vector<uint32_t> red = BlockPicture(50, 5, 80, 30, 0xFFFF0000);
     const auto present = [](WindowHandle window, const std::vector<uint32_t>& pixels,
                             const Rect& changed) {
@@ -248,7 +269,7 @@ TEST_F(LayeredWindowTest, AKeptPictureShowsAgainAndTheNextPresentReplacesIt) {
         EXPECT_FALSE(thread.Call([&] {
             SetLayeredAttributes(window, 0xFFFFFF, 255);
             present(window, green, {0, 0, 100, 50});
-            return StoreShownPicture(window, 1, {10, 10, 40, 40});
+            return StoreShownPicture(window, 1, {10, 10, 40, 40}, AnySize);
         }));
         thread.Stop();
     }
@@ -260,15 +281,21 @@ TEST_F(LayeredWindowTest, AKeptPictureShowsAgainAndTheNextPresentReplacesIt) {
     ASSERT_TRUE(thread.Call([&] {
         SetLayeredAttributes(window, 0xFFFFFF, 255);
         present(window, green, {0, 0, 100, 50});
-        return StoreShownPicture(window, 1, {10, 10, 40, 40});
+        return StoreShownPicture(window, 1, {10, 10, 90, 40}, AnySize);
     }));
-    thread.Call([&] { return present(window, red, {10, 5, 80, 40}); });
+    // A picture the budget has no room for is not kept.
+    EXPECT_FALSE(thread.Call([&] {
+        return StoreShownPicture(window, 3, {10, 10, 90, 40}, [](std::size_t) { return false; });
+    }));
+    thread.Call([&] { return present(window, red, {10, 5, 90, 40}); });
     EXPECT_TRUE(driver_->WaitForPixel(215, 165, kRed, 2));
     EXPECT_FALSE(thread.Call([&] { return ShowStoredPicture(window, 2, {50, 5, 80, 30}); }));
 
+    EXPECT_FALSE(thread.Call([&] { return ShowStoredPicture(window, 3, {50, 5, 80, 30}); }));
     ASSERT_TRUE(thread.Call([&] { return ShowStoredPicture(window, 1, {50, 5, 80, 30}); }));
     EXPECT_TRUE(driver_->WaitForPixel(175, 175, kGreen, 2));
     EXPECT_TRUE(driver_->WaitForPixel(215, 165, kBlue, 2));
+    EXPECT_EQ(wrongPixels(green), 0);
     driver_->Click(175, 175);
     EXPECT_TRUE(keyed.recorder.WaitForMessage(WM_LBUTTONUP));
     driver_->Click(215, 165);  // where the red block was
@@ -278,12 +305,12 @@ TEST_F(LayeredWindowTest, AKeptPictureShowsAgainAndTheNextPresentReplacesIt) {
     thread.Call([&] { return SetLayeredAttributes(window, 0xFFFFFF, 128); });
     EXPECT_TRUE(driver_->WaitForPixel(175, 175, 0x00807F, 3));
     EXPECT_TRUE(driver_->WaitForPixel(215, 165, kBlue, 2));
-    EXPECT_FALSE(thread.Call([&] { return ShowStoredPicture(window, 1, {10, 10, 40, 40}); }));
+    EXPECT_FALSE(thread.Call([&] { return ShowStoredPicture(window, 1, {10, 10, 90, 40}); }));
 
     // Shown again at full alpha, then a present that names only its own change: the kept
     // picture goes wherever it showed.
     thread.Call([&] { return SetLayeredAttributes(window, 0xFFFFFF, 255); });
-    ASSERT_TRUE(thread.Call([&] { return ShowStoredPicture(window, 1, {10, 10, 40, 40}); }));
+    ASSERT_TRUE(thread.Call([&] { return ShowStoredPicture(window, 1, {10, 10, 90, 40}); }));
     EXPECT_TRUE(driver_->WaitForPixel(175, 175, kGreen, 2));
     thread.Call([&] { return present(window, red, {50, 5, 80, 30}); });
     EXPECT_TRUE(driver_->WaitForPixel(215, 165, kRed, 2));

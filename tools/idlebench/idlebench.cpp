@@ -9,7 +9,8 @@
 // drew per second (bursts of damage on the game's window and on the root window outside it).
 // Optionally the game's share once its character is minimised from the tray.
 //
-// With --memory it also lists the game's resident memory by mapping.
+// With --memory it also lists the game's resident memory by mapping and the X server's pixmap
+// bytes per client (through xrestop, when installed).
 //
 // With --mixed it plays a scripted session instead of idling: the idle, keys 1-9 one after
 // another, walking with the arrow keys, a throw with what follows it (flight, rest, getting
@@ -209,6 +210,42 @@ std::vector<std::pair<std::string, double>> ResidentByMapping(pid_t pid) {
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
 };
+
+// The game's resident memory by mapping and, when xrestop is there, what the X server holds
+// for each of its clients (the kept pictures are the game's pixmaps).
+void PrintMemory(pid_t game, const std::string& display) {
+    double shown = 0.0;
+    for (const auto& [mapping, mib] : ResidentByMapping(game)) {
+        if (mib < 0.5) break;
+        std::printf("    %7.1f MiB  %s\n", mib, mapping.c_str());
+        shown += mib;
+    }
+    std::printf("    %7.1f MiB  in mappings under 0.5 MiB each\n", RssMiB(game) - shown);
+    if (OnPath("xrestop")) {
+        const std::string command = "xrestop -display " + display + " -b -m 1 2>/dev/null";
+        if (FILE* out = popen(command.c_str(), "r")) {
+            // Each client's block opens with "N - its name ( PID: n ):".
+            std::string client;
+            char line[512];
+            while (std::fgets(line, sizeof line, out)) {
+                std::string text(line);
+                text.erase(text.find_last_not_of(" \n") + 1);
+                if (text.find("PID") != std::string::npos && text.find(" - ") != std::string::npos)
+                    client =
+                        text.substr(text.find(" - ") + 3, text.find(" (") - text.find(" - ") - 3);
+                const size_t bytes = text.find("pixmap bytes");
+                if (bytes != std::string::npos && !client.empty()) {
+                    const double mib =
+                        std::atof(text.c_str() + text.find(':', bytes) + 1) / 1048576.0;
+                    if (mib >= 0.1)
+                        std::printf("    X server pixmaps %7.1f MiB  %s\n", mib, client.c_str());
+                }
+            }
+            pclose(out);
+        }
+    }
+    std::fflush(stdout);
+}
 
 class Display_ {
   public:
@@ -541,6 +578,7 @@ int RunCharacter(const Options& options, int row) {
             kCharacterNames[row], std::chrono::duration<double>(Clock::now() - began).count(),
             gameRss, serverGrowth, gameRss + serverGrowth);
         std::fflush(stdout);
+        if (options.memory) PrintMemory(game.pid(), server.display);
         if (!game.Running()) std::fprintf(stderr, "idlebench: the game ended by itself\n");
         return 0;
     }
@@ -559,16 +597,7 @@ int RunCharacter(const Options& options, int row) {
         idle.gameFrames, petCpu, RssMiB(pet.pid()), idle.rootFrames,
         petCpu > 0 ? gameCpu / petCpu : 0.0);
     std::fflush(stdout);
-    if (options.memory) {
-        double shown = 0.0;
-        for (const auto& [mapping, mib] : ResidentByMapping(game.pid())) {
-            if (mib < 0.5) break;
-            std::printf("    %7.1f MiB  %s\n", mib, mapping.c_str());
-            shown += mib;
-        }
-        std::printf("    %7.1f MiB  in mappings under 0.5 MiB each\n", RssMiB(game.pid()) - shown);
-        std::fflush(stdout);
-    }
+    if (options.memory) PrintMemory(game.pid(), server.display);
 
     if (options.hidden) {
         Window icon = 0;
