@@ -83,16 +83,6 @@ Matrix4 RotationZ(float radians) {
     return m;
 }
 
-Vector4 Conjugate(const Vector4& q) { return {-q.x, -q.y, -q.z, q.w}; }
-
-Matrix4 TransposedRotation(const Matrix4& matrix) {
-    Matrix4 result = matrix;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) result.m[r][c] = matrix.m[c][r];
-    }
-    return result;
-}
-
 const Matrix4* ParentPhysicsPose(const MeshFrame* frame) {
     return frame->parent ? &frame->parent->physicsCombined : nullptr;
 }
@@ -166,8 +156,9 @@ platform::PhysicsShape PhysBone::BodyShape() const {
 void PhysBone::Init() {
     bindMatrix = frame->combined;
     inverseLoad = InverseOrIdentity(bindMatrix);
-    // Row-vector order: the turn about z comes first.
-    if (zRotation != 0.0f) bindMatrix = RotationZ(zRotation) * bindMatrix;
+    // A body made turned about z stands for its frame turned back: the frame's pose is the
+    // body's with that turn undone (row-vector order: the undoing comes last).
+    if (zRotation != 0.0f) bindMatrix = bindMatrix * RotationZ(-zRotation);
     shapeMatrix = Matrix4::Identity();
     inverseBind = InverseOrIdentity(bindMatrix);
     debugMesh = shape == kBoneSphere ? MakeSphereMesh(size.x, 16, 16) : MakeBoxMesh(size);
@@ -185,10 +176,10 @@ void PhysBone::Update(float w, const Vector3& a, const Vector3& b, const Vector3
     const Matrix4 simulated = body->WorldTransform();
     const Matrix4 m = inverseBind * animated;
 
-    // The simulator's rotations are the transposes of the frames' (its matrices are read the
-    // other way round), so a turn crosses over as the conjugate quaternion.
-    const Vector4 simulatedTurn = holdsLie ? lieTurn : Conjugate(MatrixRotation(simulated));
-    body->SetRotation(Conjugate(Slerp(MatrixRotation(m), simulatedTurn, w)));
+    // Body and frame turn the same way: the body's rows are its axes in the world, as a
+    // frame's are, so the drawn limb lies where its body lies.
+    const Vector4 simulatedTurn = holdsLie ? lieTurn : MatrixRotation(simulated);
+    body->SetRotation(Slerp(MatrixRotation(m), simulatedTurn, w));
 
     // The offset is measured in the load pose: it turns with the frame's motion since then,
     // not with the body's own turn about z, or bodies with a z turn would leave the places
@@ -198,7 +189,7 @@ void PhysBone::Update(float w, const Vector3& a, const Vector3& b, const Vector3
     const Vector3 held = holdsLie ? lieOffset : simulated.Translation() - a;
     body->SetPosition(target + w * (held - target) + c);
 
-    shapeMatrix = TransposedRotation(body->WorldTransform());
+    shapeMatrix = body->WorldTransform();
     const Matrix4* parent = ParentPhysicsPose(frame);
     current = (bindMatrix * shapeMatrix) * (parent ? InverseOrIdentity(*parent) : Matrix4());
     current.SetTranslation(frame->transformation.Translation());
@@ -208,7 +199,7 @@ void PhysBone::Update(float w, const Vector3& a, const Vector3& b, const Vector3
 void PhysBone::HoldLie(const Vector3& origin) {
     if (!body) return;
     const Matrix4 simulated = body->WorldTransform();
-    lieTurn = Conjugate(MatrixRotation(simulated));
+    lieTurn = MatrixRotation(simulated);
     lieOffset = simulated.Translation() - origin;
     holdsLie = true;
 }

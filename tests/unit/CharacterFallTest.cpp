@@ -221,6 +221,38 @@ TEST_P(CharacterFallTest, ARebuiltWorldKeepsItsGravity) {
     EXPECT_EQ(character->ragdoll->simulator->Gravity().y, 0.0f);
 }
 
+// The drawn pose is the bodies' pose: while the physics drives a tumbling body, each physical
+// frame sits where its body is (the body's centre lies at its frame's place, turned with it), so
+// a limb lying on the floor is drawn on the floor, never turned the other way into it.
+TEST_P(CharacterFallTest, WhileItTumblesEachFrameLiesOnItsBody) {
+    Ragdoll& ragdoll = *character->ragdoll;
+    ragdoll.Activate();
+    for (platform::RigidBody* body : ragdoll.bodies) {
+        body->SetPosition(body->Position() + Vector3(0.0f, 30.0f, 0.0f));
+        body->SetVelocity({150.0f, 40.0f, 0.0f});
+    }
+    // A spin about every axis: a turn drawn the wrong way round shows at once.
+    ragdoll.bodies[0]->SetAngularMomentum({20.0f, 30.0f, 40.0f});
+    float worst = 0.0f;
+    std::string where;
+    for (int frames = 0; frames < 30 * 3 && !character->busy; ++frames) {
+        Frame();
+        for (const PhysBone& bone : ragdoll.physBones) {
+            const platform::Matrix4& drawn = bone.frame->physicsCombined;
+            const Vector3 centre = drawn.Translation() +
+                                   platform::TransformNormal(bone.offset, bone.inverseLoad * drawn);
+            const float gap = glm::length(bone.body->Position() - centre);
+            if (gap > worst) {
+                worst = gap;
+                where = bone.frame->name + " after " + std::to_string(frames) + " frames";
+            }
+        }
+    }
+    // The drawn turn eases toward the body's over a few frames: a little lag, in model units
+    // (a limb is 3 to 8 units long).
+    EXPECT_LT(worst, 1.5f) << "a frame was drawn " << worst << " units from its body: " << where;
+}
+
 INSTANTIATE_TEST_SUITE_P(Characters, CharacterFallTest, ::testing::Values("Pip", "Bramble", "Nova"),
                          [](const auto& info) { return std::string(info.param); });
 
