@@ -93,7 +93,7 @@ class PhysBone final : public Bone {
     platform::Vector3 lieOffset{0.0f, 0.0f, 0.0f};
     // Inverse of the frame's combined matrix at Init, without the z turn.
     platform::Matrix4 inverseLoad;
-    // The body's world transform as the frames read it (its rotation transposed).
+    // The body's world transform, which the frames read as it is.
     platform::Matrix4 shapeMatrix;
     // The bone's shape for picking and debug drawing: a sphere of radius `size` x (twice the
     // body) or a box of `size`.
