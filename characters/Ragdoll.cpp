@@ -28,6 +28,8 @@ constexpr int kHitVoices = 32;
 constexpr int kInterfaceHitVoices = 4;
 constexpr float kLinearDamping = 0.0001f;
 constexpr float kAngularDamping = 0.003f;
+// Body speed (units a second) below which a body lying on the floor counts as resting there.
+constexpr float kSettlingSpeed = 2.0f;
 // The slabs open with the projection's slope of 1 in 20.
 const float kSlabAngle = std::atan(1.0f / 20.0f);
 
@@ -338,8 +340,12 @@ bool Ragdoll::HasLanded() {
     }
     const platform::RigidBody* probe = bodies.size() > 1 ? bodies[1] : bodies[0];
     const float speed = probe ? glm::length(probe->Velocity()) : 0.0f;
-    if (static_cast<float>(near) / static_cast<float>(physBones.size()) > 0.7f ||
-        speed * speed < 0.000001f || speed < 0.8f) {
+    // On the floor a body that still slides or rolls has not come to rest yet: only while it
+    // is nearly still does its time on the floor count toward the get-up.
+    const bool stillOnTheFloor =
+        static_cast<float>(near) / static_cast<float>(physBones.size()) > 0.7f &&
+        speed < kSettlingSpeed;
+    if (stillOnTheFloor || speed * speed < 0.000001f || speed < 0.8f) {
         restTime += AnimationStep();
         return restTime > 2.0f;
     }

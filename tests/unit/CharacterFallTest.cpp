@@ -10,6 +10,7 @@
 #include <glm/geometric.hpp>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
@@ -219,6 +220,47 @@ TEST_P(CharacterFallTest, ARebuiltWorldKeepsItsGravity) {
     // The next toggle reads the reset factor: the world stays weightless.
     character->ToggleGravity();
     EXPECT_EQ(character->ragdoll->simulator->Gravity().y, 0.0f);
+}
+
+// Thrown, it lies still on the floor before it gets up: it does not start to get up while it
+// still slides or rolls. Seeded throws to either side, up and spinning; over the half second
+// before the get-up the middle of its bodies on the screen stays within a few pixels.
+TEST_P(CharacterFallTest, ThrownItLiesStillBeforeItGetsUp) {
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> sideways(-150.0f, 150.0f);
+    std::uniform_real_distribution<float> upward(0.0f, 80.0f);
+    std::uniform_real_distribution<float> spin(-40.0f, 40.0f);
+    Ragdoll& ragdoll = *character->ragdoll;
+    constexpr std::size_t kHalfSecond = 15;  // frames
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ragdoll.Activate();
+        const Vector3 velocity(sideways(random), upward(random), 0.0f);
+        for (platform::RigidBody* body : ragdoll.bodies) {
+            body->SetPosition(body->Position() + Vector3(0.0f, 20.0f, 0.0f));
+            body->SetVelocity(velocity);
+        }
+        ragdoll.bodies[0]->SetAngularMomentum({spin(random), spin(random), spin(random)});
+        // The middle of the bodies on the screen, frame by frame until the get-up starts.
+        std::vector<Vector3> middles;
+        for (int frames = 0; frames < 30 * 20 && !character->busy; ++frames) {
+            const std::size_t bodyCount = ragdoll.bodies.size();
+            Vector3 middle(0.0f);
+            for (platform::RigidBody* body : ragdoll.bodies)
+                middle += renderer.Project(body->Position()) / static_cast<float>(bodyCount);
+            middles.push_back(middle);
+            Frame();
+        }
+        ASSERT_TRUE(character->busy) << "it never landed";
+        ASSERT_GT(middles.size(), kHalfSecond);
+        float moved = 0.0f;
+        const Vector3 from = middles[middles.size() - kHalfSecond];
+        for (std::size_t f = middles.size() - kHalfSecond; f < middles.size(); ++f)
+            moved = std::max(moved, std::hypot(middles[f].x - from.x, middles[f].y - from.y));
+        EXPECT_LT(moved, 5.0f) << "it got up while it still moved, " << moved << " px in 0.5 s";
+        for (int frames = 0; frames < 30 * 5 && (character->physicsOn || character->busy); ++frames)
+            Frame();
+    }
 }
 
 // The drawn pose is the bodies' pose: while the physics drives a tumbling body, each physical
