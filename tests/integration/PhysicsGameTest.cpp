@@ -246,12 +246,14 @@ class PhysicsSession : public GameSessionTest {
     // Waits until the drawn picture keeps its place and shape for `stillFor` seconds.
     // A swinging held body need not settle (`required` false): then it is used as it is.
     // With `lowerThan`, only a picture less tall than that counts (a body lying down).
+    // A required rest is awaited for `timeout` seconds of the game's normal pace.
     Drawn WaitStill(Window window, double stillFor, double timeout, bool required = true,
                     int lowerThan = 0) {
+        const double deadline = required ? timeout * kSlowness : timeout;
         const auto start = Clock::now();
         Drawn last = Look(window);
         auto stillSince = Clock::now();
-        while (Seconds(start) < timeout) {
+        while (Seconds(start) < deadline) {
             std::this_thread::sleep_for(50ms);
             const Drawn now = Look(window);
             if (std::abs(now.cx - last.cx) > 4.0 || std::abs(now.cy - last.cy) > 4.0 ||
