@@ -337,7 +337,7 @@ class PhysicsSession : public GameSessionTest {
     void HangOver(Window window, int x, int y) {
         int pointerX = x;
         for (int pass = 0; pass < 4; ++pass) {
-            const Drawn held = WaitStill(window, 0.5, 6.0, false);
+            const Drawn held = WaitHangingStill(window, 6.0);
             const double off = x - held.cx;
             if (std::abs(off) < 15.0) break;
             const int fromX = pointerX;
@@ -350,7 +350,28 @@ class PhysicsSession : public GameSessionTest {
                       static_cast<int>(3000 * kSlowness));
         }
         // Let go only once it hangs still: a swinging body flies on and may slide off.
-        WaitStill(window, 0.5, 8.0, false);
+        WaitHangingStill(window, 8.0 * kSlowness);
+    }
+
+    // Waits until the held body's middle keeps within 3 pixels of one place for half a second,
+    // or `timeout` seconds pass; the picture then. Each look is measured against where the
+    // still time began, not against the look before: the slow end of a swing moves only a
+    // pixel or two between two looks.
+    Drawn WaitHangingStill(Window window, double timeout) {
+        const auto start = Clock::now();
+        Drawn anchor = Look(window), now = anchor;
+        auto stillSince = Clock::now();
+        while (Seconds(start) < timeout) {
+            std::this_thread::sleep_for(50ms);
+            now = Look(window);
+            if (std::hypot(now.cx - anchor.cx, now.cy - anchor.cy) > 3.0) {
+                anchor = now;
+                stillSince = Clock::now();
+            } else if (Seconds(stillSince) >= 0.5) {
+                break;
+            }
+        }
+        return now;
     }
 
     // It stands upright and keeps still for `stillFor` seconds; the picture then.
