@@ -611,18 +611,24 @@ INSTANTIATE_TEST_SUITE_P(Screens, PhysicsGameTest,
 namespace {
 
 // A character whose attachment and the skin of the bone it is worn on are drawn in two flat
-// colours, so both are found in the picture in any pose.
+// colours, so both are found in the picture in any pose. Of an attachment held in the hand only
+// the held part (the material named) is marked: the far end of a wand lies a hand's length
+// and more from the hand, and shows alone where the hand and the grip are hidden behind the
+// body or the grip goes into the head.
 struct WornAttachment {
     const char* name;
     int row;
     const char* attachmentFile;
     const char* bone;
+    const char* heldPart = nullptr;
 };
 
 void PrintTo(const WornAttachment& worn, std::ostream* out) { *out << worn.name; }
 
 constexpr FlatColour kBoneColour = 0xFF00FF;
 constexpr FlatColour kAttachmentColour = 0x00FF00;
+// The rest of an attachment whose held part alone is marked.
+constexpr FlatColour kUnmarkedColour = 0x808080;
 
 // How the attachment and its bone are drawn at one moment.
 struct Worn {
@@ -679,20 +685,25 @@ class AttachmentGameTest : public PhysicsSession,
 };
 
 // Standing, held, dragged, thrown, landing and getting up, whenever the attachment is drawn
-// the nearest of its pixels is at most 15 pixels from the skin of its bone. A grab hides the
-// attachments until a segment shows them again: the recovery's, while the physics pose
-// still blends into the animation.
+// beside most of its bone's skin, the nearest of its pixels is at most 15 pixels from that
+// skin. A grab hides the attachments until a segment shows them again: the recovery's, while
+// the physics pose still blends into the animation.
 TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBone) {
     const WornAttachment& worn = GetParam();
     GameFolder folder("attachment");
     const std::string character = folder.path() + "Glimmerons/" + worn.name + "/";
     ASSERT_TRUE(MarkBoneFaces(character + "Model/" + worn.name + ".x", worn.bone, kBoneColour));
-    ASSERT_TRUE(
-        FlattenMaterials(character + "Attachments/" + worn.attachmentFile, kAttachmentColour));
+    const std::string attachment = character + "Attachments/" + worn.attachmentFile;
+    ASSERT_TRUE(worn.heldPart ? FlattenMaterials(attachment, worn.heldPart, kAttachmentColour,
+                                                 kUnmarkedColour)
+                              : FlattenMaterials(attachment, kAttachmentColour));
     StartGameAndChoose(folder, worn.row);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
     const Drawn standing = WaitStill(window, 1.0, 20.0);
+    const Worn standingLook = LookAtAttachment(window);
+    ASSERT_TRUE(standingLook.BothShow()) << "the attachment and its bone do not show standing";
+    const int standingBonePixels = standingLook.bonePixels;
 
     // Per stage: how often both showed, and the largest gap seen.
     struct Stage {
@@ -705,7 +716,9 @@ TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBo
         {"standing", true}, {"held", false}, {"flying", false}, {"landing and getting up", true}};
     const auto look = [&](Stage& stage) {
         const Worn now = LookAtAttachment(window);
-        if (!now.BothShow()) return;
+        // A bone showing less than half of what it shows standing is mostly hidden: its few
+        // pixels left are not where the attachment is held.
+        if (!now.BothShow() || now.bonePixels * 2 < standingBonePixels) return;
         ++stage.seen;
         stage.worstGap = std::max(stage.worstGap, now.gap);
     };
@@ -765,7 +778,8 @@ TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBo
 INSTANTIATE_TEST_SUITE_P(Characters, AttachmentGameTest,
                          ::testing::Values(WornAttachment{"Pip", 0, "PartyHat.x", "Head"},
                                            WornAttachment{"Bramble", 1, "StrawHat.x", "Head"},
-                                           WornAttachment{"Nova", 2, "StarWand.x", "Hand_R"}),
+                                           WornAttachment{"Nova", 2, "StarWand.x", "Hand_R",
+                                                          "WandStick"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "tests/support/MarkedModel.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TestFiles.h"
@@ -97,20 +99,25 @@ bool MarkBoneFaces(const std::string& path, const std::string& bone, FlatColour 
 
 namespace {
 
-// Without `translucent` every material is drawn opaque in `opaque`.
-bool Flatten(const std::string& path, FlatColour opaque, const FlatColour* translucent) {
+// Each material's flat colour and alpha, from its name and its own diffuse alpha.
+using MaterialLook =
+    std::function<std::pair<FlatColour, double>(const std::string& name, double alpha)>;
+
+bool Flatten(const std::string& path, const MaterialLook& look) {
     const std::vector<std::string> lines = Lines(ReadFileText(path));
+    const std::string opening = "  Material ";
     std::vector<std::string> flat;
     int materials = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         flat.push_back(lines[i]);
-        if (lines[i].rfind("  Material ", 0) != 0) continue;
+        if (lines[i].rfind(opening, 0) != 0) continue;
         // The material's own lines, its texture's block included, up to its closing brace.
         const std::size_t end = Find(lines, "  }", i);
         if (end >= lines.size()) return false;
-        const double alpha = translucent && i + 1 < end ? DiffuseAlpha(lines[i + 1]) : 1.0;
-        for (const std::string& line : FlatMaterialBody(alpha < 1.0 ? *translucent : opaque, alpha))
-            flat.push_back(line);
+        const std::string name =
+            lines[i].substr(opening.size(), lines[i].find(' ', opening.size()) - opening.size());
+        const auto [colour, alpha] = look(name, i + 1 < end ? DiffuseAlpha(lines[i + 1]) : 1.0);
+        for (const std::string& line : FlatMaterialBody(colour, alpha)) flat.push_back(line);
         i = end - 1;
         ++materials;
     }
@@ -122,9 +129,21 @@ bool Flatten(const std::string& path, FlatColour opaque, const FlatColour* trans
 }  // namespace
 
 bool FlattenMaterials(const std::string& path, FlatColour colour) {
-    return Flatten(path, colour, nullptr);
+    return Flatten(path, [colour](const std::string&, double) { return std::pair(colour, 1.0); });
 }
 
 bool FlattenMaterials(const std::string& path, FlatColour opaque, FlatColour translucent) {
-    return Flatten(path, opaque, &translucent);
+    return Flatten(path, [opaque, translucent](const std::string&, double alpha) {
+        return alpha < 1.0 ? std::pair(translucent, alpha) : std::pair(opaque, 1.0);
+    });
+}
+
+bool FlattenMaterials(const std::string& path, const std::string& marked, FlatColour colour,
+                      FlatColour rest) {
+    bool found = false;
+    const bool flattened = Flatten(path, [&](const std::string& name, double) {
+        found = found || name == marked;
+        return std::pair(name == marked ? colour : rest, 1.0);
+    });
+    return flattened && found;
 }

@@ -18,3 +18,7 @@ bool FlattenMaterials(const std::string& path, FlatColour colour);
 // Opaque materials are drawn in `opaque`; translucent ones (diffuse alpha below 1) keep their
 // alpha and are drawn in `translucent`.
 bool FlattenMaterials(const std::string& path, FlatColour opaque, FlatColour translucent);
+// Every material of the model is drawn opaque: the one named `marked` in `colour`, the others
+// in `rest`. False when no material bears that name.
+bool FlattenMaterials(const std::string& path, const std::string& marked, FlatColour colour,
+                      FlatColour rest);
