@@ -30,12 +30,9 @@ seconds=${1:-60}
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1
 
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+source tools/compiler-cache.sh
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DGLIM_FUZZ=ON "${launcher[@]}" >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DGLIM_FUZZ=ON "${compiler_cache[@]}" >/dev/null
 cmake --build build-fuzz --target fuzzers -j"${FUZZ_BUILD_JOBS:-$(nproc)}"
 
 bin=build-fuzz/bin

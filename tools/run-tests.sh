@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 
 jobs=$(nproc)
+source tools/compiler-cache.sh
 export NO_AT_BRIDGE=1
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
@@ -16,7 +17,7 @@ if [ "${CI:-}" = "true" ]; then
   bash tools/check-format.sh
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIM_WERROR=$werror
+cmake -S . -B build "${compiler_cache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIM_WERROR=$werror
 cmake --build build -j"$jobs"
 # Every test but the game tests runs once: a test that fails is a fault to find, in the game
 # or in the test. The game tests (label "game") run the game in real time beside its X server;
@@ -61,7 +62,7 @@ if [ "$sanitize" = "1" ]; then
   # Memory errors and undefined behaviour still fail the run.
   (
     export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLIM_WERROR=$werror -DGLIM_SANITIZE=ON
+    cmake -S . -B build-asan "${compiler_cache[@]}" -DCMAKE_BUILD_TYPE=Debug -DGLIM_WERROR=$werror -DGLIM_SANITIZE=ON
     cmake --build build-asan -j"$jobs"
     run_ctest build-asan
   )
@@ -81,7 +82,7 @@ if [ "$tsan" = "1" ]; then
   (
     # The build runs the content generator, which draws text with fontconfig's threads.
     export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt"
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIM_WERROR=$werror -DGLIM_TSAN=ON
+    cmake -S . -B build-tsan "${compiler_cache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIM_WERROR=$werror -DGLIM_TSAN=ON
     cmake --build build-tsan -j"$jobs"
     # Each process writes what the checker says to a file of its own here. A fatal error (a
     # crash) aborts, as under the sanitizer pass: the model check must die of a signal on the
