@@ -15,6 +15,7 @@
 #include "engine/XmlFile.h"
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -194,7 +195,7 @@ const GameCase kCases[] = {
 
 class HostilePacksGame : public GameSessionTest, public ::testing::WithParamInterface<GameCase> {};
 
-TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemoryStaysBounded) {
+GAME_THREADS_TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemoryStaysBounded) {
     const GameCase& c = GetParam();
     GameFolder folder(c.name);
     // As at a first start: no skin chosen before, so the first pack's skin is the one shown.

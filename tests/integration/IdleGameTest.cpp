@@ -3,6 +3,7 @@
 // drawing them anew), it keeps moving, and after a while of idling it is still grabbed,
 // dragged and let go as before, with no picture of the idle left behind in its window.
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 // clang-format off
 #include <X11/Xutil.h>
 // clang-format on
@@ -81,7 +82,8 @@ class IdleGameTest : public GameSessionTest, public ::testing::WithParamInterfac
     }
 };
 
-TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTakesIt) {
+GAME_THREADS_TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTakesIt,
+                    Pip) {
     GameFolder folder("idle");
     StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();
