@@ -22,8 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Under the sanitizers every allocation carries shadow memory and a quarantine.
-#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers every allocation carries shadow memory (and, under the address checker,
+// a quarantine).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr long kPeakBoundKiB = 1024 << 10;
 #else
 constexpr long kPeakBoundKiB = 200 << 10;

@@ -3,7 +3,6 @@
 // drawing them anew), it keeps moving, and after a while of idling it is still grabbed,
 // dragged and let go as before, with no picture of the idle left behind in its window.
 #include "tests/support/GameSession.h"
-#include "tests/support/GameThreadsTest.h"
 // clang-format off
 #include <X11/Xutil.h>
 // clang-format on
@@ -25,7 +24,7 @@ using namespace std::chrono_literals;
 
 // Under the sanitizers the game runs several times slower: each frame advances the world by
 // the largest step, over which a hanging body sags further below the pointer.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double kSlowness = 2.5;
 #else
 constexpr double kSlowness = 1.0;
@@ -82,8 +81,7 @@ class IdleGameTest : public GameSessionTest, public ::testing::WithParamInterfac
     }
 };
 
-GAME_THREADS_TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTakesIt,
-                    Pip) {
+TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTakesIt) {
     GameFolder folder("idle");
     StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();
