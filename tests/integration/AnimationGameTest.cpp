@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(AnimationGameTest, PipsHatIsInEveryPictureOfItsIdleAndOfEveryNumberKey) {
 // Slowed by the speed keys, the animation moves less each frame but still on every frame: the
 // pictures change as often as at the normal speed (before, a divisor of 3 moved it only every
 // third frame), so the typical time between two changes stays that of one frame.
-TEST_F(AnimationGameTest, SlowedDownItStillMovesOnEveryFrame) {
+GAME_THREADS_TEST_F(AnimationGameTest, SlowedDownItStillMovesOnEveryFrame) {
     GameFolder folder("speed");
     const Window window = StartPip(folder);
     ASSERT_NE(window, 0u);

@@ -2,6 +2,7 @@
 // flags, adding to playlists and sorting from the menu.
 #include <gtest/gtest.h>
 #include <wx/menu.h>
+#include <wx/toplevel.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "characters/AnimationSegment.h"
 #include "characters/SegBehavior.h"
 #include "engine/DesktopEngine.h"
+#include "engine/ToolkitHost.h"
 #include "manager/ExtListControl.h"
 #include "manager/HelperWindow.h"
 #include "tests/support/CharacterFixture.h"
@@ -33,7 +35,7 @@ class ContentTabsTest : public ::testing::Test {
         ASSERT_TRUE(fixture->ready);
         // The engine owns the character for the test; the fixture takes it back at its end.
         engine.character = std::move(fixture->character);
-        window = new HelperWindow;
+        window.reset(new HelperWindow);
         window->ShowPage(HelperWindow::kEmosPage);
         window->Show();
         ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 5s));
@@ -47,7 +49,9 @@ class ContentTabsTest : public ::testing::Test {
         ASSERT_TRUE(HandleSentEvents());
     }
     void TearDown() override {
-        delete window;
+        // Ended as the game ends its windows: at once, nothing left for the toolkit's idle time.
+        window.reset();
+        EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
         EXPECT_TRUE(HandleSentEvents());
         fixture->character = std::move(engine.character);
     }
@@ -58,7 +62,7 @@ class ContentTabsTest : public ::testing::Test {
     }
     void Command(int id) {
         wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(window);
+        event.SetEventObject(window.get());
         window->GetEventHandler()->ProcessEvent(event);
     }
     // Right click on the row (or below the rows for -1); the menu that opened, closed again.
@@ -67,12 +71,13 @@ class ContentTabsTest : public ::testing::Test {
         emos->GetItemRect(row < 0 ? emos->GetItemCount() - 1 : row, rect);
         const int y = row < 0 ? rect.y + rect.height * 3 : rect.y + rect.height / 2;
         return manager_test::OpenAndCloseMenu(
-            window, {"mousemove", ScreenX(emos, rect.x + 30), ScreenY(emos, y), "click", "3"});
+            window.get(),
+            {"mousemove", ScreenX(emos, rect.x + 30), ScreenY(emos, y), "click", "3"});
     }
 
     std::unique_ptr<CharacterFixture> fixture;
     DesktopEngine engine{nullptr};
-    HelperWindow* window = nullptr;
+    ToolkitHost::TopLevelWindowPtr<HelperWindow> window;
     ExtListControl* emos = nullptr;
 };
 

@@ -370,7 +370,7 @@ class SkinHolesGame : public GameSessionTest, public ::testing::WithParamInterfa
 
 // White is the desktop window's colour key: a skin's white, lit or not, must still show as the
 // figure and not let the desktop through it.
-TEST_P(SkinHolesGame, NoDefaultSkinShowsTheDesktopThroughTheFigure) {
+GAME_THREADS_TEST_P(SkinHolesGame, NoDefaultSkinShowsTheDesktopThroughTheFigure, Pip) {
     GameFolder folder("skin-holes");
     StartGameAndChoose(folder, GetParam().row);
     const Window character = WaitForCharacter();

@@ -2,11 +2,13 @@
 // marker, and real double clicks and drags with the pointer.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/toplevel.h>
 
 #include <utility>
 #include <vector>
 
 #include "engine/StringHelpers.h"
+#include "engine/ToolkitHost.h"
 #include "manager/ExtListControl.h"
 #include "tests/support/ManagerTestSupport.h"
 
@@ -33,14 +35,16 @@ class ExtListControlTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(manager_test::StartToolkitOnce());
-        frame = new wxFrame(nullptr, wxID_ANY, "list", wxPoint(0, 0), wxSize(600, 500));
-        list = new ExtListControl(frame, 1);
+        frame.reset(new wxFrame(nullptr, wxID_ANY, "list", wxPoint(0, 0), wxSize(600, 500)));
+        list = new ExtListControl(frame.get(), 1);
         frame->Show();
         ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }, 30s));
         ASSERT_TRUE(HandleSentEvents());
     }
     void TearDown() override {
-        delete frame;
+        // Ended as the game ends its windows: at once, nothing left for the toolkit's idle time.
+        frame.reset();
+        EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
         EXPECT_TRUE(HandleSentEvents());
     }
 
@@ -98,7 +102,7 @@ class ExtListControlTest : public ::testing::Test {
         return manager_test::DragWithPointer(from[0], from[1], to[0], to[1]);
     }
 
-    wxFrame* frame = nullptr;
+    ToolkitHost::TopLevelWindowPtr<wxFrame> frame;
     ExtListControl* list = nullptr;
     Recorder recorder;
 };

@@ -6,11 +6,13 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/toplevel.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/ToolkitHost.h"
 #include "manager/ExtListControl.h"
 #include "manager/HelperWindow.h"
 #include "tests/support/ManagerTestSupport.h"
@@ -28,11 +30,13 @@ class HelperWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(manager_test::StartToolkitOnce());
-        window = new HelperWindow;
+        window.reset(new HelperWindow);
         ASSERT_TRUE(HandleSentEvents());
     }
     void TearDown() override {
-        delete window;
+        // Ended as the game ends its windows: at once, nothing left for the toolkit's idle time.
+        window.reset();
+        EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
         EXPECT_TRUE(HandleSentEvents());
     }
     void ShowAndWait() {
@@ -60,7 +64,7 @@ class HelperWindowTest : public ::testing::Test {
         return enabled;
     }
 
-    HelperWindow* window = nullptr;
+    ToolkitHost::TopLevelWindowPtr<HelperWindow> window;
 };
 
 TEST_F(HelperWindowTest, StartsHiddenCentredOnTheGearPage) {
@@ -122,9 +126,10 @@ TEST_F(HelperWindowTest, PlaylistsButtonPopsUpItsMenuWithoutChangingThePage) {
     ShowAndWait();
     wxButton* button = window->PageButton(HelperWindow::kPlaylistItemsPage);
     const wxSize size = button->GetClientSize();
-    EXPECT_EQ(manager_test::OpenAndCloseMenu(window, {"mousemove", ScreenX(button, size.x / 2),
+    EXPECT_EQ(
+        manager_test::OpenAndCloseMenu(window.get(), {"mousemove", ScreenX(button, size.x / 2),
                                                       ScreenY(button, size.y / 2), "click", "1"}),
-              window->PlaylistsAreaMenu());
+        window->PlaylistsAreaMenu());
     EXPECT_EQ(window->CurrentPage(), HelperWindow::kGearPage);
 }
 

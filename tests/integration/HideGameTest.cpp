@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class HideGameTest : public GameSessionTest {
     }
 };
 
-TEST_F(HideGameTest, OneTrayDoubleClickBringsTheHiddenCharacterBack) {
+GAME_THREADS_TEST_F(HideGameTest, OneTrayDoubleClickBringsTheHiddenCharacterBack) {
     GameFolder folder("hide");
     StartGameAndChoose(folder, 0);
     Window character = WaitForCharacter();

@@ -15,14 +15,16 @@
 #include "engine/XmlFile.h"
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GameThreadsTest.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Under the sanitizers every allocation carries shadow memory and a quarantine.
-#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers every allocation carries shadow memory (and, under the address checker,
+// a quarantine).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr long kPeakBoundKiB = 1024 << 10;
 #else
 constexpr long kPeakBoundKiB = 200 << 10;
@@ -194,7 +196,7 @@ const GameCase kCases[] = {
 
 class HostilePacksGame : public GameSessionTest, public ::testing::WithParamInterface<GameCase> {};
 
-TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemoryStaysBounded) {
+GAME_THREADS_TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemoryStaysBounded) {
     const GameCase& c = GetParam();
     GameFolder folder(c.name);
     // As at a first start: no skin chosen before, so the first pack's skin is the one shown.

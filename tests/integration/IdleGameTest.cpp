@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 // Under the sanitizers the game runs several times slower: each frame advances the world by
 // the largest step, over which a hanging body sags further below the pointer.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double kSlowness = 2.5;
 #else
 constexpr double kSlowness = 1.0;

@@ -1192,7 +1192,8 @@ class DefaultPacksPagesTest : public ManagementWindowTest {
 // On a fresh data folder the gear, collider and emo pages list the character's default packs:
 // its four skins, the two collider sets and the emo pack's two animations beside its own, each
 // row doing what it names. Deleting any of them is refused and leaves its pack as it was.
-TEST_F(DefaultPacksPagesTest, OnAFreshDataFolderThePagesListTheDefaultPacksAndKeepThem) {
+GAME_THREADS_TEST_F(DefaultPacksPagesTest,
+                    OnAFreshDataFolderThePagesListTheDefaultPacksAndKeepThem) {
     GameFolder folder("default-pages");
     const std::string pip = folder.path() + "Glimmerons/Pip/";
     fs::remove(pip + "Categories.xml");

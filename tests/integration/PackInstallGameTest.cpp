@@ -113,7 +113,7 @@ class InstallEveryWay : public PackInstallGameTest,
 
 // Pip's default packs, taken out of its folder, come back from a folder of the user's: each is
 // announced and, in the catalogue the game saves at its end, listed again.
-TEST_P(InstallEveryWay, CopiesOfTheDefaultPacksInstall) {
+GAME_THREADS_TEST_P(InstallEveryWay, CopiesOfTheDefaultPacksInstall) {
     GameFolder folder("install-way");
     game_folder_ = folder.path();
     const std::string pip = folder.path() + "Glimmerons/Pip/";

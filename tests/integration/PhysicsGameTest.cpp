@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 // Under the sanitizers the game runs several times slower: each frame advances the world by
 // the largest step, over which a hanging body sags further below the pointer.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double kSlowness = 2.5;
 #else
 constexpr double kSlowness = 1.0;
@@ -493,7 +493,8 @@ class PhysicsGameTest : public PhysicsSession,
     PhysicsGameTest() : PhysicsSession(GetParam().screen) {}
 };
 
-TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStandsUp) {
+GAME_THREADS_TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsRestsAndStandsUp,
+                    Pip_1280x1024) {
     GameFolder folder("physics");
     StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();
@@ -688,7 +689,8 @@ class AttachmentGameTest : public PhysicsSession,
 // beside most of its bone's skin, the nearest of its pixels is at most 15 pixels from that
 // skin. A grab hides the attachments until a segment shows them again: the recovery's, while
 // the physics pose still blends into the animation.
-TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBone) {
+GAME_THREADS_TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryItStaysOnItsBone,
+                    Pip) {
     const WornAttachment& worn = GetParam();
     GameFolder folder("attachment");
     const std::string character = folder.path() + "Glimmerons/" + worn.name + "/";
@@ -1090,7 +1092,7 @@ class ColliderDropTest : public PhysicsSession, public ::testing::WithParamInter
 
 // With the "Colliders" switch on, a character dropped above a picture of a collider set comes
 // to rest on the top of one of its regions, not on anything below.
-TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt) {
+GAME_THREADS_TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt, shelf_Pip) {
     const ColliderPicture& picture = *GetParam().picture;
     GameFolder folder("collider-drop");
     StartGameAndChoose(folder, GetParam().row);
@@ -1143,7 +1145,8 @@ class ScreenSizeGameTest : public PhysicsSession {
 
 // Standing near the right edge of the wide screen, the character is outside the screen once
 // it becomes smaller: it is put back on its floor place of the new screen and fades in.
-TEST_F(ScreenSizeGameTest, ASmallerScreenLeavingItOutsideBringsItBackOnTheFloorFadingIn) {
+GAME_THREADS_TEST_F(ScreenSizeGameTest,
+                    ASmallerScreenLeavingItOutsideBringsItBackOnTheFloorFadingIn) {
     GameFolder folder("screen-size");
     StartGameAndChoose(folder, 0);
     const Window window = WaitForCharacter();
@@ -1206,7 +1209,8 @@ class FootingGameTest : public PhysicsSession, public ::testing::WithParamInterf
 
 // Standing on a cloud, on the panel or across the end of a shelf, the character falls once
 // nothing holds it up any more, and stands again on the floor or on what it landed on.
-TEST_P(FootingGameTest, WhenWhatItStandsOnGoesItFallsAndStandsOnSomethingAgain) {
+GAME_THREADS_TEST_P(FootingGameTest, WhenWhatItStandsOnGoesItFallsAndStandsOnSomethingAgain,
+                    CollidersOff) {
     const FootingCase& c = GetParam();
     GameFolder folder("footing");
     StartGameAndChoose(folder, c.row);
@@ -1369,7 +1373,7 @@ class EdgesGameTest : public PhysicsSession, public ::testing::WithParamInterfac
 
 // Walked into a side or down, or thrown against a side, it ends up standing whole on the
 // screen, on the floor.
-TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheScreen) {
+GAME_THREADS_TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheScreen, ThrownLeft) {
     const EdgeCase& c = GetParam();
     GameFolder folder("edges");
     StartGameAndChoose(folder, c.row);
@@ -1486,7 +1490,7 @@ class WalkingWindowGameTest : public PhysicsSession {
     WalkingWindowGameTest() : PhysicsSession("1280x1024") {}
 };
 
-TEST_F(WalkingWindowGameTest, TheWindowFollowsAWalkInJumpsAndNeverCutsTheFigure) {
+GAME_THREADS_TEST_F(WalkingWindowGameTest, TheWindowFollowsAWalkInJumpsAndNeverCutsTheFigure) {
     GameFolder folder("walking-window");
     StartGameAndChoose(folder, 0);
     const Window window = WaitForCharacter();
@@ -1629,7 +1633,7 @@ class GetUpGameTest : public PhysicsSession,
     GetUpGameTest() : PhysicsSession(GetParam().screen) {}
 };
 
-TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnce) {
+GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnce, Pip) {
     GameFolder folder("getup");
     StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
+#include <wx/toplevel.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "characters/AnimationPlaylist.h"
 #include "characters/SegBehavior.h"
 #include "engine/DesktopEngine.h"
+#include "engine/ToolkitHost.h"
 #include "manager/ExtListControl.h"
 #include "manager/HelperWindow.h"
 #include "tests/support/CharacterFixture.h"
@@ -42,13 +44,15 @@ class PlaylistsTabTest : public ::testing::Test {
         ASSERT_TRUE(fixture->ready);
         // The engine owns the character for the test; the fixture takes it back at its end.
         engine.character = std::move(fixture->character);
-        window = new HelperWindow;
+        window.reset(new HelperWindow);
         window->Show();
         ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 30s));
         ASSERT_TRUE(HandleSentEvents());
     }
     void TearDown() override {
-        delete window;
+        // Ended as the game ends its windows: at once, nothing left for the toolkit's idle time.
+        window.reset();
+        EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
         EXPECT_TRUE(HandleSentEvents());
         fixture->character = std::move(engine.character);
     }
@@ -88,7 +92,7 @@ class PlaylistsTabTest : public ::testing::Test {
     }
     void Command(int id) {
         wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(window);
+        event.SetEventObject(window.get());
         window->GetEventHandler()->ProcessEvent(event);
     }
     std::vector<int> ElementIds(int playlist) {
@@ -101,7 +105,7 @@ class PlaylistsTabTest : public ::testing::Test {
     std::string folder;
     std::unique_ptr<CharacterFixture> fixture;
     DesktopEngine engine{nullptr};
-    HelperWindow* window = nullptr;
+    ToolkitHost::TopLevelWindowPtr<HelperWindow> window;
 };
 
 TEST_F(PlaylistsTabTest, ListAndSubmenuFollowTheCharactersPlaylists) {
