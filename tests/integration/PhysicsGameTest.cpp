@@ -985,11 +985,24 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
         },
         static_cast<int>(2000 * kSlowness)))
         << "the character did not follow the pointer from its recovery";
-    // Held past the end the recovery would have had, it still hangs.
+    // Held past the end the recovery would have had, it still hangs: it follows the pointer
+    // on. How far its middle hangs below the pointer depends on the limb it was taken by.
     std::this_thread::sleep_for(3500ms);
     held = Look(window);
-    EXPECT_LT(std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)), 80.0 * kSlowness)
-        << "it left the pointer";
+    for (int i = 1; i <= 10; ++i) {
+        MovePointer(pressX - 100 - 10 * i, pressY - 150);
+        std::this_thread::sleep_for(40ms);
+    }
+    Drawn followed;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            followed = Look(window);
+            return followed.cx < held.cx - 50;
+        },
+        static_cast<int>(3000 * kSlowness)))
+        << "it left the pointer: its middle stays at " << followed.cx << " from " << held.cx;
+    EXPECT_EQ(folder.DebugLog().find("Got up on"), std::string::npos)
+        << "the recovery went on under the hand";
     Button(false);
     const Drawn down = WaitStill(window, 0.5, 20.0);
     EXPECT_GT(down.cy, held.cy + 50) << "let go, it did not fall";
