@@ -16,6 +16,7 @@
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/GameThreadsTest.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -24,11 +25,7 @@ namespace fs = std::filesystem;
 
 // Under the sanitizers every allocation carries shadow memory (and, under the address checker,
 // a quarantine).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long kPeakBoundKiB = 1024 << 10;
-#else
-constexpr long kPeakBoundKiB = 200 << 10;
-#endif
+constexpr long kPeakBoundKiB = kSanitizedBuild ? 1024 << 10 : 200 << 10;
 
 // Sorts before the default packs, so its skin is the one shown and its collider set the one
 // placed at start.

@@ -3,6 +3,7 @@
 // drawing them anew), it keeps moving, and after a while of idling it is still grabbed,
 // dragged and let go as before, with no picture of the idle left behind in its window.
 #include "tests/support/GameSession.h"
+#include "tests/support/SanitizedBuild.h"
 // clang-format off
 #include <X11/Xutil.h>
 // clang-format on
@@ -22,13 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Under the sanitizers the game runs several times slower: each frame advances the world by
-// the largest step, over which a hanging body sags further below the pointer.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kSlowness = 2.5;
-#else
-constexpr double kSlowness = 1.0;
-#endif
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) {

@@ -5,6 +5,7 @@
 #include "tests/support/GameSession.h"
 #include "tests/support/GameThreadsTest.h"
 #include "tests/support/MarkedModel.h"
+#include "tests/support/SanitizedBuild.h"
 // clang-format off
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -25,14 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// Under the sanitizers the game runs several times slower: each frame advances the world by
-// the largest step, over which a hanging body sags further below the pointer.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kSlowness = 2.5;
-#else
-constexpr double kSlowness = 1.0;
-#endif
 
 double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
