@@ -239,7 +239,11 @@ TEST_F(DefaultPacksGame, ABalloonFloatPlayedRoundAfterRoundNeverDropsItsBalloon)
     PlayFromMenu(character, kBalloonFloat);
     ASSERT_TRUE(WaitUntil(balloonShown, 10000)) << "the balloon did not appear";
 
-    // Three rounds of 3.2 s.
+    // The first round of 3.2 s blends in from wherever the idle left the character, which may
+    // be turned so that its body hides the balloon for a moment (on a slow machine that moment
+    // takes a few reads). Every later round starts from the emo's own end, the balloon held up.
+    std::this_thread::sleep_for(3200ms);
+    // Three rounds more.
     int reads = 0, without = 0;
     for (const auto start = std::chrono::steady_clock::now();
          std::chrono::steady_clock::now() - start < 10s; ++reads) {

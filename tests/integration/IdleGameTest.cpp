@@ -81,17 +81,22 @@ TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTak
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
 
-    // 14 s of idling, read as fast as the window can be read (several times a frame). The
-    // first time round starts from the start-up pose, not from the end of the loop, so it
-    // goes through poses of its own; the longest idle loop takes 4.8 s, so from 5.5 s to
-    // 10.5 s every picture of the loop shows at least once.
+    // Idling read as fast as the window can be read (several times a frame). The first time
+    // round starts from the start-up pose, not from the end of the loop, so it goes through
+    // poses of its own; the longest idle loop takes 4.8 s, so the 5 s spans from 5.5 s on each
+    // hold every pose of the loop once. A frame moves the animation on by a whole tick or more:
+    // on a slow machine (or under the sanitizers) frames skip ticks, so one time round shows
+    // only some of the loop's poses and a few rounds show most of them. The pictures of the
+    // last span are looked up among those of the spans before it.
+    const int rounds = kSanitizedBuild ? 3 : 2;
+    const double rememberedUntil = 5.5 + 5.0 * rounds, seconds = rememberedUntil + 4.5;
     const auto start = Clock::now();
     std::set<std::string> firstPictures;
     std::string previous;
     int changes = 0, laterPictures = 0, laterSeenBefore = 0, smallest = 1 << 30, largest = 0;
     double longestStill = 0.0;
     auto changedAt = Clock::now();
-    while (Seconds(start) < 14.0) {
+    while (Seconds(start) < seconds) {
         const WindowPicture picture = Read(window);
         ASSERT_GT(picture.shown, 0) << "the character went from its window";
         if (picture.pixels == previous) continue;
@@ -102,21 +107,23 @@ TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTak
         smallest = std::min(smallest, picture.shown);
         largest = std::max(largest, picture.shown);
         if (Seconds(start) < 5.5) continue;
-        if (Seconds(start) < 10.5) {
+        if (Seconds(start) < rememberedUntil) {
             firstPictures.insert(picture.pixels);
         } else {
             ++laterPictures;
             if (firstPictures.count(picture.pixels)) ++laterSeenBefore;
         }
     }
-    std::cout << changes << " pictures in 14 s, " << firstPictures.size()
-              << " different ones from 5.5 s to 10.5 s; of the " << laterPictures << " after them "
-              << laterSeenBefore << " were shown before; the longest still " << longestStill
-              << " s; drawn pixels " << smallest << "-" << largest << "\n";
-    EXPECT_GT(changes, 14 * 15) << "the idle hardly moves";
+    std::cout << changes << " pictures in " << seconds << " s, " << firstPictures.size()
+              << " different ones from 5.5 s to " << rememberedUntil << " s; of the "
+              << laterPictures << " after them " << laterSeenBefore
+              << " were shown before; the longest still " << longestStill << " s; drawn pixels "
+              << smallest << "-" << largest << "\n";
+    EXPECT_GT(changes, int(seconds * 15 / kSlowness)) << "the idle hardly moves";
     EXPECT_LT(longestStill, 1.0) << "the idle stood still";
-    // A loop that starts again a tick later than before blends in new pictures for its start.
-    EXPECT_GE(laterSeenBefore, laterPictures * 8 / 10)
+    // Those that do not come back are poses the earlier spans skipped, and the start of a loop
+    // that starts again a tick later than before, which blends in new pictures.
+    EXPECT_GE(laterSeenBefore, laterPictures * 6 / 10)
         << "the idle does not come back to its pictures";
 
     // Pressed on the body after all this idling, it is grabbed and follows the pointer; its
