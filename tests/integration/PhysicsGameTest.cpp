@@ -669,7 +669,9 @@ class AttachmentGameTest : public PhysicsSession,
         worn.bonePixels = static_cast<int>(bone.size());
         worn.attachmentPixels = static_cast<int>(attachment.size());
         int nearest = std::numeric_limits<int>::max();
-        for (const auto& [ax, ay] : attachment) {
+        // Pixels of two colours never coincide: a distance of one pixel is the least there is.
+        for (std::size_t a = 0; a < attachment.size() && nearest > 1; ++a) {
+            const auto [ax, ay] = attachment[a];
             for (const auto& [bx, by] : bone)
                 nearest = std::min(nearest, (ax - bx) * (ax - bx) + (ay - by) * (ay - by));
         }
@@ -734,29 +736,31 @@ GAME_THREADS_TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryI
         MovePointer(x + 20 * i, y - 8 * i);
         std::this_thread::sleep_for(25ms * kSlowness);
     }
+    const std::size_t logBefore = folder.DebugLog().size();
     Button(false);
     const auto released = Clock::now();
     while (Seconds(released) < 1.0 * kSlowness) look(stages[2]);
-    // Lands, lies still for two seconds, gets up over three and stands again: watched until,
-    // after having lain, it stands still for a second, however long a busy machine takes.
+    // Lands, lies still for two seconds, gets up over three and stands again: watched until the
+    // game has logged its getting up and it then stands still for a second, however long a
+    // busy machine takes. A slow reader (the sanitized build) may see little of its lying.
     const auto upright = [&](const Drawn& drawn) {
         return drawn.Height() >= standing.Height() * 85 / 100;
     };
-    bool lay = false;
+    bool gotUp = false;
     Drawn stood = Look(window);
     auto stillSince = Clock::now();
     while (Seconds(released) < 60.0 * kSlowness) {
         look(stages[3]);
         const Drawn now = Look(window);
-        lay = lay || !upright(now);
+        gotUp = gotUp || folder.DebugLog().find("Got up on", logBefore) != std::string::npos;
         if (!upright(now) || std::abs(now.cx - stood.cx) > 4.0 ||
             std::abs(now.cy - stood.cy) > 4.0 || std::abs(now.Height() - stood.Height()) > 6)
             stillSince = Clock::now();
         stood = now;
-        if (lay && Seconds(stillSince) >= 1.0) break;
+        if (gotUp && Seconds(stillSince) >= 1.0) break;
         std::this_thread::sleep_for(30ms);
     }
-    EXPECT_TRUE(lay) << "it never lay after the throw";
+    EXPECT_TRUE(gotUp) << "it never got up after the throw";
     EXPECT_TRUE(upright(stood)) << "it did not stand up again";
 
     for (const Stage& stage : stages) {
