@@ -571,7 +571,7 @@ GAME_THREADS_TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsR
 
     // It gets up again: its picture stands upright and stays so.
     double stoodAfter = -1.0;
-    while (Seconds(restedAt) < 10.0) {
+    while (Seconds(restedAt) < 10.0 * kSlowness) {
         const Drawn now = Look(window);
         if (now.Height() >= standing.Height() * 9 / 10) {
             stoodAfter = Seconds(restedAt);
