@@ -89,14 +89,14 @@ TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTak
     // only some of the loop's poses and a few rounds show most of them. The pictures of the
     // last span are looked up among those of the spans before it.
     const int rounds = kSanitizedBuild ? 3 : 2;
-    const double rememberedUntil = 5.5 + 5.0 * rounds, seconds = rememberedUntil + 4.5;
+    const double rememberedUntil = 5.5 + 5.0 * rounds, watchedFor = rememberedUntil + 4.5;
     const auto start = Clock::now();
     std::set<std::string> firstPictures;
     std::string previous;
     int changes = 0, laterPictures = 0, laterSeenBefore = 0, smallest = 1 << 30, largest = 0;
     double longestStill = 0.0;
     auto changedAt = Clock::now();
-    while (Seconds(start) < seconds) {
+    while (Seconds(start) < watchedFor) {
         const WindowPicture picture = Read(window);
         ASSERT_GT(picture.shown, 0) << "the character went from its window";
         if (picture.pixels == previous) continue;
@@ -114,12 +114,12 @@ TEST_P(IdleGameTest, EachTimeRoundTheIdleShowsTheSamePicturesAndTheMouseStillTak
             if (firstPictures.count(picture.pixels)) ++laterSeenBefore;
         }
     }
-    std::cout << changes << " pictures in " << seconds << " s, " << firstPictures.size()
+    std::cout << changes << " pictures in " << watchedFor << " s, " << firstPictures.size()
               << " different ones from 5.5 s to " << rememberedUntil << " s; of the "
               << laterPictures << " after them " << laterSeenBefore
               << " were shown before; the longest still " << longestStill << " s; drawn pixels "
               << smallest << "-" << largest << "\n";
-    EXPECT_GT(changes, int(seconds * 15 / kSlowness)) << "the idle hardly moves";
+    EXPECT_GT(changes, int(watchedFor * 15 / kSlowness)) << "the idle hardly moves";
     EXPECT_LT(longestStill, 1.0) << "the idle stood still";
     // Those that do not come back are poses the earlier spans skipped, and the start of a loop
     // that starts again a tick later than before, which blends in new pictures.
