@@ -479,6 +479,9 @@ struct CharacterOnScreen {
     int row;
     const char* screen;
 };
+void PrintTo(const CharacterOnScreen& c, std::ostream* out) {
+    *out << c.name << " at " << c.screen;
+}
 
 class PhysicsGameTest : public PhysicsSession,
                         public ::testing::WithParamInterface<CharacterOnScreen> {
