@@ -45,6 +45,9 @@ struct Drawn {
     // down) and how much longer it is that way than across (1: round).
     double axis = 0.0;
     double elongation = 1.0;
+    // Its top row meets a collider picture, which is shown above the character: what is
+    // higher may be hidden behind it.
+    bool topHidden = false;
 };
 
 // A default collider picture and where a character can rest on it, in the picture's pixels:
@@ -85,14 +88,17 @@ class PhysicsSession : public GameSessionTest {
         XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, unsigned(x1 - x0),
                                   unsigned(y1 - y0), AllPlanes, ZPixmap);
         if (!image) return d;
+        const auto isCharacter = [&](int x, int y) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            return (pixel & 0xFFFFFF) != desktop && !onPanel(x0 + x, y0 + y) &&
+                   !IsScenery(x0 + x, y0 + y, pixel);
+        };
         d.top = y1, d.left = x1;
         double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
         for (int y = 0; y < y1 - y0; ++y) {
             for (int x = 0; x < x1 - x0; ++x) {
+                if (!isCharacter(x, y)) continue;
                 const unsigned long pixel = XGetPixel(image, x, y);
-                if ((pixel & 0xFFFFFF) == desktop || onPanel(x0 + x, y0 + y) ||
-                    IsScenery(x0 + x, y0 + y, pixel))
-                    continue;
                 for (int shift : {0, 8, 16}) {
                     d.contrast += std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
                                            static_cast<int>((desktop >> shift) & 0xFF));
@@ -108,6 +114,13 @@ class PhysicsSession : public GameSessionTest {
                 d.left = std::min(d.left, x0 + x);
                 d.right = std::max(d.right, x0 + x);
             }
+        }
+        // A shown pixel of a collider picture right above one of the character's top row.
+        for (int x = d.left - x0; d.count > 0 && d.top > y0 && x <= d.right - x0; ++x) {
+            const int y = d.top - y0;
+            const unsigned long above = XGetPixel(image, x, y - 1);
+            d.topHidden = d.topHidden || (isCharacter(x, y) && (above & 0xFFFFFF) != desktop &&
+                                          IsScenery(x0 + x, d.top - 1, above));
         }
         XDestroyImage(image);
         if (d.count == 0) return d;
@@ -367,13 +380,20 @@ class PhysicsSession : public GameSessionTest {
         return now;
     }
 
+    // Drawn about as tall as it stands, or, where a collider picture hides its top, at least
+    // half as tall.
+    static bool Upright(const Drawn& d, int standingHeight) {
+        return d.Height() >= standingHeight * 85 / 100 ||
+               (d.topHidden && d.Height() >= standingHeight / 2);
+    }
+
     // It stands upright and keeps still for `stillFor` seconds; the picture then.
     Drawn WaitStanding(Window window, int standingHeight, double stillFor = 1.0) {
         Drawn d;
         EXPECT_TRUE(WaitUntil(
             [&] {
                 d = WaitStill(window, stillFor, 10.0 + stillFor, false);
-                return d.count > 500 && d.Height() >= standingHeight * 85 / 100;
+                return d.count > 500 && Upright(d, standingHeight);
             },
             static_cast<int>(45000 * kSlowness)))
             << "it did not stand up; drawn " << d.Height() << " px tall, " << standingHeight
@@ -1320,7 +1340,7 @@ GAME_THREADS_TEST_P(FootingGameTest, WhenWhatItStandsOnGoesItFallsAndStandsOnSom
     WaitUntil(
         [&] {
             end = Look(window);
-            return end.Height() >= standing.Height() * 85 / 100 && onSomething(end) && whole(end);
+            return Upright(end, standing.Height()) && onSomething(end) && whole(end);
         },
         static_cast<int>(4000 * kSlowness));
     std::cout << c.name << ": stands with its lowest pixel at " << end.bottom
