@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ struct CrashCase {
     int signal;
     std::string expectedLine;
 };
+void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
 
 class CrashReportTest : public testing::TestWithParam<CrashCase> {};
 

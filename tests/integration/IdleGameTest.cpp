@@ -42,6 +42,7 @@ struct CharacterIdle {
     const char* name;
     int row;
 };
+void PrintTo(const CharacterIdle& c, std::ostream* out) { *out << c.name; }
 
 class IdleGameTest : public GameSessionTest, public ::testing::WithParamInterface<CharacterIdle> {
   protected:

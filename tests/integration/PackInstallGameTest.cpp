@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class InstallWay { kSecondStart, kTray, kPanel };
+void PrintTo(InstallWay way, std::ostream* out) {
+    *out << (way == InstallWay::kSecondStart ? "a second start"
+             : way == InstallWay::kTray      ? "the tray"
+                                             : "the panel");
+}
 
 constexpr char kInstalled[] = "New Gear have been installed";
 

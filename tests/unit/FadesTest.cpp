@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine/Fades.h"
 
 namespace {
@@ -10,6 +12,7 @@ struct FadeCase {
     double dt;
     FadeState after;
 };
+void PrintTo(const FadeCase& c, std::ostream* out) { *out << c.name; }
 
 FadeState Make(float alpha, float progress, float elapsed, bool restoring, bool fadingOut,
                bool keepRunning = false, bool uiOnly = false, bool keepAlpha = false,

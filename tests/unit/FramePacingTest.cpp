@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "engine/FramePacing.h"
@@ -18,6 +19,7 @@ struct PacingCase {
     double timerCreated;
     std::vector<Pass> passes;
 };
+void PrintTo(const PacingCase& c, std::ostream* out) { *out << c.name; }
 
 // The gate is the single-precision 0.03 (0.0299999993...).
 const double kGate = double(0.03f);

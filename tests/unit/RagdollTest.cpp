@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <ostream>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
@@ -151,6 +152,7 @@ struct BrokenFile {
     std::size_t helpers;
     std::size_t joints;
 };
+void PrintTo(const BrokenFile& c, std::ostream* out) { *out << c.what; }
 
 constexpr const char* kTwoBones =
     R"(<bone name="Hips" type="ragdoll"><size x="2" y="2" z="2"/></bone>)"
@@ -512,6 +514,7 @@ struct HitCase {
     bool withShelf;
     SoundId sound;
 };
+void PrintTo(const HitCase& c, std::ostream* out) { *out << c.what; }
 
 class RagdollHitSound : public RagdollTest, public ::testing::WithParamInterface<HitCase> {};
 
