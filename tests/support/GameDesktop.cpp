@@ -228,26 +228,28 @@ int GameDesktop::OwnAlpha(Window window) {
 
 bool GameDesktop::ShownInFull(Window window) {
     const Geometry g = GeometryOf(window);
-    const std::vector<unsigned long> own = WindowPixels(window);
-    if (own.size() != std::size_t(g.width) * std::size_t(g.height)) return false;
     const int x0 = std::max(g.x, 0), y0 = std::max(g.y, 0);
     const int x1 = std::min(g.x + g.width, DisplayWidth(display_, 0));
     const int y1 = std::min(g.y + g.height, DisplayHeight(display_, 0));
-    if (x1 <= x0 || y1 <= y0) return false;
+    if (g.width <= 0 || g.height <= 0 || x1 <= x0 || y1 <= y0) return false;
+    // Both pictures are taken one right after the other and compared afterwards: a character
+    // that moves between the two looks differs from itself, and a slow comparison (the
+    // sanitized build's) between them would let it move.
+    XImage* own = XGetImage(display_, window, 0, 0, unsigned(g.width), unsigned(g.height),
+                            AllPlanes, ZPixmap);
     XImage* screen = XGetImage(display_, DefaultRootWindow(display_), x0, y0, unsigned(x1 - x0),
                                unsigned(y1 - y0), AllPlanes, ZPixmap);
-    if (!screen) return false;
     long opaque = 0, matching = 0;
-    for (int y = y0; y < y1; ++y) {
+    for (int y = y0; own && screen && y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const unsigned long pixel =
-                own[std::size_t(y - g.y) * std::size_t(g.width) + std::size_t(x - g.x)];
+            const unsigned long pixel = XGetPixel(own, x - g.x, y - g.y);
             if ((pixel >> 24) != 0xFF) continue;
             ++opaque;
             if ((XGetPixel(screen, x - x0, y - y0) & 0xFFFFFF) == (pixel & 0xFFFFFF)) ++matching;
         }
     }
-    XDestroyImage(screen);
+    if (own) XDestroyImage(own);
+    if (screen) XDestroyImage(screen);
     // Another window (the character) may lie over a few of them.
     return opaque > 0 && matching * 10 >= opaque * 9;
 }
