@@ -88,8 +88,7 @@ class PhysicsSession : public GameSessionTest {
         XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, unsigned(x1 - x0),
                                   unsigned(y1 - y0), AllPlanes, ZPixmap);
         if (!image) return d;
-        const auto isCharacter = [&](int x, int y) {
-            const unsigned long pixel = XGetPixel(image, x, y);
+        const auto isCharacter = [&](int x, int y, unsigned long pixel) {
             return (pixel & 0xFFFFFF) != desktop && !onPanel(x0 + x, y0 + y) &&
                    !IsScenery(x0 + x, y0 + y, pixel);
         };
@@ -97,8 +96,8 @@ class PhysicsSession : public GameSessionTest {
         double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
         for (int y = 0; y < y1 - y0; ++y) {
             for (int x = 0; x < x1 - x0; ++x) {
-                if (!isCharacter(x, y)) continue;
                 const unsigned long pixel = XGetPixel(image, x, y);
+                if (!isCharacter(x, y, pixel)) continue;
                 for (int shift : {0, 8, 16}) {
                     d.contrast += std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
                                            static_cast<int>((desktop >> shift) & 0xFF));
@@ -119,8 +118,9 @@ class PhysicsSession : public GameSessionTest {
         for (int x = d.left - x0; d.count > 0 && d.top > y0 && x <= d.right - x0; ++x) {
             const int y = d.top - y0;
             const unsigned long above = XGetPixel(image, x, y - 1);
-            d.topHidden = d.topHidden || (isCharacter(x, y) && (above & 0xFFFFFF) != desktop &&
-                                          IsScenery(x0 + x, d.top - 1, above));
+            d.topHidden = d.topHidden ||
+                          (isCharacter(x, y, XGetPixel(image, x, y)) &&
+                           (above & 0xFFFFFF) != desktop && IsScenery(x0 + x, d.top - 1, above));
         }
         XDestroyImage(image);
         if (d.count == 0) return d;

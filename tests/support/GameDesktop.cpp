@@ -231,7 +231,7 @@ bool GameDesktop::ShownInFull(Window window) {
     const int x0 = std::max(g.x, 0), y0 = std::max(g.y, 0);
     const int x1 = std::min(g.x + g.width, DisplayWidth(display_, 0));
     const int y1 = std::min(g.y + g.height, DisplayHeight(display_, 0));
-    if (g.width <= 0 || g.height <= 0 || x1 <= x0 || y1 <= y0) return false;
+    if (x1 <= x0 || y1 <= y0) return false;
     // Both pictures are taken one right after the other and compared afterwards: a character
     // that moves between the two looks differs from itself, and a slow comparison (the
     // sanitized build's) between them would let it move.
