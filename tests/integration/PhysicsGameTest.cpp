@@ -765,7 +765,9 @@ GAME_THREADS_TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryI
     while (Seconds(released) < 1.0 * kSlowness) look(stages[2]);
     // Lands, lies still for two seconds, gets up over three and stands again: watched until the
     // game has logged its getting up and it then stands still for a second, however long a
-    // busy machine takes. A slow reader (the sanitized build) may see little of its lying.
+    // busy machine takes. A slow reader (the sanitized build) may see little of its lying. The
+    // second counts from the log line: a get-up that does not show the attachment (the wand)
+    // ends still, and only the idle after it shows the attachment again.
     const auto upright = [&](const Drawn& drawn) {
         return drawn.Height() >= standing.Height() * 85 / 100;
     };
@@ -775,7 +777,10 @@ GAME_THREADS_TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryI
     while (Seconds(released) < 60.0 * kSlowness) {
         look(stages[3]);
         const Drawn now = Look(window);
-        gotUp = gotUp || folder.DebugLog().find("Got up on", logBefore) != std::string::npos;
+        if (!gotUp && folder.DebugLog().find("Got up on", logBefore) != std::string::npos) {
+            gotUp = true;
+            stillSince = Clock::now();
+        }
         if (!upright(now) || std::abs(now.cx - stood.cx) > 4.0 ||
             std::abs(now.cy - stood.cy) > 4.0 || std::abs(now.Height() - stood.Height()) > 6)
             stillSince = Clock::now();
@@ -1124,7 +1129,11 @@ class ColliderDropTest : public PhysicsSession, public ::testing::WithParamInter
 };
 
 // With the "Colliders" switch on, a character dropped above a picture of a collider set comes
-// to rest on the top of one of its regions, not on anything below.
+// to rest on the top of one of its regions, not on anything below. Where it rests is read at
+// the end of the fall, when the game starts the get-up: a body lying across the shelf's pot
+// with its hips near the plank's end gets up beside the end and falls on, as it should
+// (FootingGameTest), and which way a body dropped between the books and the pot tips over
+// is chance.
 GAME_THREADS_TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt, shelf_Pip) {
     const ColliderPicture& picture = *GetParam().picture;
     GameFolder folder("collider-drop");
@@ -1139,13 +1148,24 @@ GAME_THREADS_TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt, s
     // path along the floor brushes the set's lower pictures (the shelf's crates stand beside
     // its floor place) and the body can catch on them.
     const int aboveY = std::max(g.y - std::max(110, 20 + standing.Height() / 2), 80);
+    const std::size_t logBefore = folder.DebugLog().size();
     CarryAndDrop(window, {{static_cast<int>(standing.cx), aboveY}, {g.x + picture.dropX, aboveY}});
-    const Drawn rest = WaitStill(window, 0.5, 15.0);
+    // The pictures until the game says it lies still and starts to get up: the last of them
+    // shows it at rest.
+    Drawn rest;
+    int lowest = -1;
+    bool landed = false;
+    for (const auto dropped = Clock::now(); !landed && Seconds(dropped) < 30.0 * kSlowness;) {
+        const int lowestNow = LowestIn(window, g.x + picture.left, g.x + picture.right);
+        const Drawn now = Look(window);
+        landed = folder.DebugLog().find("Getting up with", logBefore) != std::string::npos;
+        if (!landed) rest = now, lowest = lowestNow;
+    }
+    ASSERT_TRUE(landed) << "it never came to rest";
     // It lies on the picture's regions: over their columns its lowest pixel is at a region's
     // top, or lower where limbs hang over an edge (a body draped across a cloud, a leg over
     // the plank's front: the collider has a depth, the picture none), by less than its
     // standing height; fallen past, it would lie on the floor far below.
-    const int lowest = LowestIn(window, g.x + picture.left, g.x + picture.right);
     std::cout << GetParam().character << " on the " << picture.name << " at " << g.x << "," << g.y
               << ": lowest pixel over it " << lowest << ", its regions' tops from "
               << g.y + picture.highestTop << " to " << g.y + picture.lowestTop << "; drawn from x "
