@@ -69,6 +69,17 @@ class ManagementWindowTest : public GameSessionTest {
         return PaintedPixels(g);
     }
     void CloseWindow(Window window) { manager_.Close(window); }
+    // The toolkit presents a window it shows: it takes the keyboard a little after the window
+    // is mapped (0.04-0.22 s under the thread checker), and a focus given elsewhere before
+    // then is taken back. A test that gives the character the keyboard waits for this first.
+    bool WaitUntilItHoldsTheKeyboard(Window frame) {
+        return WaitUntil([&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            return focus == frame;
+        });
+    }
     // Starts the game and opens the management window with the interface's "Manage" button.
     Window OpenManagementWindow(const GameFolder& folder,
                                 const std::vector<std::string>& env = {}) {
@@ -312,6 +323,7 @@ GAME_THREADS_TEST_F(ManagementWindowTest, ADoubleClickOnManageLeavesItShown) {
              "80", "1"});
     const Window frame = WaitForTitled(kTitle);
     ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(WaitUntilItHoldsTheKeyboard(frame));
     // A key pressed after the clicks is handled after them: once it plays, both were.
     Xdotool({"windowfocus", "--sync", std::to_string(character)});
     Xdotool({"key", "1"});
@@ -953,6 +965,7 @@ TEST_F(ManagementWindowTest, WhileItShowsTheCharactersKeysStillPlayAndWalk) {
     GameFolder folder("manage-keys");
     Window frame = OpenManagementWindow(folder);
     ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(WaitUntilItHoldsTheKeyboard(frame));
     Window character = WaitForCharacter();
     const Geometry before = GeometryOf(character);
     ClickAt(before.x + before.width / 2, before.y + before.height / 2);
@@ -1092,7 +1105,9 @@ TEST_F(ManagementWindowTest, SetAsDefaultMakesTheCharacterPlayThatEmo) {
 // tray's "Min/Max All".
 GAME_THREADS_TEST_F(ManagementWindowTest, RunsAfterItShowedKeepPlaying) {
     GameFolder folder("manage-restarts");
-    ASSERT_NE(OpenManagementWindow(folder), 0u);
+    const Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(WaitUntilItHoldsTheKeyboard(frame));
     // A restarted run plays an emo with its sound, and frames go on after its start.
     int waves = 0;
     const auto expectPlaying = [&] {
