@@ -71,7 +71,7 @@ class ManagementWindowTest : public GameSessionTest {
     void CloseWindow(Window window) { manager_.Close(window); }
     // The toolkit presents a window it shows: it takes the keyboard a little after the window
     // is mapped (0.04-0.22 s under the thread checker), and a focus given elsewhere before
-    // then is taken back. A test that gives the character the keyboard waits for this first.
+    // then goes to it. A test that gives the character the keyboard waits for this first.
     bool WaitUntilItHoldsTheKeyboard(Window frame) {
         return WaitUntil([&] {
             Window focus = 0;

@@ -1151,7 +1151,8 @@ GAME_THREADS_TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt, s
     const std::size_t logBefore = folder.DebugLog().size();
     CarryAndDrop(window, {{static_cast<int>(standing.cx), aboveY}, {g.x + picture.dropX, aboveY}});
     // The pictures until the game says it lies still and starts to get up: the last of them
-    // shows it at rest.
+    // shows it at rest. The game waits for a rest of its own before it says so, so a look
+    // every 30 ms is enough, and leaves the processor to the game.
     Drawn rest;
     int lowest = -1;
     bool landed = false;
@@ -1160,6 +1161,7 @@ GAME_THREADS_TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt, s
         const Drawn now = Look(window);
         landed = folder.DebugLog().find("Getting up with", logBefore) != std::string::npos;
         if (!landed) rest = now, lowest = lowestNow;
+        std::this_thread::sleep_for(30ms);
     }
     ASSERT_TRUE(landed) << "it never came to rest";
     // It lies on the picture's regions: over their columns its lowest pixel is at a region's
