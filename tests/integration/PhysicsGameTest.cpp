@@ -343,7 +343,7 @@ class PhysicsSession : public GameSessionTest {
     void HangOver(Window window, int x, int y) {
         int pointerX = x;
         for (int pass = 0; pass < 4; ++pass) {
-            const Drawn held = WaitHangingStill(window, 6.0);
+            const Drawn held = WaitHangingStill(window, pointerX, y, 6.0);
             const double off = x - held.cx;
             if (std::abs(off) < 15.0) break;
             const int fromX = pointerX;
@@ -356,24 +356,35 @@ class PhysicsSession : public GameSessionTest {
                       static_cast<int>(3000 * kSlowness));
         }
         // Let go only once it hangs still: a swinging body flies on and may slide off.
-        WaitHangingStill(window, 8.0 * kSlowness);
+        WaitHangingStill(window, pointerX, y, 8.0 * kSlowness);
     }
 
-    // Waits until the held body's middle keeps within 3 pixels of one place for half a second,
-    // or `timeout` seconds pass; the picture then. Each look is measured against where the
-    // still time began, not against the look before: the slow end of a swing moves only a
-    // pixel or two between two looks.
-    Drawn WaitHangingStill(Window window, double timeout) {
+    // Waits until the held body's middle keeps within 3 pixels of one place for half a second
+    // while the game is seen drawing it, or `timeout` seconds pass; the picture then. Each look
+    // is measured against where the still time began, not against the look before: the slow
+    // end of a swing moves only a pixel or two between two looks. A picture that does not
+    // change shows nothing of the body: the game's frames can stop for seconds (the thread
+    // checker's runtime now and then stops the whole process while it clears its memory), and a
+    // body that swung on behind a still picture flies when let go. So the pointer, at (x, y),
+    // moves a pixel to and fro between looks, which a drawing game shows, and the still time
+    // counts only with the pictures changing, the last look included.
+    Drawn WaitHangingStill(Window window, int x, int y, double timeout) {
         const auto start = Clock::now();
         Drawn anchor = Look(window), now = anchor;
         auto stillSince = Clock::now();
-        while (Seconds(start) < timeout) {
+        int changesSinceStill = 0;
+        for (int look = 1; Seconds(start) < timeout; ++look) {
+            MovePointer(x + look % 2, y);
             std::this_thread::sleep_for(50ms);
+            const Drawn before = now;
             now = Look(window);
+            const bool changed =
+                now.count != before.count || now.cx != before.cx || now.cy != before.cy;
             if (std::hypot(now.cx - anchor.cx, now.cy - anchor.cy) > 3.0) {
                 anchor = now;
                 stillSince = Clock::now();
-            } else if (Seconds(stillSince) >= 0.5) {
+                changesSinceStill = 0;
+            } else if (changed && ++changesSinceStill >= 3 && Seconds(stillSince) >= 0.5) {
                 break;
             }
         }
