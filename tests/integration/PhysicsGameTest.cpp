@@ -18,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <thread>
@@ -273,6 +274,25 @@ class PhysicsSession : public GameSessionTest {
         }
         if (required) ADD_FAILURE() << "the character never came to rest";
         return last;
+    }
+
+    // Looks every 30 ms until the game says the character lies still and starts to get up
+    // (logged after `logBefore`), and returns the last look taken before it said so: the game
+    // waits for a rest of its own before it says so, so that look shows it at rest. A picture
+    // that stays the same alone is no rest: a busy game may have drawn nothing for a while.
+    // Looking every 30 ms leaves the processor to the game. Empty if it never gets up.
+    template <typename Seen>
+    std::optional<Seen> LastLookAtRest(const GameFolder& folder, std::size_t logBefore,
+                                       const std::function<Seen()>& look) {
+        std::optional<Seen> rest;
+        for (const auto since = Clock::now(); Seconds(since) < 30.0 * kSlowness;) {
+            Seen now = look();
+            if (folder.DebugLog().find("Getting up with", logBefore) != std::string::npos)
+                return rest;
+            rest = std::move(now);
+            std::this_thread::sleep_for(30ms);
+        }
+        return std::nullopt;
     }
 
     // Presses at (*x, *y) on the character drawn as `from` and pulls it 60 pixels up; returns
@@ -585,6 +605,7 @@ GAME_THREADS_TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsR
         std::this_thread::sleep_for(25ms * kSlowness);
     }
     const Drawn released = Look(window);
+    const std::size_t logBefore = folder.DebugLog().size();
     Button(false);
     std::this_thread::sleep_for(150ms * kSlowness);
     const Drawn flying = Look(window);
@@ -592,11 +613,16 @@ GAME_THREADS_TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsR
 
     // It lies on the physics floor, whose top is 50 pixels below the floor line (the
     // character's screen position when it stood).
-    const Drawn resting = WaitStill(window, 0.5, 20.0, true, standing.Height() * 8 / 10);
+    const std::optional<Drawn> rest =
+        LastLookAtRest<Drawn>(folder, logBefore, [&] { return Look(window); });
+    ASSERT_TRUE(rest) << "it never came to rest";
+    const Drawn& resting = *rest;
     const auto restedAt = Clock::now();
     const int floorTop = standingWindow.y + standingWindow.height / 2 + 50;
     std::cout << "standing line " << standing.bottom << ", physics floor " << floorTop
-              << ", lowest pixel at rest " << resting.bottom << "\n";
+              << ", lowest pixel at rest " << resting.bottom << " (drawn from " << resting.left
+              << "," << resting.top << " to " << resting.right << "," << resting.bottom
+              << ", its window at " << GeometryOf(window).x << "," << GeometryOf(window).y << ")\n";
     // Ears and hat are no bodies of their own and may dip into the floor; the bodies of a
     // limb may be fuller than its skin.
     EXPECT_GE(resting.bottom, floorTop - standing.Height() / 10)
@@ -613,7 +639,7 @@ GAME_THREADS_TEST_P(PhysicsGameTest, DraggedItFollowsThePointerAndThrownItFallsR
         }
         std::this_thread::sleep_for(50ms);
     }
-    std::cout << "upright " << stoodAfter << " s after coming to rest\n";
+    std::cout << "upright " << stoodAfter << " s after it started to get up\n";
     ASSERT_GE(stoodAfter, 0.0) << "it never stood up again";
     // Once the recovery is over it stands where it got up.
     std::this_thread::sleep_for(3500ms);
@@ -1161,20 +1187,16 @@ GAME_THREADS_TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt, s
     const int aboveY = std::max(g.y - std::max(110, 20 + standing.Height() / 2), 80);
     const std::size_t logBefore = folder.DebugLog().size();
     CarryAndDrop(window, {{static_cast<int>(standing.cx), aboveY}, {g.x + picture.dropX, aboveY}});
-    // The pictures until the game says it lies still and starts to get up: the last of them
-    // shows it at rest. The game waits for a rest of its own before it says so, so a look
-    // every 30 ms is enough, and leaves the processor to the game.
-    Drawn rest;
-    int lowest = -1;
-    bool landed = false;
-    for (const auto dropped = Clock::now(); !landed && Seconds(dropped) < 30.0 * kSlowness;) {
-        const int lowestNow = LowestIn(window, g.x + picture.left, g.x + picture.right);
-        const Drawn now = Look(window);
-        landed = folder.DebugLog().find("Getting up with", logBefore) != std::string::npos;
-        if (!landed) rest = now, lowest = lowestNow;
-        std::this_thread::sleep_for(30ms);
-    }
-    ASSERT_TRUE(landed) << "it never came to rest";
+    struct Seen {
+        int lowest;
+        Drawn drawn;
+    };
+    const std::optional<Seen> atRest = LastLookAtRest<Seen>(folder, logBefore, [&] {
+        return Seen{LowestIn(window, g.x + picture.left, g.x + picture.right), Look(window)};
+    });
+    ASSERT_TRUE(atRest) << "it never came to rest";
+    const int lowest = atRest->lowest;
+    const Drawn& rest = atRest->drawn;
     // It lies on the picture's regions: over their columns its lowest pixel is at a region's
     // top, or lower where limbs hang over an edge (a body draped across a cloud, a leg over
     // the plank's front: the collider has a depth, the picture none), by less than its
