@@ -19,15 +19,12 @@ fi
 
 cmake -S . -B build "${compiler_cache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIM_WERROR=$werror
 cmake --build build -j"$jobs"
-# Every test but the game tests runs once: a test that fails is a fault to find, in the game
-# or in the test. The game tests (label "game") run the game in real time beside its X server;
-# each declares the processors it keeps busy, so -j never starts more games than the machine
-# can draw. Under load a few of them still miss now and then (a character dropped on the
-# shelf flies off to the right, a throw lands a few pixels low), faults not found yet, so a
-# failed game test gets two more runs; each failure is still printed.
+# Every test runs once: a test that fails is a fault to find, in the game or in the test. The
+# game tests (label "game") run the game in real time beside its X server; each declares the
+# processors it keeps busy, so -j never starts more games than the machine can draw.
 run_ctest() {
   ctest --test-dir "$1" -j"$jobs" --output-on-failure -LE game
-  ctest --test-dir "$1" -j"$jobs" --output-on-failure -L game --repeat until-pass:3
+  ctest --test-dir "$1" -j"$jobs" --output-on-failure -L game
 }
 run_ctest build
 # A short soak: the game played from a fixed seed for two minutes, every invariant checked
@@ -92,8 +89,7 @@ if [ "$tsan" = "1" ]; then
     export TSAN_OPTIONS="$TSAN_OPTIONS:log_path=$reports/report:abort_on_error=1"
     status=0
     ctest --test-dir build-tsan -j"$jobs" --output-on-failure -L threads -LE game || status=1
-    ctest --test-dir build-tsan -j"$jobs" --output-on-failure -L game-threads \
-      --repeat until-pass:3 || status=1
+    ctest --test-dir build-tsan -j"$jobs" --output-on-failure -L game-threads || status=1
     raced=$(grep -l "WARNING: ThreadSanitizer" "$reports"/* 2>/dev/null || true)
     if [ -n "$raced" ]; then
       cat $raced
