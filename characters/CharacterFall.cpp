@@ -29,8 +29,9 @@ constexpr float kLandingLift = 2.0f;
 // Share of the physics pose that is left after one second of the recovery: e^-8.
 constexpr double kRecoveryBlendRate = 8.0;
 constexpr double kRecoverySeconds = 3.0;
-// The pose halfway between physics and animation when the recovery starts.
-constexpr float kLandingBlend = 0.5f;
+// The recovery starts from the pose the body lies in: a share of the animated pose from its
+// first frame on would turn and move the lying figure at once.
+constexpr float kLandingBlend = 1.0f;
 // Pixels a frame by which a character that got up comes onto what holds it up, and the
 // distance that counts as on it.
 constexpr float kSettlePerFrame = 2.0f;
