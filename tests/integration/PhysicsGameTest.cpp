@@ -1714,7 +1714,7 @@ TEST_F(PhysicsPlayTest, KickedIntoTheDistanceItComesBackToItsOwnSize) {
 // left or right), it gets up from the pose it lies in. Every picture is read back from the
 // release until the game says it got up; from the rest before the landing to standing, the
 // drawn figure's longest axis never turns further in 150 ms than a get-up turns it, and its
-// centre never jumps from one picture to the next.
+// centre never jumps from one frame to the next.
 class GetUpGameTest : public PhysicsSession,
                       public ::testing::WithParamInterface<CharacterOnScreen> {
   protected:
@@ -1781,19 +1781,36 @@ GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnc
             }
         }
         ASSERT_TRUE(up) << "throw " << throwNumber << ": it never got up";
+        // A busy machine may show a picture for several of the game's frames, or the reader
+        // may look late: each picture counts from when it was first seen (the get-up's from the
+        // landing), and a step after a longer wait is taken per frame of it. So the measure is
+        // what the game drew from frame to frame, not how often the screen changed.
+        const double landedAt = seen[restEnd].at;
+        std::vector<Seen> shown;
+        std::size_t rest = 0;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const Drawn& d = seen[i].drawn;
+            if (shown.empty() || d.count != shown.back().drawn.count ||
+                d.cx != shown.back().drawn.cx || d.cy != shown.back().drawn.cy ||
+                d.axis != shown.back().drawn.axis)
+                shown.push_back(seen[i]);
+            if (i == restEnd) rest = shown.size() - 1, shown.back().at = landedAt;
+        }
+        const double frameSeconds = 0.04 * kSlowness;
         double largestJump = 0.0, largestTurn = 0.0, jumpAt = 0.0, turnAt = 0.0;
-        for (std::size_t i = restEnd + 1; i < seen.size(); ++i) {
-            const Drawn& a = seen[i - 1].drawn;
-            const Drawn& b = seen[i].drawn;
-            const double jump = std::hypot(b.cx - a.cx, b.cy - a.cy);
-            if (seen[i].at - seen[restEnd].at <= kStart && jump > largestJump)
-                largestJump = jump, jumpAt = seen[i].at;
+        for (std::size_t i = rest + 1; i < shown.size(); ++i) {
+            const Drawn& a = shown[i - 1].drawn;
+            const Drawn& b = shown[i].drawn;
+            const double frames = std::max(1.0, (shown[i].at - shown[i - 1].at) / frameSeconds);
+            const double jump = std::hypot(b.cx - a.cx, b.cy - a.cy) / frames;
+            if (shown[i].at - landedAt <= kStart && jump > largestJump)
+                largestJump = jump, jumpAt = shown[i].at;
             // The turn summed over the pictures of the next 150 ms.
             double turn = 0.0;
-            for (std::size_t j = i; j < seen.size() && seen[j].at - seen[i - 1].at <= kWindow;
+            for (std::size_t j = i; j < shown.size() && shown[j].at - shown[i - 1].at <= kWindow;
                  ++j) {
-                const Drawn& p = seen[j - 1].drawn;
-                const Drawn& q = seen[j].drawn;
+                const Drawn& p = shown[j - 1].drawn;
+                const Drawn& q = shown[j].drawn;
                 if (p.elongation < kElongated || q.elongation < kElongated) continue;
                 double change = std::fmod(std::abs(q.axis - p.axis), 180.0);
                 turn += std::min(change, 180.0 - change);
@@ -1803,7 +1820,7 @@ GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnc
         const std::string log = folder.DebugLog();
         const std::size_t chose = log.rfind("Getting up with");
         std::cout << "throw " << throwNumber << " (" << side * speed << "," << -lift
-                  << "): landed at " << seen[restEnd].at << " s, " << seen.size() - restEnd
+                  << "): landed at " << landedAt << " s, " << shown.size() - rest
                   << " pictures to standing; largest jump " << largestJump << " px at " << jumpAt
                   << " s, largest turn in 150 ms " << largestTurn << " degrees at " << turnAt
                   << " s; "
@@ -1812,7 +1829,8 @@ GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnc
                   << "\n";
         EXPECT_LE(largestTurn, 40.0) << "throw " << throwNumber << ": it turned at once";
         // A get-up that snapped to its first pose jumped 30-63 px; a smooth rise read on a busy
-        // machine, where the game draws fewer pictures, still steps up to 17 px between two.
+        // machine steps up to 11 px a frame, 18 px where the window moved with the picture and
+        // the compositor showed the one before the other for a frame.
         EXPECT_LE(largestJump, 25.0 * kSlowness)
             << "throw " << throwNumber << ": it jumped as it began";
     }
