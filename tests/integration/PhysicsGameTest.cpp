@@ -1165,13 +1165,16 @@ class ColliderDropTest : public PhysicsSession, public ::testing::WithParamInter
     }
 };
 
-// With the "Colliders" switch on, a character dropped above a picture of a collider set comes
-// to rest on the top of one of its regions, not on anything below. Where it rests is read at
-// the end of the fall, when the game starts the get-up: a body lying across the shelf's pot
-// with its hips near the plank's end gets up beside the end and falls on, as it should
-// (FootingGameTest), and which way a body dropped between the books and the pot tips over
-// is chance.
-GAME_THREADS_TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt, shelf_Pip) {
+// With the "Colliders" switch on, a character dropped above a picture of a collider set lands
+// on the top of one of its regions and is held there, not on anything below. Its pictures are
+// read from the release to the end of the fall, when the game starts the get-up. What it does
+// once it has landed is up to the ragdoll: a body dropped into the gap between the shelf's
+// books and its pot tips over one of them, and one that tips over the pot may roll off the
+// plank's end and come to rest on the floor beside it (which way it tips is chance: the
+// physics steps with the frames). So every picture with its middle over the regions' columns
+// must show it held at their level, and at rest it lies on the regions unless its middle has
+// gone past their ends.
+GAME_THREADS_TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItLandsOnIt, shelf_Pip) {
     const ColliderPicture& picture = *GetParam().picture;
     GameFolder folder("collider-drop");
     StartGameAndChoose(folder, GetParam().row);
@@ -1191,25 +1194,40 @@ GAME_THREADS_TEST_P(ColliderDropTest, DroppedAboveAColliderPictureItRestsOnIt, s
         int lowest;
         Drawn drawn;
     };
+    std::vector<Seen> fall;
     const std::optional<Seen> atRest = LastLookAtRest<Seen>(folder, logBefore, [&] {
-        return Seen{LowestIn(window, g.x + picture.left, g.x + picture.right), Look(window)};
+        fall.push_back({LowestIn(window, g.x + picture.left, g.x + picture.right), Look(window)});
+        return fall.back();
     });
     ASSERT_TRUE(atRest) << "it never came to rest";
-    const int lowest = atRest->lowest;
-    const Drawn& rest = atRest->drawn;
-    // It lies on the picture's regions: over their columns its lowest pixel is at a region's
-    // top, or lower where limbs hang over an edge (a body draped across a cloud, a leg over
-    // the plank's front: the collider has a depth, the picture none), by less than its
-    // standing height; fallen past, it would lie on the floor far below.
+    // Over the regions' columns its lowest pixel is at a region's top, or lower where limbs
+    // hang over an edge (a body draped across a cloud, a leg over the plank's front: the
+    // collider has a depth, the picture none), by less than its standing height; fallen
+    // past, it would be far below.
+    const int highest = g.y + picture.highestTop - 6;
+    const int lowestHeld = g.y + picture.lowestTop + standing.Height();
+    const auto overTheRegions = [&](const Seen& seen) {
+        return seen.drawn.cx >= g.x + picture.left && seen.drawn.cx <= g.x + picture.right;
+    };
+    for (std::size_t i = 0; i < fall.size(); ++i) {
+        if (overTheRegions(fall[i]) && fall[i].lowest > lowestHeld) {
+            ADD_FAILURE() << "it fell through the " << picture.name << ": " << i << " of "
+                          << fall.size() << " looks after the release its middle is at "
+                          << fall[i].drawn.cx << " and its lowest pixel over the regions at "
+                          << fall[i].lowest;
+            break;
+        }
+    }
+    const Seen& rest = *atRest;
     std::cout << GetParam().character << " on the " << picture.name << " at " << g.x << "," << g.y
-              << ": lowest pixel over it " << lowest << ", its regions' tops from "
-              << g.y + picture.highestTop << " to " << g.y + picture.lowestTop << "; drawn from x "
-              << rest.left << " to " << rest.right << "\n";
-    EXPECT_GE(lowest, g.y + picture.highestTop - 6) << "it did not lie on the " << picture.name;
-    EXPECT_LE(lowest, g.y + picture.lowestTop + standing.Height())
-        << "it did not lie on the " << picture.name;
-    EXPECT_TRUE(rest.left < g.x + picture.right && g.x + picture.left < rest.right)
-        << "it is not above the " << picture.name;
+              << ": at rest its lowest pixel over it " << rest.lowest << ", its regions' tops "
+              << "from " << g.y + picture.highestTop << " to " << g.y + picture.lowestTop
+              << "; drawn from x " << rest.drawn.left << " to " << rest.drawn.right
+              << (overTheRegions(rest) ? "" : ", its middle past the regions' ends") << "\n";
+    if (overTheRegions(rest)) {
+        EXPECT_TRUE(rest.lowest >= highest && rest.lowest <= lowestHeld)
+            << "it did not lie on the " << picture.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ColliderDropTest,
