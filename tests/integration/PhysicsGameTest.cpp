@@ -1030,19 +1030,23 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
         << "no recovery began";
     const Drawn rising = Look(window);
     const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
+    // The kick lands it anywhere from beside the interface panel, at the screen's left, to
+    // the right edge; the body is carried toward the screen's middle, where neither the panel
+    // nor an edge stops it.
+    const int toMiddle = pressX < DisplayWidth(display_, 0) / 2 ? 1 : -1;
     MovePointer(pressX, pressY);
     Button(true);
     // The game takes the body under the point where the button went down, however late it
     // sees the press.
     for (int i = 1; i <= 10; ++i) {
-        MovePointer(pressX - 10 * i, pressY - 15 * i);
+        MovePointer(pressX + toMiddle * 10 * i, pressY - 15 * i);
         std::this_thread::sleep_for(40ms);
     }
     Drawn held;
     EXPECT_TRUE(WaitUntil(
         [&] {
             held = Look(window);
-            return std::hypot(held.cx - (pressX - 100), held.cy - (pressY - 150)) <
+            return std::hypot(held.cx - (pressX + toMiddle * 100), held.cy - (pressY - 150)) <
                    80.0 * kSlowness;
         },
         static_cast<int>(2000 * kSlowness)))
@@ -1052,14 +1056,14 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     std::this_thread::sleep_for(3500ms);
     held = Look(window);
     for (int i = 1; i <= 10; ++i) {
-        MovePointer(pressX - 100 - 10 * i, pressY - 150);
+        MovePointer(pressX + toMiddle * (100 + 10 * i), pressY - 150);
         std::this_thread::sleep_for(40ms);
     }
     Drawn followed;
     EXPECT_TRUE(WaitUntil(
         [&] {
             followed = Look(window);
-            return followed.cx < held.cx - 50;
+            return toMiddle * (followed.cx - held.cx) > 50;
         },
         static_cast<int>(3000 * kSlowness)))
         << "it left the pointer: its middle stays at " << followed.cx << " from " << held.cx;
