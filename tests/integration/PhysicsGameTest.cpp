@@ -43,9 +43,8 @@ struct Drawn {
     // amount for one pose.
     double contrast = 0.0;
     // The direction of its longest extent (degrees in (-90, 90], 0 along the rows, 90 up and
-    // down) and how much longer it is that way than across (1: round).
+    // down).
     double axis = 0.0;
-    double elongation = 1.0;
     // Its top row meets a collider picture, which is shown above the character: what is
     // higher may be hidden behind it.
     bool topHidden = false;
@@ -126,14 +125,11 @@ class PhysicsSession : public GameSessionTest {
         XDestroyImage(image);
         if (d.count == 0) return d;
         d.cx = sx / d.count, d.cy = sy / d.count;
-        // The second moments about the centre give the principal axes.
+        // The second moments about the centre give the direction of the longest extent.
         const double mx = d.cx - x0, my = d.cy - y0;
         const double xx = sxx / d.count - mx * mx, yy = syy / d.count - my * my;
         const double xy = sxy / d.count - mx * my;
         d.axis = 0.5 * std::atan2(2.0 * xy, xx - yy) * 180.0 / M_PI;
-        const double spread = std::hypot(xx - yy, 2.0 * xy);
-        const double across = 0.5 * (xx + yy - spread);
-        d.elongation = across > 0.0 ? std::sqrt(0.5 * (xx + yy + spread) / across) : 1.0;
         return d;
     }
 
@@ -1735,15 +1731,17 @@ TEST_F(PhysicsPlayTest, KickedIntoTheDistanceItComesBackToItsOwnSize) {
 // Thrown so that it comes to rest lying one way or another (on its back, front or side, head
 // left or right), it gets up from the pose it lies in. Every picture is read back from the
 // release until the game says it got up; from the rest before the landing to standing, the
-// drawn figure's longest axis never turns further in 150 ms than a get-up turns it, and its
-// centre never jumps from one frame to the next.
+// drawn figure's centre never jumps from one frame to the next. (How far the figure's longest
+// axis turns in a moment says nothing here: a get-up that snapped to its first pose, one that
+// started halfway there and one that ignored how the body lay all turned it less in 150 ms
+// than a sound get-up now and then does.)
 class GetUpGameTest : public PhysicsSession,
                       public ::testing::WithParamInterface<CharacterOnScreen> {
   protected:
     GetUpGameTest() : PhysicsSession(GetParam().screen) {}
 };
 
-GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnce, Pip) {
+GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItDoesNotJumpAtOnce, Pip) {
     GameFolder folder("getup");
     StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();
@@ -1757,9 +1755,6 @@ GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnc
             ++found;
         return found;
     };
-    // Pictures less elongated than this have no axis worth the name (a figure sitting).
-    constexpr double kElongated = 1.4;
-    constexpr double kWindow = 0.15;
     // The start of the get-up, in which the figure must not jump.
     constexpr double kStart = 0.5;
     struct Seen {
@@ -1819,7 +1814,7 @@ GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnc
             if (i == restEnd) rest = shown.size() - 1, shown.back().at = landedAt;
         }
         const double frameSeconds = 0.04 * kSlowness;
-        double largestJump = 0.0, largestTurn = 0.0, jumpAt = 0.0, turnAt = 0.0;
+        double largestJump = 0.0, jumpAt = 0.0;
         for (std::size_t i = rest + 1; i < shown.size(); ++i) {
             const Drawn& a = shown[i - 1].drawn;
             const Drawn& b = shown[i].drawn;
@@ -1827,29 +1822,16 @@ GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItNeitherTurnsNorJumpsAtOnc
             const double jump = std::hypot(b.cx - a.cx, b.cy - a.cy) / frames;
             if (shown[i].at - landedAt <= kStart && jump > largestJump)
                 largestJump = jump, jumpAt = shown[i].at;
-            // The turn summed over the pictures of the next 150 ms.
-            double turn = 0.0;
-            for (std::size_t j = i; j < shown.size() && shown[j].at - shown[i - 1].at <= kWindow;
-                 ++j) {
-                const Drawn& p = shown[j - 1].drawn;
-                const Drawn& q = shown[j].drawn;
-                if (p.elongation < kElongated || q.elongation < kElongated) continue;
-                double change = std::fmod(std::abs(q.axis - p.axis), 180.0);
-                turn += std::min(change, 180.0 - change);
-            }
-            if (turn > largestTurn) largestTurn = turn, turnAt = seen[i].at;
         }
         const std::string log = folder.DebugLog();
         const std::size_t chose = log.rfind("Getting up with");
         std::cout << "throw " << throwNumber << " (" << side * speed << "," << -lift
                   << "): landed at " << landedAt << " s, " << shown.size() - rest
                   << " pictures to standing; largest jump " << largestJump << " px at " << jumpAt
-                  << " s, largest turn in 150 ms " << largestTurn << " degrees at " << turnAt
                   << " s; "
                   << (chose == std::string::npos ? std::string("-")
                                                  : log.substr(chose, log.find('\n', chose) - chose))
                   << "\n";
-        EXPECT_LE(largestTurn, 40.0) << "throw " << throwNumber << ": it turned at once";
         // A get-up that snapped to its first pose jumped 30-63 px; a smooth rise read on a busy
         // machine steps up to 11 px a frame, 18 px where the window moved with the picture and
         // the compositor showed the one before the other for a frame.
