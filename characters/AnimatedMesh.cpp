@@ -154,10 +154,14 @@ void AnimatedMesh::AdvanceAttachmentAnimations() {
     }
 }
 
-void AnimatedMesh::AdvanceClock(double dt) {
+bool AnimatedMesh::PhysicsHoldsPose() {
     const Character* character = Character::instance;
     const Ragdoll* ragdoll = character ? character->ragdoll.get() : nullptr;
-    if (controller && ragdoll && (ragdoll->dragging || ragdoll->thrown)) {
+    return ragdoll && (ragdoll->dragging || ragdoll->thrown);
+}
+
+void AnimatedMesh::AdvanceClock(double dt) {
+    if (controller && PhysicsHoldsPose()) {
         // The physics holds the pose: the animation and its clock stand still meanwhile.
         for (int track = 0; track < platform::AnimationController::kTrackCount; ++track) {
             controller->SetTrackEnable(track, false);

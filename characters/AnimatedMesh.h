@@ -126,6 +126,9 @@ class AnimatedMesh {
 
   private:
     bool skinStale_ = false;
+    // The character's ragdoll is held or thrown: the physics holds the pose, and the animation,
+    // its clock and its attachment events wait.
+    static bool PhysicsHoldsPose();
     void ComputeFrameBounds(MeshFrame* frame, MeshFrame* parent);
     void SetupBoneMatrixPointers(MeshFrame* frame);
     void UpdateFrameMatrices(MeshFrame* frame, const platform::Matrix4* parentMatrix);

@@ -102,8 +102,9 @@ bool AnimatedMesh::PlaySegment(bool force, AnimationSegment* segment, bool sound
             attachmentEvents.push_back({attachment, false, now + shown.hideTime});
     }
     // What the segment shows from its start shows in the frame that starts it: the frame is
-    // drawn before the next advance, and a restart would leave its attachment out of it.
-    ProcessAttachmentEvents();
+    // drawn before the next advance, and a restart would leave its attachment out of it. A
+    // body held or thrown shows none: its events wait with the clock until the physics lets go.
+    if (!PhysicsHoldsPose()) ProcessAttachmentEvents();
     controller->SetTrackAnimationSet(other, segment->animationSet);
     controller->UnkeyAllTrackEvents(currentTrack);
     controller->UnkeyAllTrackEvents(other);

@@ -192,6 +192,12 @@ void Character::StartRecovery(const platform::Matrix4& world) {
             chosen = segment;
         }
     }
+    if (!chosen) {
+        // A lie no get-up fits (its orientation is no number): a random animation takes over.
+        LogText("No get-up fits how the body lies");
+        behavior->RequestRandom();
+        return;
+    }
     behavior->RequestRecovery(chosen);
     heading = WrapAngle2Pi(best.turn);
     targetHeading = heading;

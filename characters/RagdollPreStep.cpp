@@ -65,6 +65,8 @@ void Ragdoll::PreStep() {
         blend = 1.0f;
         owner->busy = false;
         owner->fallTimer = 0.0;
+        // A rest counted before the kick, up to a landing, is no rest of this flight.
+        restTime = 0.0f;
         thrown = true;
     }
 
@@ -82,6 +84,9 @@ void Ragdoll::PreStep() {
         thrown = false;
         owner->fallTimer = 0.0;
         owner->busy = false;
+        // Taken during a get-up, it had rested long enough to land: let go, it rests afresh
+        // before it lands again, or it would get up wherever it was let go.
+        restTime = 0.0f;
         grabOffset =
             (CameraPosition() + mouse->pickDirection * mouse->hitDistance) - bodies[b]->Position();
     }

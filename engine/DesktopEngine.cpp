@@ -162,26 +162,35 @@ void DesktopEngine::Minimize(bool uiOnlyRequested) {
 }
 
 void DesktopEngine::ToggleThread() {
-    bool isRunning;
+    // Each "Min/Max All" asks for the opposite of what the one before it asked for, and the
+    // last one wins: one that comes while the run still fades out (the wait of the one before
+    // may end first on a slow machine) brings the character back instead of stopping again.
+    bool stop;
     {
         EngineLockGuard hold(EngineLock());
-        isRunning = running;
         // Hidden by the interface's "Hide": the click brings everything back, as the unchecked
         // mark promised.
         if (running && HiddenWhileRunning(*this)) {
+            LogText("Min/Max All: everything hidden by Hide shows again");
             fadingOut = false;
             RequestRestore();
             return;
         }
-    }
-    if (isRunning) {
-        StopEngineThread(kStopWaitMilliseconds);
-        return;
+        if (running && fadingOut && !minimisedKeepRunning && !exitRequest) {
+            LogText("Min/Max All while the character fades out: it shows again");
+            fadingOut = false;
+            RequestRestore();
+            return;
+        }
+        // A run whose fade-out has ended is leaving: this one starts the next run after it.
+        stop = running && !exitRequest;
     }
     RunState state = thread ? thread->State() : RunState::Stopped;
-    if (state == RunState::Starting) {
-        // The run has not finished its start-up; a second one must not begin.
-        LogText("Min/Max All while the engine is starting: ignored");
+    if (stop || state == RunState::Starting) {
+        // A run still starting stops once its start-up is over.
+        LogText(stop ? "Min/Max All: the character fades out and the engine stops"
+                     : "Min/Max All while the engine is starting: it stops once started");
+        StopEngineThread(kStopWaitMilliseconds);
         return;
     }
     // A run tearing down ends shortly; the new one starts after it.
@@ -189,6 +198,7 @@ void DesktopEngine::ToggleThread() {
         LogText("Min/Max All while the engine is still stopping: ignored");
         return;
     }
+    LogText("Min/Max All: the engine starts");
     StartEngineThread();
 }
 

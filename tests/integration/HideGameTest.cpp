@@ -1,18 +1,26 @@
 // The interface's "Hide" hides the character and the panel while the game goes on running;
 // the tray's "Min/Max All" then is unchecked, and one double click on the icon brings them
-// back.
+// back. Two quick "Min/Max All" end as the second asks.
 // gtest first: the X headers define macros (None, Bool) that its own headers use as names.
 // clang-format off
 #include <gtest/gtest.h>
 // clang-format on
 
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "tests/support/GameSession.h"
 #include "tests/support/GameThreadsTest.h"
+#include "tests/support/SanitizedBuild.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class HideGameTest : public GameSessionTest {
   protected:
@@ -53,6 +61,38 @@ GAME_THREADS_TEST_F(HideGameTest, OneTrayDoubleClickBringsTheHiddenCharacterBack
         shown = FindMapped("ZelmoObjectWindow");
         return shown != 0 && PaintedPixels(GeometryOf(shown)) > 500;
     })) << "one double click on the tray icon did not bring the character back";
+
+    // Two "Min/Max All" in quick succession on a slow machine: the first fades the character
+    // out and waits for the run to end; the game is held stopped, as a loaded machine holds
+    // it, for longer than that wait (2.5 s), and the second comes meanwhile. The last one
+    // wins: the character shows again, and the game says what each did.
+    ASSERT_TRUE(WaitUntil([&] { return OwnAlpha(shown) == 255; })) << "it never showed in full";
+    const std::size_t logBefore = folder.DebugLog().size();
+    TrayMinMaxAll();
+    ASSERT_TRUE(WaitUntil([&] { return OwnAlpha(shown) < 255; }))
+        << "the first Min/Max All did not fade the character out";
+    ASSERT_EQ(kill(game_->pid(), SIGSTOP), 0);
+    TrayMinMaxAll();
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(kill(game_->pid(), SIGCONT), 0);
+    const auto answers = [&] {
+        const std::string log = folder.DebugLog();
+        int count = 0;
+        for (std::size_t at = log.find("Min/Max All", logBefore); at != std::string::npos;
+             at = log.find("Min/Max All", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return answers() >= 2; }, static_cast<int>(10000 * kSlowness)))
+        << "the game did not say what it did: " << folder.DebugLog().substr(logBefore);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            shown = FindMapped("ZelmoObjectWindow");
+            return shown != 0 && OwnAlpha(shown) == 255 && PaintedPixels(GeometryOf(shown)) > 500;
+        },
+        static_cast<int>(10000 * kSlowness)))
+        << "the second Min/Max All did not bring the character back: "
+        << folder.DebugLog().substr(logBefore);
     ExitFromTray();
 }
 

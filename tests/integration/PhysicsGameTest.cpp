@@ -764,11 +764,13 @@ GAME_THREADS_TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryI
         bool shows;  // the attachment is drawn in this stage
         int seen = 0;
         double worstGap = 0.0;
+        int attachmentDrawn = 0;  // looks that show the attachment, with its bone or not
     };
     Stage stages[] = {
         {"standing", true}, {"held", false}, {"flying", false}, {"landing and getting up", true}};
     const auto look = [&](Stage& stage) {
         const Worn now = LookAtAttachment(window);
+        if (now.attachmentPixels >= 10) ++stage.attachmentDrawn;
         // A bone showing less than half of what it shows standing is mostly hidden: its few
         // pixels left are not where the attachment is held.
         if (!now.BothShow() || now.bonePixels * 2 < standingBonePixels) return;
@@ -787,6 +789,12 @@ GAME_THREADS_TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryI
         MovePointer(x, y);
         std::this_thread::sleep_for(40ms);
         look(stages[1]);
+    }
+    // Held there for longer than its idle segment lasts: the segments that start meanwhile show
+    // nothing of the attachment on a held body.
+    for (const auto heldFrom = Clock::now(); Seconds(heldFrom) < 6.0 * kSlowness;) {
+        look(stages[1]);
+        std::this_thread::sleep_for(40ms);
     }
     for (int i = 1; i <= 12; ++i) {
         MovePointer(x + 20 * i, y - 8 * i);
@@ -826,10 +834,13 @@ GAME_THREADS_TEST_P(AttachmentGameTest, ThroughAGrabDragThrowLandingAndRecoveryI
 
     for (const Stage& stage : stages) {
         std::cout << worn.name << " " << stage.name << ": both seen " << stage.seen
-                  << " times, largest gap " << stage.worstGap << " px\n";
+                  << " times, largest gap " << stage.worstGap << " px; the attachment drawn in "
+                  << stage.attachmentDrawn << " looks\n";
         if (stage.shows) {
             EXPECT_GE(stage.seen, 1)
                 << "the attachment and its bone never showed together while " << stage.name;
+        } else {
+            EXPECT_EQ(stage.attachmentDrawn, 0) << "the attachment showed while " << stage.name;
         }
         EXPECT_LE(stage.worstGap, 15.0) << "the attachment left its bone while " << stage.name;
     }
@@ -1015,14 +1026,9 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
 
     // Once it lies still the recovery begins; it is taken again with the left button while
     // it gets up, and hangs from the pointer instead of standing up.
-    const Drawn lying = WaitStill(window, 0.5, 20.0);
-    // (The recovery may have begun while it still looked at rest.)
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            return lying.Height() > standing.Height() / 2 ||
-                   Look(window).Height() > lying.Height() * 5 / 4;
-        },
-        static_cast<int>(8000 * kSlowness)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return folder.DebugLog().find("Getting up with") != std::string::npos; },
+                  static_cast<int>(30000 * kSlowness)))
         << "no recovery began";
     const Drawn rising = Look(window);
     const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
@@ -1065,9 +1071,23 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
         << "it left the pointer: its middle stays at " << followed.cx << " from " << held.cx;
     EXPECT_EQ(folder.DebugLog().find("Got up on"), std::string::npos)
         << "the recovery went on under the hand";
+    // Held still and let go, it falls and lies still before it gets up again: the rest it had
+    // before the grab does not count.
+    const Drawn hanging =
+        WaitHangingStill(window, pressX + toMiddle * 200, pressY - 150, 8.0 * kSlowness);
+    const std::size_t logBefore = folder.DebugLog().size();
     Button(false);
-    const Drawn down = WaitStill(window, 0.5, 20.0);
-    EXPECT_GT(down.cy, held.cy + 50) << "let go, it did not fall";
+    const std::optional<Drawn> rest =
+        LastLookAtRest<Drawn>(folder, logBefore, [&] { return Look(window); });
+    const std::string log = folder.DebugLog();
+    ASSERT_NE(log.find("Getting up with", logBefore), std::string::npos)
+        << "let go, it never got up again";
+    ASSERT_TRUE(rest) << "it started to get up the moment it was let go, where it hung";
+    std::cout << "let go hanging at " << hanging.cx << "," << hanging.cy
+              << "; it got up from rest at " << rest->cx << "," << rest->cy << "\n";
+    EXPECT_GT(rest->cy, hanging.cy + 50) << "it started to get up where it hung";
+    EXPECT_EQ(log.find("Got up on nothing", logBefore), std::string::npos)
+        << "it got up in the air";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "engine/StringHelpers.h"
 #include "tests/support/CharacterScene.h"
 #include "tests/support/SoundTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -293,6 +294,24 @@ TEST_P(CharacterFallTest, WhileItTumblesEachFrameLiesOnItsBody) {
     // The drawn turn eases toward the body's over a few frames: a little lag, in model units
     // (a limb is 3 to 8 units long).
     EXPECT_LT(worst, 1.5f) << "a frame was drawn " << worst << " units from its body: " << where;
+}
+
+// A body whose lie is no orientation at all (its root turned by a quaternion of NaNs) fits no
+// get-up: it lands, says so and plays an animation of its own instead of one that was never
+// chosen.
+TEST_P(CharacterFallTest, ALieThatFitsNoGetUpStillEndsTheFall) {
+    Ragdoll& ragdoll = *character->ragdoll;
+    ragdoll.Activate();
+    for (platform::RigidBody* body : ragdoll.bodies) body->SetVelocity({0.0f, 0.0f, 0.0f});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ragdoll.bodies[0]->SetRotation(platform::Vector4(nan, nan, nan, nan));
+    // It has lain still long enough: the next update lands it.
+    ragdoll.restTime = 2.5f;
+    mouse.Update(character.get());
+    character->Update(kStep, renderer.world);
+    EXPECT_TRUE(character->busy) << "it did not land";
+    EXPECT_NE(ReadFileText(folder.path() + "debugLog.txt").find("No get-up fits how the body lies"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, CharacterFallTest, ::testing::Values("Pip", "Bramble", "Nova"),
