@@ -172,7 +172,13 @@ void Character::KeepWhole() {
     } else if (right > lastColumn) {
         dx = lastColumn - right;
     }
-    if (bottom > lastRow) dy = lastRow - bottom;
+    // A figure stopped by the top while walking may stand taller than it walked (a hat held
+    // higher): it slides down until whole, unless what it stands on holds it where it is.
+    if (bottom > lastRow) {
+        dy = lastRow - bottom;
+    } else if (top < kEdgeRoom && footing != Footing::kObstacle) {
+        dy = kEdgeRoom - top;
+    }
     if (dx == 0.0f && dy == 0.0f) return;
     dx = std::clamp(dx, -kSlideInPerFrame, kSlideInPerFrame);
     dy = std::clamp(dy, -kSlideInPerFrame, kSlideInPerFrame);

@@ -1073,8 +1073,21 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
         << "the recovery went on under the hand";
     // Held still and let go, it falls and lies still before it gets up again: the rest it had
     // before the grab does not count.
-    const Drawn hanging =
-        WaitHangingStill(window, pressX + toMiddle * 200, pressY - 150, 8.0 * kSlowness);
+    const int hangX = pressX + toMiddle * 200, hangY = pressY - 150;
+    WaitHangingStill(window, hangX, hangY, 8.0 * kSlowness);
+    // The pointer keeps still until the hanging body has stopped swinging: its middle stays
+    // within a pixel for a second and a half, while the pointer's last moves still show.
+    MovePointer(hangX, hangY);
+    Drawn hanging = Look(window);
+    for (auto since = Clock::now(), start = Clock::now();
+         Seconds(since) < 1.5 && Seconds(start) < 15.0 * kSlowness;) {
+        std::this_thread::sleep_for(50ms);
+        const Drawn now = Look(window);
+        if (std::hypot(now.cx - hanging.cx, now.cy - hanging.cy) > 1.0) {
+            hanging = now;
+            since = Clock::now();
+        }
+    }
     const std::size_t logBefore = folder.DebugLog().size();
     Button(false);
     const std::optional<Drawn> rest =
@@ -1462,7 +1475,14 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // How the character is brought to an edge of the screen.
-enum class TowardAnEdge { kWalksLeft, kWalksRight, kWalksDown, kThrownLeft, kThrownRight };
+enum class TowardAnEdge {
+    kWalksLeft,
+    kWalksRight,
+    kWalksUp,
+    kWalksDown,
+    kThrownLeft,
+    kThrownRight
+};
 
 struct EdgeCase {
     const char* name;
@@ -1550,6 +1570,7 @@ GAME_THREADS_TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheSc
     FocusCharacter(window);
     const char* key = c.how == TowardAnEdge::kWalksLeft    ? "Left"
                       : c.how == TowardAnEdge::kWalksRight ? "Right"
+                      : c.how == TowardAnEdge::kWalksUp    ? "Up"
                                                            : "Down";
     Xdotool({"keydown", key});
     if (c.how == TowardAnEdge::kWalksDown) {
@@ -1557,6 +1578,34 @@ GAME_THREADS_TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheSc
         std::this_thread::sleep_for(10s);
         Xdotool({"keyup", key});
         ExpectWholeOnTheFloor(window, standing.Height(), floorLine, c.name);
+        return;
+    }
+    if (c.how == TowardAnEdge::kWalksUp) {
+        // Held until it has stopped below the top, then let go: standing, it turns to face the
+        // viewer and may stand taller than it walked, and still it shows whole.
+        Drawn last = Look(window);
+        auto since = Clock::now();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const Drawn now = Look(window);
+                if (std::abs(now.top - last.top) > 3 || std::abs(now.cx - last.cx) > 3)
+                    since = Clock::now();
+                last = now;
+                return Seconds(since) > 2.0;
+            },
+            static_cast<int>(60000 * kSlowness)))
+            << "it never stopped";
+        Xdotool({"keyup", key});
+        Drawn stands = WaitStanding(window, standing.Height());
+        WaitUntil(
+            [&] {
+                stands = Look(window);
+                return stands.top > 0;
+            },
+            static_cast<int>(4000 * kSlowness));
+        std::cout << c.name << ": stands from row " << stands.top << " to " << stands.bottom
+                  << "\n";
+        EXPECT_GT(stands.top, 0) << "standing at the top, it is cut by the screen's top edge";
         return;
     }
     // Held until it has stopped at the edge, then let go until it stands: its picture keeps
@@ -1604,6 +1653,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"NovaWalksLeft", TowardAnEdge::kWalksLeft, 2},
                       EdgeCase{"NovaWalksRight", TowardAnEdge::kWalksRight, 2},
                       EdgeCase{"WalksDown", TowardAnEdge::kWalksDown},
+                      EdgeCase{"BrambleWalksUp", TowardAnEdge::kWalksUp, 1},
                       EdgeCase{"ThrownLeft", TowardAnEdge::kThrownLeft},
                       EdgeCase{"ThrownRight", TowardAnEdge::kThrownRight}),
     [](const auto& info) { return std::string(info.param.name); });
