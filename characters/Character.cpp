@@ -151,7 +151,10 @@ void Character::UpdateScreenPosition() {
     screenPosition = renderer->Project(position);
     const float half = static_cast<float>(renderer->screenWidth) * 0.5f;
     renderer->SetProjection((screenPosition.x - half) / half, -(screenPosition.y - half) / half);
-    if (ragdoll) ragdoll->PlaceGroundBody();
+    if (ragdoll) {
+        ragdoll->PlaceGroundBody();
+        ragdoll->PlaceCeiling();
+    }
 }
 
 void Character::Draw() {

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -30,6 +32,10 @@ constexpr float kLinearDamping = 0.0001f;
 constexpr float kAngularDamping = 0.003f;
 // Body speed (units a second) below which a body lying on the floor counts as resting there.
 constexpr float kSettlingSpeed = 2.0f;
+// Pixels between the top of the screen and the top of a figure that the ceiling holds, and
+// how far the ceiling moves in a frame to keep it so.
+constexpr float kCeilingRoom = 6.0f;
+constexpr float kCeilingStep = 4.0f;
 // The slabs open with the projection's slope of 1 in 20.
 const float kSlabAngle = std::atan(1.0f / 20.0f);
 
@@ -226,6 +232,7 @@ void Ragdoll::FitEnclosureToView() {
     const auto slabs = EnvironmentSlabs();
     for (int body : {kCeilingBody, kLeftWallBody, kRightWallBody})
         environment[body]->SetPosition(slabs[body].position + Vector3(0.0f, 0.0f, eyeZ));
+    ceilingRow_ = 0.0f;
 }
 
 void Ragdoll::DestroyBodies(bool releaseBones) {
@@ -290,6 +297,31 @@ void Ragdoll::PlaceGroundBody() {
         std::min(owner->DepthScale() + 50.0f, static_cast<float>(renderer->screenHeight) - 32.0f);
     const Vector3 q = ScreenToCharacterPlane(static_cast<float>(renderer->screenWidth) / 2.0f, y);
     environment[kFloorBody]->SetPosition({0.0f, q.y - 7.5f, owner->position.z});
+}
+
+void Ragdoll::PlaceCeiling() {
+    const Renderer* renderer = Renderer::instance;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    if (!renderer || !owner || environment.size() < kEnvironmentBodyCount ||
+        !renderer->DrawnScreenArea(&left, &top, &right, &bottom))
+        return;
+    // The drawing reaches further up than the body that is highest (a head, ears, a hat): the
+    // ceiling holds that body so far below the top that the whole figure shows.
+    float highest = FLT_MAX;
+    for (const platform::RigidBody* body : bodies) {
+        if (body) highest = std::min(highest, renderer->Project(body->Position()).y);
+    }
+    if (highest == FLT_MAX) return;
+    const float screenHeight = static_cast<float>(renderer->screenHeight);
+    const float target = std::clamp(highest - top + kCeilingRoom, 0.0f, screenHeight / 2.0f);
+    // Step by step: the pose and with it the reach change from frame to frame.
+    ceilingRow_ += std::clamp(target - ceilingRow_, -kCeilingStep, kCeilingStep);
+    const float middle = static_cast<float>(renderer->screenWidth) / 2.0f;
+    const float drop =
+        ScreenToCharacterPlane(middle, ceilingRow_).y - ScreenToCharacterPlane(middle, 0.0f).y;
+    const float eyeZ = renderer->cameraPosition.z;
+    environment[kCeilingBody]->SetPosition(EnvironmentSlabs()[kCeilingBody].position +
+                                           Vector3(0.0f, drop, eyeZ));
 }
 
 void Ragdoll::CollisionCallback(const platform::CollisionInfo& info) {

@@ -120,6 +120,9 @@ class Ragdoll {
     // The ceiling and the side walls lean out from the eye along the view's edges; placed
     // again when the camera moved (the screen changed its size).
     void FitEnclosureToView();
+    // Moves the ceiling down from the top of the view as far as the drawn figure reaches above
+    // its highest body, so that the figure it holds shows whole.
+    void PlaceCeiling();
 
     // Obstacles keyed by the id of the interface element that owns them.
     void AddObstacle(int key, const std::vector<ObstacleRegion>& regions, bool interfaceWindow,
@@ -169,6 +172,8 @@ class Ragdoll {
     platform::Vector3 previousPosition{0.0f, 0.0f, 0.0f};
 
   private:
+    // Screen row of the ceiling's face at the character's depth.
+    float ceilingRow_ = 0.0f;
     const std::shared_ptr<Ragdoll* const> life_ = std::make_shared<Ragdoll* const>(this);
 
     void BuildBoneTree(MeshFrame* frame, MeshFrame* group, std::vector<MeshFrame*>* collected,

@@ -147,6 +147,9 @@ class PhysicsSession : public GameSessionTest {
         XDestroyImage(image);
         scenery_.push_back({area, std::move(pixels)});
     }
+    // The band along the top of the screen, where the tray shows, as read while the character
+    // stands far below it.
+    void TakeTopBand() { TakeScenery({0, 0, DisplayWidth(display_, 0), 60}); }
     bool IsScenery(int x, int y, unsigned long pixel) const {
         for (const auto& [area, pixels] : scenery_) {
             if (x < area.x || y < area.y || x >= area.x + area.width || y >= area.y + area.height)
@@ -1076,14 +1079,16 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     const int hangX = pressX + toMiddle * 200, hangY = pressY - 150;
     WaitHangingStill(window, hangX, hangY, 8.0 * kSlowness);
     // The pointer keeps still until the hanging body has stopped swinging: its middle stays
-    // within a pixel for a second and a half, while the pointer's last moves still show.
+    // within half a pixel for a second and a half (a body the game counts as still moves less
+    // than 8 px a second).
     MovePointer(hangX, hangY);
+    const auto heldStill = Clock::now();
     Drawn hanging = Look(window);
     for (auto since = Clock::now(), start = Clock::now();
-         Seconds(since) < 1.5 && Seconds(start) < 15.0 * kSlowness;) {
+         Seconds(since) < 1.5 && Seconds(start) < 20.0 * kSlowness;) {
         std::this_thread::sleep_for(50ms);
         const Drawn now = Look(window);
-        if (std::hypot(now.cx - hanging.cx, now.cy - hanging.cy) > 1.0) {
+        if (std::hypot(now.cx - hanging.cx, now.cy - hanging.cy) > 0.5) {
             hanging = now;
             since = Clock::now();
         }
@@ -1096,7 +1101,8 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
     ASSERT_NE(log.find("Getting up with", logBefore), std::string::npos)
         << "let go, it never got up again";
     ASSERT_TRUE(rest) << "it started to get up the moment it was let go, where it hung";
-    std::cout << "let go hanging at " << hanging.cx << "," << hanging.cy
+    std::cout << "let go hanging at " << hanging.cx << "," << hanging.cy << " after "
+              << Seconds(heldStill) << " s held still
               << "; it got up from rest at " << rest->cx << "," << rest->cy << "\n";
     EXPECT_GT(rest->cy, hanging.cy + 50) << "it started to get up where it hung";
     EXPECT_EQ(log.find("Got up on nothing", logBefore), std::string::npos)
@@ -1583,6 +1589,7 @@ GAME_THREADS_TEST_P(EdgesGameTest, WalkedOrThrownTowardAnEdgeItStaysWholeOnTheSc
     if (c.how == TowardAnEdge::kWalksUp) {
         // Held until it has stopped below the top, then let go: standing, it turns to face the
         // viewer and may stand taller than it walked, and still it shows whole.
+        TakeTopBand();
         Drawn last = Look(window);
         auto since = Clock::now();
         EXPECT_TRUE(WaitUntil(
@@ -1723,7 +1730,7 @@ GAME_THREADS_TEST_F(WalkingWindowGameTest, TheWindowFollowsAWalkInJumpsAndNeverC
 namespace {
 
 // Pressed against the top of the screen by antigravity, it rests on nothing it could stand on:
-// it never gets up there.
+// it never gets up there. The top holds it whole on the screen, as the floor and the sides do.
 TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
     GameFolder folder("ceiling");
     StartGameAndChoose(folder, 0);
@@ -1731,6 +1738,7 @@ TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
     ASSERT_NE(window, 0u);
     const Drawn standing = WaitStill(window, 1.0, 20.0);
     ASSERT_GT(standing.count, 500);
+    TakeTopBand();
 
     FullAntigravity();
     Drawn risen;
@@ -1741,25 +1749,31 @@ TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
         },
         static_cast<int>(8000 * kSlowness)))
         << "it did not rise: its top stays at " << risen.top;
+    const Drawn resting = WaitStill(window, 1.0, 20.0);
     // Ten seconds at the top, looked at all the while: its standing shape against the top, held
     // for a second, is the idle of a figure that got up there.
     const auto start = Clock::now();
     auto standingSince = Clock::now();
     bool wasStanding = false;
     double longestStanding = 0.0;
+    int cut = 0, looks = 0, highest = resting.top;
     while (Seconds(start) < 10.0 * kSlowness) {
         const Drawn now = Look(window);
-        // The top may cut off a part of its head.
+        ++looks;
+        if (now.count > 0 && now.top <= 0) ++cut;
+        highest = std::min(highest, now.top);
         const bool standingShape =
-            now.count > 500 && now.top <= 0 && now.Height() >= standing.Height() * 6 / 10 &&
+            now.count > 500 && now.top <= 20 && now.Height() >= standing.Height() * 6 / 10 &&
             now.Height() <= standing.Height() + 8 && std::abs(now.Width() - standing.Width()) <= 8;
         if (standingShape && !wasStanding) standingSince = Clock::now();
         wasStanding = standingShape;
         if (standingShape) longestStanding = std::max(longestStanding, Seconds(standingSince));
         std::this_thread::sleep_for(20ms);
     }
-    std::cout << "at the top: in its standing shape, cut by the top, for at most "
-              << longestStanding << " s\n";
+    std::cout << "at the top: in its standing shape for at most " << longestStanding
+              << " s; its highest pixel at row " << highest << ", cut by the top in " << cut
+              << " of " << looks << " looks\n";
+    EXPECT_EQ(cut, 0) << "at rest against the top, the top edge cuts the figure";
     EXPECT_LT(longestStanding, 1.0) << "it stood up against the top of the screen";
     EXPECT_EQ(folder.DebugLog().find("Got up on"), std::string::npos) << "it got up in the air";
 }
