@@ -1102,7 +1102,7 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
         << "let go, it never got up again";
     ASSERT_TRUE(rest) << "it started to get up the moment it was let go, where it hung";
     std::cout << "let go hanging at " << hanging.cx << "," << hanging.cy << " after "
-              << Seconds(heldStill) << " s held still
+              << Seconds(heldStill) << " s held still"
               << "; it got up from rest at " << rest->cx << "," << rest->cy << "\n";
     EXPECT_GT(rest->cy, hanging.cy + 50) << "it started to get up where it hung";
     EXPECT_EQ(log.find("Got up on nothing", logBefore), std::string::npos)
