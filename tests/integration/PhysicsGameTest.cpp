@@ -1076,12 +1076,9 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
         << "the recovery went on under the hand";
     // Held still and let go, it falls and lies still before it gets up again: the rest it had
     // before the grab does not count.
-    const int hangX = pressX + toMiddle * 200, hangY = pressY - 150;
-    WaitHangingStill(window, hangX, hangY, 8.0 * kSlowness);
     // The pointer keeps still until the hanging body has stopped swinging: its middle stays
     // within half a pixel for a second and a half (a body the game counts as still moves less
-    // than 8 px a second).
-    MovePointer(hangX, hangY);
+    // than 8 px a second). A pointer moved meanwhile, if only by a pixel, swings it again.
     const auto heldStill = Clock::now();
     Drawn hanging = Look(window);
     for (auto since = Clock::now(), start = Clock::now();

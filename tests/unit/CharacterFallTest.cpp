@@ -296,6 +296,44 @@ TEST_P(CharacterFallTest, WhileItTumblesEachFrameLiesOnItsBody) {
     EXPECT_LT(worst, 1.5f) << "a frame was drawn " << worst << " units from its body: " << where;
 }
 
+// Taken during its get-up, lifted, held still and let go, it falls and lies still on the floor
+// before it gets up again: the rest it had before the grab does not count. Under a weak gravity
+// (the slider low) a body let go still moves slowly enough in its first frame to count as at
+// rest.
+TEST_P(CharacterFallTest, TakenDuringTheGetUpAndLetGoItRestsOnTheFloorBeforeItGetsUp) {
+    Ragdoll& ragdoll = *character->ragdoll;
+    ragdoll.SetGravity(0.0f, -9.8f, 0.0f);
+    ragdoll.Activate();
+    for (int frames = 0; frames < 30 * 20 && !character->busy; ++frames) Frame();
+    ASSERT_TRUE(character->busy) << "it never landed";
+    for (int frames = 0; frames < 15; ++frames) Frame();
+    const auto frameAt = [&](int x, int y) {
+        if (character->physicsOn) ragdoll.StepWorld(static_cast<float>(kStep));
+        mouse.UpdateAt(character.get(), x, y);
+        character->Update(kStep, renderer.world);
+        renderer.UpdateCamera();
+    };
+    const Vector3 middle = renderer.Project(ragdoll.bodies[1]->Position());
+    const int x = static_cast<int>(middle.x), y = static_cast<int>(middle.y);
+    mouse.LeftPressedAt(x, y);
+    mouse.leftDown = true;
+    frameAt(x, y);
+    ASSERT_TRUE(ragdoll.dragging) << "the press did not take the body";
+    // Lifted 200 pixels and held there still for ten seconds.
+    for (int frames = 0; frames < 30 * 10; ++frames) frameAt(x, y - 200);
+    const float heldAt = ragdoll.LowestBodyPoint();
+    mouse.leftDown = false;
+    bool landed = false;
+    for (int frames = 0; frames < 30 * 20 && !landed; ++frames) {
+        frameAt(x, y - 200);
+        landed = character->busy;
+    }
+    ASSERT_TRUE(landed) << "let go, it never got up";
+    const float floorTop = ragdoll.environment[kFloorBody]->Position().y + 7.5f;
+    EXPECT_LT(ragdoll.LowestBodyPoint() - floorTop, 3.0f)
+        << "it began to get up in the air, held " << heldAt - floorTop << " above the floor";
+}
+
 // A body whose lie is no orientation at all (its root turned by a quaternion of NaNs) fits no
 // get-up: it lands, says so and plays an animation of its own instead of one that was never
 // chosen.
