@@ -86,8 +86,8 @@ std::string InstalledName(const std::string& clusters, const std::string& packNa
 
 std::wstring PackInstalledText(const PackInstallProblem& outcome) {
     if (outcome.installedAs.empty()) return L"New Gear have been installed";
-    return L"New Gear have been installed as \"" + NarrowToWide(outcome.installedAs) +
-           L"\": the game's own pack of that name stays as it was.";
+    return L"New Gear have been installed as " + NarrowToWide(outcome.installedAs) +
+           L". The pack of that name that came with the game stays as it was.";
 }
 
 std::wstring PackInstallProblemText(const PackInstallProblem& problem) {

@@ -19,6 +19,7 @@
 #include "tests/support/GameThreadsTest.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/SanitizedBuild.h"
+#include "tests/support/SoundTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -317,7 +318,11 @@ GAME_THREADS_TEST_F(HostileInputGame, CraftedNamesCatalogueFilePlaylistsAndPacks
 
     NotificationDaemon daemon(xvfb_->display());
     ASSERT_TRUE(daemon.ok());
-    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    // With a sound output (a file), so that the sounds are read.
+    std::vector<std::string> environment =
+        WaveWriterEnvironment(folder.path(), folder.path() + "output.wav");
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress());
+    StartGameAndChoose(folder, 0, environment);
     // The sound the catalogue file names 12,000 times is read once: the character shows in
     // time.
     const Window character = WaitForCharacter();
@@ -337,8 +342,8 @@ GAME_THREADS_TEST_F(HostileInputGame, CraftedNamesCatalogueFilePlaylistsAndPacks
         60000))
         << folder.DebugLog();
     EXPECT_EQ(told,
-              "New Gear have been installed as \"Pip Skins 2.zcp\": the game's own pack of that "
-              "name stays as it was.");
+              "New Gear have been installed as Pip Skins 2.zcp. The pack of that name that came "
+              "with the game stays as it was.");
     EXPECT_EQ(ReadFileText(pip + "Clusters/Pip Skins.zcp"), shippedSkins);
     EXPECT_TRUE(fs::exists(pip + "Clusters/Pip Skins 2.zcp"));
 
@@ -373,7 +378,8 @@ GAME_THREADS_TEST_F(HostileInputGame, CraftedNamesCatalogueFilePlaylistsAndPacks
           "Pack named like one of the game's own installed as Pip Skins 2.zcp"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     for (const char* line :
-         {"can't create the output of archive entry", "No system tray is running"})
+         {"can't create the output of archive entry", "No system tray is running",
+          "No sound device could be opened", "Error loading sound"})
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
     // The skin of no folder is kept in the Default folder.
     const std::string saved = ReadFileText(pip + "Categories.xml");
