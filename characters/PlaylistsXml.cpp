@@ -11,6 +11,12 @@
 
 namespace {
 
+// Far beyond what a user makes by hand, and small enough that every menu and list that shows
+// the playlists stays quick and within what a window can be.
+constexpr std::size_t kMaxPlaylists = 1000;
+constexpr std::size_t kMaxPlaylistElements = 1000;
+constexpr std::size_t kMaxPlaylistNameLength = 256;
+
 std::string AttributeText(const tinyxml2::XMLElement& element, const char* name) {
     const char* value = element.Attribute(name);
     return value ? value : "";
@@ -23,15 +29,33 @@ bool ReadPlaylistsXml(std::vector<std::unique_ptr<AnimationPlaylist>>* playlists
                       std::string* missingPacks) {
     std::vector<std::string> missing;
     XmlFile document;
+    std::size_t beyondCount = 0;
     if (document.Load(path) && document.RootElement()) {
         for (const tinyxml2::XMLElement* list =
                  document.RootElement()->FirstChildElement("playlist");
              list; list = list->NextSiblingElement("playlist")) {
             const char* name = list->Attribute("name");
             if (!name) continue;
-            auto playlist = std::make_unique<AnimationPlaylist>(NarrowToWide(name));
+            if (playlists->size() >= kMaxPlaylists) {
+                ++beyondCount;
+                continue;
+            }
+            std::wstring wideName = NarrowToWide(name);
+            if (wideName.size() > kMaxPlaylistNameLength) {
+                LogText("Playlist left out, its name is longer than " +
+                        std::to_string(kMaxPlaylistNameLength) +
+                        " characters: " + WideToNarrow(wideName.substr(0, 40)) + "... in " + path);
+                continue;
+            }
+            auto playlist = std::make_unique<AnimationPlaylist>(std::move(wideName));
+            std::size_t elementCount = 0;
             for (const tinyxml2::XMLElement* entry = list->FirstChildElement("element"); entry;
                  entry = entry->NextSiblingElement("element")) {
+                if (++elementCount > kMaxPlaylistElements) {
+                    LogText("Playlist cut to its first " + std::to_string(kMaxPlaylistElements) +
+                            " elements: " + name + " in " + path);
+                    break;
+                }
                 const std::wstring animation = NarrowToWide(AttributeText(*entry, "name"));
                 const std::string cluster = AttributeText(*entry, "clusterName");
                 // As written: a count below 1 plays the animation once.
@@ -51,6 +75,10 @@ bool ReadPlaylistsXml(std::vector<std::unique_ptr<AnimationPlaylist>>* playlists
             }
             playlists->push_back(std::move(playlist));
         }
+    }
+    if (beyondCount > 0) {
+        LogText(std::to_string(beyondCount) + " playlists left out, a character holds at most " +
+                std::to_string(kMaxPlaylists) + ": " + path);
     }
     if (missingPacks) {
         missingPacks->clear();

@@ -50,7 +50,7 @@ void RefreshNowPlaying() {
 // The user asked for it: a refusal is told the way a success is.
 void TellPackInstalled(bool installed, const PackInstallProblem& problem) {
     if (installed)
-        ShowBalloon(L"New Gear have been installed");
+        ShowBalloon(PackInstalledText(problem).c_str());
     else if (problem.failure != PackInstallFailure::kNone)
         ShowBalloon(PackInstallProblemText(problem).c_str());
 }

@@ -89,6 +89,10 @@ std::wstring NarrowToWide(const std::string& narrow) {
 
 std::string GetExeDirectoryA() { return SplitPathA(ReadExePath()).first; }
 
+bool IsUtf8Text(const std::string& narrow) {
+    return narrow.empty() || !NarrowToWide(narrow).empty();
+}
+
 std::wstring GetExeDirectoryW() { return NarrowToWide(GetExeDirectoryA()); }
 
 std::pair<std::wstring, std::wstring> SplitPathW(const std::wstring& path) {

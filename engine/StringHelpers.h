@@ -9,6 +9,8 @@
 // Exact conversions; invalid input gives the empty string.
 std::string WideToNarrow(const std::wstring& wide);
 std::wstring NarrowToWide(const std::string& narrow);
+// Whether the bytes are UTF-8 text (NarrowToWide gives nothing for bytes that are not).
+bool IsUtf8Text(const std::string& narrow);
 
 // Folder of the running executable (not of the library), ending with "/".
 std::wstring GetExeDirectoryW();

@@ -75,11 +75,21 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     if (arguments.size() >= 2) {
         if (running) {
             HandFileToRunningInstance(arguments[1]);
+        } else if (!IsUtf8Text(arguments[1])) {
+            // Refused as a handover refuses it: every path the game keeps is UTF-8 text.
+            LogText("Pack not installed, its file name is not UTF-8 text");
+            platform::MessageBox(nullptr,
+                                 "The file name is not valid UTF-8 text.\nThe pack was not "
+                                 "installed.",
+                                 "Zelmo", platform::MB_OK | platform::MB_ICONWARNING);
         } else {
             PackInstallProblem problem;
             if (InstallGearPack(NarrowToWide(arguments[1]), &application, false, "", &problem))
-                platform::MessageBox(nullptr, "Cluster pack installed successfully!", "Zelmo",
-                                     platform::MB_OK);
+                platform::MessageBox(nullptr,
+                                     problem.installedAs.empty()
+                                         ? std::string("Cluster pack installed successfully!")
+                                         : WideToNarrow(PackInstalledText(problem)),
+                                     "Zelmo", platform::MB_OK);
             else if (problem.failure != PackInstallFailure::kNone)
                 platform::MessageBox(nullptr, WideToNarrow(PackInstallProblemText(problem)),
                                      "Zelmo", platform::MB_OK | platform::MB_ICONWARNING);

@@ -1,6 +1,8 @@
 #include "interface/CatalogueFiles.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "characters/AnimationPlaylist.h"
 #include "characters/Character.h"
@@ -33,9 +35,19 @@ const tinyxml2::XMLElement* FirstItem(const XmlFile& document, const char* list,
     return element ? element->FirstChildElement(item) : nullptr;
 }
 
-int CategoryOf(const tinyxml2::XMLElement& item) {
+// The item's folder, or the Default folder (-1) when the file names none of the item's kind:
+// the item would be listed nowhere and could not be managed.
+int CategoryOf(const GdiCatalogue& catalogue, const tinyxml2::XMLElement& item, CategoryType type) {
     const char* text = item.Attribute("category");
-    return text ? StringToInt(text) : -1;
+    const int id = text ? StringToInt(text) : -1;
+    if (id == -1) return -1;
+    for (const GdiCategory& category : catalogue.categories) {
+        if (category.id == id && category.type == type) return id;
+    }
+    const char* name = item.Attribute("name");
+    LogText(std::string("Catalogue item of a folder that does not exist put in Default: ") +
+            (name ? name : "") + " (folder " + text + ")");
+    return -1;
 }
 
 // Ids are handed out counting up from the highest read: one near the top of the int range
@@ -127,7 +139,7 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
         const int index = catalogue.FindGear(key);
         if (index < 0) continue;
         catalogue.RenameGear(index, NarrowToWide(name));
-        catalogue.SetGearCategory(index, CategoryOf(*item));
+        catalogue.SetGearCategory(index, CategoryOf(catalogue, *item, kCategoryGear));
     }
     for (const tinyxml2::XMLElement* item = FirstItem(document, "colliders", "collider"); item;
          item = item->NextSiblingElement()) {
@@ -139,10 +151,14 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
         const int index = catalogue.FindColliderSet(key);
         if (index < 0) continue;
         catalogue.RenameColliderSet(index, NarrowToWide(name));
-        catalogue.SetColliderSetCategory(index, CategoryOf(*item));
+        catalogue.SetColliderSetCategory(index, CategoryOf(catalogue, *item, kCategoryCollider));
     }
     if (behavior == nullptr) return;
     const std::string soundFolder = SplitPathA(path).first + "Sounds/";
+    // Each animation's sound is loaded once, after the whole list: the file may name one
+    // animation (and one sound) any number of times.
+    std::vector<AnimationSegment*> sounded;
+    std::set<const AnimationSegment*> soundedSet;
     for (const tinyxml2::XMLElement* item = FirstItem(document, "emos", "emo"); item;
          item = item->NextSiblingElement()) {
         const char* cluster = item->Attribute("cluster");
@@ -155,13 +171,16 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
         if (const char* sound = item->Attribute("sound")) {
             segment->savedSound = sound;
             segment->sound = segment->savedSound;
-            if (SoundManager* sounds = SoundManager::instance) {
-                const SoundId id = static_cast<SoundId>(kSegmentSoundBase + segment->id);
-                sounds->Remove(id);
-                sounds->LoadSound(id, NarrowToWide(soundFolder + segment->sound), false);
-            }
+            if (soundedSet.insert(segment).second) sounded.push_back(segment);
         }
-        segment->category = CategoryOf(*item);
+        segment->category = CategoryOf(catalogue, *item, kCategoryEmo);
+    }
+    SoundManager* sounds = SoundManager::instance;
+    if (sounds == nullptr) return;
+    for (const AnimationSegment* segment : sounded) {
+        const SoundId id = static_cast<SoundId>(kSegmentSoundBase + segment->id);
+        sounds->Remove(id);
+        sounds->LoadSound(id, NarrowToWide(soundFolder + segment->sound), false);
     }
 }
 

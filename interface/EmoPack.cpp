@@ -17,6 +17,7 @@
 #include "interface/GdiCatalogue.h"
 #include "interface/PackBudget.h"
 #include "interface/PackCache.h"
+#include "interface/ShippedPacks.h"
 #include "interface/ZipArchive.h"
 #include "interface/ZipArchiveEntryPath.h"
 #include "platform/model/ModelCheck.h"
@@ -258,13 +259,16 @@ EmoPackPlan PlanEmoPacks(const std::wstring& clustersFolder, const std::wstring&
     EmoPackPlan plan;
     // Each pack reads only its own files: a fresh folder per pack, the last rebuild's gone.
     FreshCacheFolder(cacheFolder, "emos");
+    const std::vector<std::string> shipped =
+        ShippedPackNames(CharacterFolderOfClusters(WideToNarrow(clustersFolder)));
     for (const std::string& packPath : ListPackFiles(clustersFolder)) {
         if (Stopped(stop)) break;
         const std::wstring packPathW = NarrowToWide(packPath);
         if (!PackHasInfo(packPathW, cacheFolder)) continue;
         if (ListZipEntries(packPath, "Animation.xml").empty()) continue;
-        const bool fromDefault = !ListZipEntries(packPath, "default").empty();
         const std::wstring packName = SplitPathW(packPathW).second;
+        const bool fromDefault = IsShippedPackName(shipped, WideToNarrow(packName)) &&
+                                 !ListZipEntries(packPath, "default").empty();
         const std::wstring folder = FreshCacheFolder(cacheFolder, "emos/" + WideToNarrow(packName));
         if (!ExtractZipEntries(packPathW, BuildSettings::kArchivePassword, folder, {})) continue;
         plan.packs.push_back(PlanClusterAnimationXml(

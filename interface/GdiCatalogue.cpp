@@ -15,6 +15,7 @@
 #include "engine/StringHelpers.h"
 #include "engine/XmlFile.h"
 #include "interface/PackCache.h"
+#include "interface/ShippedPacks.h"
 #include "interface/ZipArchive.h"
 #include "interface/ZipArchiveEntryPath.h"
 
@@ -169,6 +170,7 @@ void GdiCatalogue::ScanPacks(const std::wstring& characterFolder) {
     clustersFolder = characterFolder + L"Clusters/";
     gearRecords.clear();
     colliderSets.clear();
+    const std::vector<std::string> shipped = ShippedPackNames(WideToNarrow(characterFolder));
     for (const std::string& packPathA : ListPackFiles(clustersFolder)) {
         const std::wstring packPath = NarrowToWide(packPathA);
         const std::wstring packName = SplitPathW(packPath).second;
@@ -177,12 +179,19 @@ void GdiCatalogue::ScanPacks(const std::wstring& characterFolder) {
             continue;
         }
         const std::uint64_t packDate = PackCreationTime(packPathA);
-        const bool fromDefault = !ListZipEntries(packPathA, "default").empty();
+        const bool fromDefault = IsShippedPackName(shipped, WideToNarrow(packName)) &&
+                                 !ListZipEntries(packPathA, "default").empty();
         std::vector<std::string> skins = ListZipEntries(packPathA, "Skins/");
         std::erase_if(skins, [&packPathA](const std::string& skin) {
-            if (IsSafeEntryName(skin)) return false;
-            LogText("Skin with a name leading out of its pack left out: " + skin + " in " +
-                    packPathA);
+            if (!IsSafeEntryName(skin)) {
+                LogText("Skin with a name leading out of its pack left out: " + skin + " in " +
+                        packPathA);
+                return true;
+            }
+            const std::string problem = EntryNameProblem(skin);
+            if (problem.empty()) return false;
+            LogText("Skin left out, its name is " + problem + ": " + PrintableEntryName(skin) +
+                    " in " + packPathA);
             return true;
         });
         if (!skins.empty()) {

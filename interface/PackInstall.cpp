@@ -12,6 +12,7 @@
 #include "engine/DurableRename.h"
 #include "engine/StringHelpers.h"
 #include "interface/PackCache.h"
+#include "interface/ShippedPacks.h"
 #include "interface/ZipArchive.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ PackInstallFailure UnreadableInfoFailure(const std::string& packPath) {
 
 bool Refuse(PackInstallProblem* problem, PackInstallFailure failure,
             const std::string& character = {}) {
-    if (problem != nullptr) *problem = {failure, character};
+    if (problem != nullptr) *problem = {failure, character, {}};
     return false;
 }
 
@@ -64,7 +65,30 @@ bool CopyPack(const std::string& source, const std::string& destination) {
     return RenameDurably(temporary, destination);
 }
 
+// The name the pack is installed under in the clusters folder: its own, or when that is a
+// shipped pack's, the first free numbered one; empty when none is free.
+std::string InstalledName(const std::string& clusters, const std::string& packName) {
+    const std::vector<std::string> shipped = ShippedPackNames(CharacterFolderOfClusters(clusters));
+    if (!IsShippedPackName(shipped, packName)) return packName;
+    const std::size_t dot = packName.rfind('.');
+    const std::string stem = dot == std::string::npos ? packName : packName.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : packName.substr(dot);
+    for (int number = 2; number < 100; ++number) {
+        const std::string name = stem + " " + std::to_string(number) + extension;
+        std::error_code error;
+        if (!IsShippedPackName(shipped, name) && !fs::exists(clusters + name, error) && !error)
+            return name;
+    }
+    return "";
+}
+
 }  // namespace
+
+std::wstring PackInstalledText(const PackInstallProblem& outcome) {
+    if (outcome.installedAs.empty()) return L"New Gear have been installed";
+    return L"New Gear have been installed as " + NarrowToWide(outcome.installedAs) +
+           L". The pack of that name that came with the game stays as it was.";
+}
 
 std::wstring PackInstallProblemText(const PackInstallProblem& problem) {
     const std::wstring character = NarrowToWide(problem.character);
@@ -114,7 +138,18 @@ bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& fol
                 " plays: " + packPathA);
         return Refuse(problem, PackInstallFailure::kOtherCharacter, character);
     }
-    const std::string destination = clusters + WideToNarrow(SplitPathW(packPath).second);
+    const std::string packName = WideToNarrow(SplitPathW(packPath).second);
+    const std::string installedName = InstalledName(clusters, packName);
+    if (installedName.empty()) {
+        LogText("Pack not copied, the game's own pack has its name and no other is free: " +
+                packName);
+        return Refuse(problem, PackInstallFailure::kNotCopied, character);
+    }
+    if (installedName != packName) {
+        LogText("Pack named like one of the game's own installed as " + installedName + ": " +
+                packPathA);
+    }
+    const std::string destination = clusters + installedName;
     if (!CopyPack(packPathA, destination)) {
         LogText("Pack not copied to " + destination);
         return Refuse(problem, PackInstallFailure::kNotCopied, character);
@@ -123,7 +158,9 @@ bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& fol
         const std::string marker = WideToNarrow(folders.markerFolder) + "settings";
         if (std::FILE* file = std::fopen(marker.c_str(), "w")) std::fclose(file);
     }
-    if (problem != nullptr) *problem = {PackInstallFailure::kNone, character};
+    if (problem != nullptr)
+        *problem = {PackInstallFailure::kNone, character,
+                    installedName != packName ? installedName : std::string()};
     return true;
 }
 

@@ -27,15 +27,23 @@ enum class PackInstallFailure {
 struct PackInstallProblem {
     PackInstallFailure failure = PackInstallFailure::kNone;
     std::string character;  // the name "info" gave, trimmed
+    // The file name the pack was installed under when its own is that of a pack that came
+    // with the game (which stays as it was); empty otherwise.
+    std::string installedAs;
 };
 
 // The sentence that tells the user why the pack was not installed.
 std::wstring PackInstallProblemText(const PackInstallProblem& problem);
+// What is said once the pack is installed: what a pack named like one of the game's own was
+// installed as.
+std::wstring PackInstalledText(const PackInstallProblem& outcome);
 
 // False when "info" cannot be read, names no character folder (white space around the name
 // is dropped; a path that would lead out of the data folder is refused), names another
 // character than folders.playingCharacter, or the copy fails; *problem (when given) then says
-// why. The copy replaces a pack of the same name only once it is complete. Without
+// why. The copy replaces a pack of the same name only once it is complete; a pack that came
+// with the game is never replaced: a pack named like one is installed under the first free
+// name "NAME 2.zcp", "NAME 3.zcp", ... (problem->installedAs). Without
 // engineRunning the marker file is left for the next start to announce.
 bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& folders,
                      bool engineRunning, PackInstallProblem* problem = nullptr);

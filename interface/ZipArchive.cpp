@@ -192,6 +192,10 @@ bool ExtractCurrentEntry(Archive& archive, const std::string& name, const unz_fi
         LogText("archive entry with an unsafe name skipped: " + name);
         return true;
     }
+    if (const std::string problem = EntryNameProblem(name); !problem.empty()) {
+        LogText("archive entry skipped, its name is " + problem + ": " + PrintableEntryName(name));
+        return true;
+    }
     if (info.uncompressed_size > kMaxZipEntryBytes) {
         LogText("archive entry larger than " + std::to_string(kMaxZipEntryBytes >> 20) +
                 " MiB skipped: " + name);

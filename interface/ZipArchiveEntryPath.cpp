@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <string_view>
 
 #include "engine/StringHelpers.h"
@@ -22,6 +23,32 @@ bool IsSafeEntryName(const std::string& name) {
         if (end == std::string::npos) return true;
         start = end + 1;
     }
+}
+
+std::string EntryNameProblem(const std::string& name) {
+    if (!IsUtf8Text(name)) return "not UTF-8";
+    for (std::size_t start = 0;;) {
+        const std::size_t end = name.find('/', start);
+        const std::size_t length = (end == std::string::npos ? name.size() : end) - start;
+        if (length > NAME_MAX) return "too long for the disk";
+        if (end == std::string::npos) return "";
+        start = end + 1;
+    }
+}
+
+std::string PrintableEntryName(const std::string& name) {
+    if (IsUtf8Text(name)) return name;
+    std::string printable;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            printable += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            printable += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        }
+    }
+    return printable;
 }
 
 bool MakeEntryFolders(const std::string& destination, const std::string& entryName) {

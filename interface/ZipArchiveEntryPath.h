@@ -7,6 +7,14 @@
 // a ".." component.
 bool IsSafeEntryName(const std::string& name);
 
+// Why a safe name cannot be a file on this system: "not UTF-8" (every name the game shows
+// or keeps is UTF-8 text) or "too long for the disk" (a part longer than a file name may
+// be); empty when it can.
+std::string EntryNameProblem(const std::string& name);
+
+// The name for a log line: bytes that are not text shown as \xNN.
+std::string PrintableEntryName(const std::string& name);
+
 // Makes destination (ending with "/") and the folders of entryName below it (a name ending
 // with "/" is a folder itself). Refuses, making nothing further, when a path below the
 // destination exists as anything but a real folder (a symbolic link could lead outside).

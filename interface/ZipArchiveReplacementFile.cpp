@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include "engine/DurableRename.h"
@@ -17,8 +18,12 @@ bool ReplacementFile::Open(const std::string& finalPath) {
     static std::atomic<unsigned> counter{0};
     auto [folder, name] = SplitPathA(finalPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = folder + "." + name + ".tmp-" + std::to_string(getpid()) + "-" +
-                           std::to_string(counter.fetch_add(1));
+        // The final name may be as long as a file name can be: the temporary one keeps as
+        // much of it as fits beside its suffix.
+        const std::string suffix =
+            ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        const std::string temp =
+            folder + "." + name.substr(0, NAME_MAX - 1 - suffix.size()) + suffix;
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;

@@ -265,7 +265,6 @@ void TrayIcon::State::Handle(XEvent& event) {
 }
 
 void TrayIcon::State::Run() {
-    LookForTray();
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
     while (!stopping) {
         while (XPending(display) > 0) {
@@ -344,6 +343,9 @@ std::unique_ptr<TrayIcon> TrayIcon::Create(const std::string& displayName,
     if (!tooltip.empty()) state->tooltip = std::make_unique<TrayTooltip>(display, tooltip);
     XFlush(display);
 
+    // The first look is made here, so that TrayPresent() is right as soon as Create returns;
+    // the thread then hears of every tray that starts or ends.
+    state->LookForTray();
     state->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     State* raw = state.get();
     state->thread = std::thread([raw] { raw->Run(); });

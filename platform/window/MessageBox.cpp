@@ -59,7 +59,8 @@ PangoLayout* TextLayout(cairo_t* cr, const Font& font, const std::string& text) 
     return layout;
 }
 
-Layout Measure(const Font& font, const std::string& text, Icon icon) {
+// maxHeight: the screen's; a longer text is cut so that the button stays on it.
+Layout Measure(const Font& font, const std::string& text, Icon icon, int maxHeight) {
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(scratch);
     PangoLayout* layout = TextLayout(cr, font, text);
@@ -70,7 +71,9 @@ Layout Measure(const Font& font, const std::string& text, Icon icon) {
     cairo_surface_destroy(scratch);
     Layout result;
     result.textX = icon == Icon::Plain ? kMargin : kMargin + kIconSize + 16;
-    const int contentHeight = std::max(textHeight, icon == Icon::Plain ? 0 : kIconSize);
+    const int contentHeight =
+        std::min(std::max(textHeight, icon == Icon::Plain ? 0 : kIconSize),
+                 std::max(kIconSize, maxHeight - 2 * kMargin - kButtonHeight - 14));
     result.width = std::max(result.textX + textWidth + kMargin, 260);
     result.height = kMargin + contentHeight + kMargin + kButtonHeight + 14;
     const int buttonLeft = (result.width - kButtonWidth) / 2;
@@ -126,13 +129,18 @@ void DrawIcon(cairo_t* cr, Icon icon) {
 std::unique_ptr<Surface> Render(const Layout& layout, const Font& font, const std::string& text,
                                 Icon icon, bool buttonPressed) {
     auto surface = Surface::Create(layout.width, layout.height);
+    if (surface == nullptr) return nullptr;
     surface->FillRect(0, 0, layout.width, layout.height, 0xF2F2F2);
     cairo_t* cr = cairo_create(surface->CairoSurface());
     DrawIcon(cr, icon);
     cairo_set_source_rgb(cr, 0.12, 0.12, 0.12);
     PangoLayout* textLayout = TextLayout(cr, font, text);
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, layout.width, layout.button.top - kMargin / 2);
+    cairo_clip(cr);
     cairo_move_to(cr, layout.textX, layout.textY);
     pango_cairo_show_layout(cr, textLayout);
+    cairo_restore(cr);
     g_object_unref(textLayout);
     const Rect& b = layout.button;
     cairo_rectangle(cr, b.left + 0.5, b.top + 0.5, b.Width() - 1, b.Height() - 1);
@@ -156,7 +164,13 @@ std::unique_ptr<Surface> Render(const Layout& layout, const Font& font, const st
     return surface;
 }
 
-void Show(Display* display, ::Window window, const Surface& surface) {
+// Without a picture (one the size of the box could not be made) the box stays blank.
+void Show(Display* display, ::Window window, const std::unique_ptr<Surface>& picture) {
+    if (picture == nullptr) {
+        platform::Log("Message box not drawn: no picture of its size");
+        return;
+    }
+    const Surface& surface = *picture;
     const int screen = DefaultScreen(display);
     const int depth = DefaultDepth(display, screen);
     Pixmap pixmap = XCreatePixmap(display, window, surface.Width(), surface.Height(), depth);
@@ -229,9 +243,10 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
     }
     const Icon icon = IconFromStyle(style);
     auto font = Font::Create("Sans", kFontPixels, kFontWeightNormal);
-    const Layout layout = Measure(*font, text, icon);
+    const Layout layout =
+        Measure(*font, text, icon, DisplayHeight(display, DefaultScreen(display)));
     const ::Window window = CreateBoxWindow(display, layout, caption, owner, style);
-    Show(display, window, *Render(layout, *font, text, icon, false));
+    Show(display, window, Render(layout, *font, text, icon, false));
     XMapRaised(display, window);
     XFlush(display);
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -263,7 +278,7 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
                     if (event.xbutton.button == Button1 &&
                         onButton(event.xbutton.x, event.xbutton.y)) {
                         pressed = true;
-                        Show(display, window, *Render(layout, *font, text, icon, true));
+                        Show(display, window, Render(layout, *font, text, icon, true));
                     }
                     break;
                 case ButtonRelease:
@@ -272,7 +287,7 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
                         if (onButton(event.xbutton.x, event.xbutton.y))
                             done = true;
                         else
-                            Show(display, window, *Render(layout, *font, text, icon, false));
+                            Show(display, window, Render(layout, *font, text, icon, false));
                     }
                     break;
                 case ClientMessage:

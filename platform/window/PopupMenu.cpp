@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/graphics/Font.h"
@@ -47,13 +48,30 @@ std::string Label(const std::string& text) {
 
 bool Selectable(const MenuItem& item) { return item.kind != MenuItem::Kind::Separator; }
 
+// A menu taller than the screen is cut to it; the wheel and the arrow keys scroll the rest
+// into view.
 struct Level {
     const Menu* menu = nullptr;
     WindowHandle window = nullptr;
     Rect rect;                // screen
-    std::vector<Rect> items;  // client coordinates
+    std::vector<Rect> items;  // client coordinates with the menu scrolled to its top
+    int contentHeight = 0;    // of all the items, with border and padding
+    int scroll = 0;           // pixels of the items scrolled out above the window
     int selected = -1;
+
+    int MaxScroll() const { return std::max(0, contentHeight - rect.Height()); }
+    void ScrollBy(int pixels) { scroll = std::clamp(scroll + pixels, 0, MaxScroll()); }
+    // Scrolls so that the item shows whole.
+    void ScrollTo(int item) {
+        const Rect& r = items[item];
+        if (r.top - scroll < kBorder) scroll = r.top - kBorder - kPadding;
+        if (r.bottom - scroll > rect.Height() - kBorder)
+            scroll = r.bottom - rect.Height() + kBorder + kPadding;
+        ScrollBy(0);
+    }
 };
+
+constexpr int kWheelStepItems = 3;
 
 class Tracker {
   public:
@@ -136,6 +154,9 @@ class Tracker {
             top += itemHeight;
         }
         const ScreenSize screen = PrimaryScreenSize();
+        level.contentHeight = height;
+        width = std::min(width, std::max(kMinWidth, screen.width));
+        height = std::min(height, std::max(2 * (kBorder + kPadding) + kItemHeight, screen.height));
         if (besideItem != nullptr) {
             // Submenus open to the right of their item, or to the left when there is no room.
             x = besideItem->right - 2;
@@ -159,12 +180,19 @@ class Tracker {
     void Draw(const Level& level) {
         const int width = level.rect.Width(), height = level.rect.Height();
         auto surface = Surface::Create(width, height);
+        if (surface == nullptr) {
+            platform::Log("Popup menu not drawn: no picture of " + std::to_string(width) + "x" +
+                          std::to_string(height));
+            return;
+        }
         surface->FillRect(0, 0, width, height, kFrame);
         surface->FillRect(kBorder, kBorder, width - 2 * kBorder, height - 2 * kBorder, kBackground);
         const auto& items = level.menu->Items();
         for (size_t i = 0; i < items.size(); ++i) {
             const MenuItem& item = items[i];
-            const Rect& r = level.items[i];
+            Rect r = level.items[i];
+            r.top -= level.scroll, r.bottom -= level.scroll;
+            if (r.bottom <= 0 || r.top >= height) continue;
             if (item.kind == MenuItem::Kind::Separator) {
                 surface->FillRect(r.left + 8, r.top + r.Height() / 2, r.Width() - 16, 1,
                                   kSeparator);
@@ -213,7 +241,7 @@ class Tracker {
                 y >= level.rect.bottom) {
                 continue;
             }
-            const int cx = x - level.rect.left, cy = y - level.rect.top;
+            const int cx = x - level.rect.left, cy = y - level.rect.top + level.scroll;
             for (size_t i = 0; i < level.items.size(); ++i) {
                 const Rect& r = level.items[i];
                 if (cx >= r.left && cx < r.right && cy >= r.top && cy < r.bottom)
@@ -227,10 +255,20 @@ class Tracker {
     void Select(int levelIndex, int item) {
         while (static_cast<int>(levels_.size()) > levelIndex + 1) CloseDeepest();
         Level& level = levels_[levelIndex];
-        if (level.selected != item) {
+        const int scroll = level.scroll;
+        if (item >= 0) level.ScrollTo(item);
+        if (level.selected != item || level.scroll != scroll) {
             level.selected = item;
             Draw(level);
         }
+    }
+
+    void Scroll(int levelIndex, int pixels) {
+        while (static_cast<int>(levels_.size()) > levelIndex + 1) CloseDeepest();
+        Level& level = levels_[levelIndex];
+        const int scroll = level.scroll;
+        level.ScrollBy(pixels);
+        if (level.scroll != scroll) Draw(level);
     }
 
     void OpenSubmenu(int levelIndex) {
@@ -241,7 +279,7 @@ class Tracker {
         if (static_cast<int>(levels_.size()) > levelIndex + 1) return;  // already open
         Rect beside = level.items[level.selected];
         beside.left += level.rect.left, beside.right += level.rect.left;
-        beside.top += level.rect.top, beside.bottom += level.rect.top;
+        beside.top += level.rect.top - level.scroll, beside.bottom += level.rect.top - level.scroll;
         OpenLevel(*item.submenu, 0, 0, &beside);
     }
 
@@ -293,6 +331,14 @@ class Tracker {
                 return true;
             }
             case ButtonPress: {
+                const int wheel = event.xbutton.button == Button4   ? -1
+                                  : event.xbutton.button == Button5 ? 1
+                                                                    : 0;
+                if (wheel != 0) {
+                    const int level = HitTest(event.xbutton.x_root, event.xbutton.y_root).first;
+                    if (level >= 0) Scroll(level, wheel * kWheelStepItems * kItemHeight);
+                    return true;
+                }
                 if (HitTest(event.xbutton.x_root, event.xbutton.y_root).first < 0) {
                     done_ = true;  // a click outside cancels
                 }

@@ -3,6 +3,7 @@
 // folders. Here the tray menu still opens while the packs load, the character appears, the
 // game says what it left out, and its peak memory stays within a bound.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,7 +17,9 @@
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/GameThreadsTest.h"
+#include "tests/support/NotificationDaemon.h"
 #include "tests/support/SanitizedBuild.h"
+#include "tests/support/SoundTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -229,5 +232,158 @@ GAME_THREADS_TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemorySt
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostilePacksGame, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Changes every occurrence of from (same length) in the file's bytes, archive headers included.
+void ReplaceInFile(const std::string& path, const std::string& from, const std::string& to) {
+    std::string bytes = ReadFileText(path);
+    for (std::size_t at; (at = bytes.find(from)) != std::string::npos;)
+        bytes.replace(at, from.size(), to);
+    WriteFileBytes(path, bytes);
+}
+
+// An ".emo" file of playlists: one named with 4,000 characters, then 1,500 more.
+std::string CraftedPlaylists() {
+    std::string xml = "<playlists><playlist name=\"" + std::string(4000, 'L') + "\"/>";
+    for (int n = 0; n < 1500; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%04d", n);
+        xml += std::string("<playlist name=\"") + name + "\"/>";
+    }
+    return xml + "</playlists>";
+}
+
+// Names, a catalogue file, playlists and packs, all crafted, in one game: started with a pack
+// whose skins are named with bytes that are not UTF-8 and with 255 bytes, and a catalogue file
+// that names one sound 12,000 times and puts a skin in a folder that does not exist; then a
+// pack named like a pack of the game and an ".emo" of 1,501 playlists are handed over by
+// second starts, and the character's menu is opened. Before the game runs, a start with a
+// pack whose file name is not UTF-8 refuses it with a box.
+class HostileInputGame : public GameSessionTest {};
+
+GAME_THREADS_TEST_F(HostileInputGame, CraftedNamesCatalogueFilePlaylistsAndPacksNamedLikeTheGames) {
+    GameFolder folder("crafted-names"), second("crafted-names-second");
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    fs::remove(pip + "Settings.xml");
+    const std::string shippedSkins = ReadFileText(pip + "Clusters/Pip Skins.zcp");
+    const std::vector<std::string> skins = ListZipEntries(pip + "Clusters/Pip Skins.zcp", "Skins/");
+    ASSERT_FALSE(skins.empty());
+    const std::string longName = std::string(251, 'a') + ".png";
+    std::string emoModel;
+    {
+        Planting planting(folder.path());
+        emoModel = planting.emoModel;
+        ASSERT_TRUE(ExtractZipEntries(NarrowToWide(pip + "Clusters/Pip Skins.zcp"),
+                                      BuildSettings::kArchivePassword,
+                                      NarrowToWide(planting.Source()), {}));
+        const std::string skin = ReadFileText(planting.Source() + skins.front());
+        planting.Pack({{"Skins/cafX.png", skin}, {"Skins/" + longName, skin}});
+        ReplaceInFile(planting.Clusters() + kHostilePack, "cafX", "caf\xe9");
+        // Named like the game's own skins pack, with a "default" entry.
+        fs::create_directories(planting.Source() + "crafted");
+        WriteFileBytes(planting.Source() + "crafted/info", "Pip");
+        WriteFileBytes(planting.Source() + "crafted/default.txt", "d");
+        fs::create_directories(planting.Source() + "crafted/Skins");
+        WriteFileBytes(planting.Source() + "crafted/Skins/Crafted.png", skin);
+        fs::create_directories(folder.path() + "downloads");
+        ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(folder.path() + "downloads/Pip Skins.zcp"),
+                                       {"info", "default.txt", "Skins/Crafted.png"},
+                                       planting.Source() + "crafted/",
+                                       BuildSettings::kArchivePassword));
+        fs::remove_all(planting.Source());
+    }
+    std::string categories =
+        "<categories/><skins><skin nameInArchive=\"" + skins.front() +
+        "\" archive=\"Pip Skins.zcp\" name=\"Lost\" category=\"77\"/></skins><emos>";
+    for (int n = 0; n < 12000; ++n) {
+        categories +=
+            "<emo segmentName=\"" + emoModel + "\" cluster=\"Pip Emos.zcp\" sound=\"s.wav\"/>";
+    }
+    categories += "</emos>";
+    ASSERT_LE(categories.size(), kMaxXmlFileBytes);
+    WriteFileBytes(pip + "Categories.xml", categories);
+    fs::create_directories(pip + "Sounds");
+    WriteFileBytes(pip + "Sounds/s.wav", SilentWave(4u << 20));
+    WriteFileBytes(folder.path() + "downloads/Long.emo", CraftedPlaylists());
+
+    // No game runs: a pack whose file name is not UTF-8 is refused with a box.
+    const std::string notText = folder.path() + "downloads/caf\xe9.zcp";
+    fs::copy_file(pip + "Clusters/Pip Emos.zcp", notText);
+    auto installer = Start({folder.path() + kGameProgram, notText});
+    EXPECT_TRUE(WaitUntil([&] { return FindMapped("GlimMessageBox") != 0; })) << "no box";
+    Xdotool({"key", "Return"});
+    EXPECT_EQ(installer->Wait(30000), 0);
+    EXPECT_NE(folder.DebugLog().find("Pack not installed, its file name is not UTF-8 text"),
+              std::string::npos)
+        << folder.DebugLog();
+
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    // With a sound output (a file), so that the sounds are read.
+    std::vector<std::string> environment =
+        WaveWriterEnvironment(folder.path(), folder.path() + "output.wav");
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress());
+    StartGameAndChoose(folder, 0, environment);
+    // The sound the catalogue file names 12,000 times is read once: the character shows in
+    // time.
+    const Window character = WaitForCharacter();
+    ASSERT_NE(character, 0u) << folder.DebugLog();
+
+    auto sender = Start({second.path() + kGameProgram, folder.path() + "downloads/Pip Skins.zcp"},
+                        {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    EXPECT_EQ(sender->Wait(30000), 0);
+    std::string told;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const ReceivedNotification& notification : daemon.Received()) {
+                if (notification.body.starts_with("New Gear")) told = notification.body;
+            }
+            return !told.empty();
+        },
+        60000))
+        << folder.DebugLog();
+    EXPECT_EQ(told,
+              "New Gear have been installed as Pip Skins 2.zcp. The pack of that name that came "
+              "with the game stays as it was.");
+    EXPECT_EQ(ReadFileText(pip + "Clusters/Pip Skins.zcp"), shippedSkins);
+    EXPECT_TRUE(fs::exists(pip + "Clusters/Pip Skins 2.zcp"));
+
+    sender = Start({second.path() + kGameProgram, folder.path() + "downloads/Long.emo"},
+                   {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    EXPECT_EQ(sender->Wait(30000), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const ReceivedNotification& notification : daemon.Received()) {
+            if (notification.body == "New Playlists have been installed") return true;
+        }
+        return false;
+    })) << folder.DebugLog();
+
+    // The menu of 1,000 playlists is cut to the screen, and its last item, "Exit", is reached
+    // from the keyboard.
+    const Geometry g = GeometryOf(character);
+    ClickAt(g.x + g.width / 2, g.y + g.height / 2, 3);
+    Window menu = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (menu = FindMapped("GlimPopupMenu")) != 0; }))
+        << "no menu\n"
+        << folder.DebugLog();
+    EXPECT_LE(GeometryOf(menu).height, DisplayHeight(display_, DefaultScreen(display_)));
+    Xdotool({"key", "--delay", "120", "Up", "Return"});
+    EXPECT_EQ(game_->Wait(30000), 0);
+
+    const std::string log = folder.DebugLog();
+    for (const char* line :
+         {"Skin left out, its name is not UTF-8: Skins/caf\\xE9.png",
+          "Playlist left out, its name is longer than 256 characters",
+          "playlists left out, a character holds at most 1000",
+          "Catalogue item of a folder that does not exist put in Default: Lost (folder 77)",
+          "Pack named like one of the game's own installed as Pip Skins 2.zcp"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    for (const char* line :
+         {"can't create the output of archive entry", "No system tray is running",
+          "No sound device could be opened", "Error loading sound"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+    // The skin of no folder is kept in the Default folder.
+    const std::string saved = ReadFileText(pip + "Categories.xml");
+    EXPECT_NE(saved.find("name=\"Lost\" category=\"-1\""), std::string::npos) << saved;
+}
 
 }  // namespace

@@ -288,6 +288,14 @@ TEST_F(HostilePacks, StayInsideTheirFoldersAndLeaveOtherPacksAlone) {
              for (const char* name : {"a", "b", "c", "d", "e"}) DeclareSize(a, name, 60u << 20);
          },
          true, "MiB to extract"},
+        {"entry name that is not UTF-8", with({{"info", "Pip"}, {"Skins/cafX.dds", "x"}}),
+         [](std::string& a) { Replace(a, "Skins/cafX.dds", "Skins/caf\xe9.dds"); }, true,
+         "Skin left out, its name is not UTF-8: Skins/caf\\xE9.dds"},
+        {"entry name of 255 bytes",
+         with({{"info", "Pip"}, {"Skins/" + std::string(251, 'a') + ".dds", "long"}}), nullptr,
+         true, ""},
+        {"entry name too long for the disk", with({{"info", "Pip"}, {std::string(256, 'c'), "x"}}),
+         nullptr, true, "archive entry skipped, its name is too long for the disk: ccc"},
         {"more than 65535 entries",
          {},
          [](std::string& a) { a = ManyEntries(65540); },
@@ -322,6 +330,10 @@ TEST_F(HostilePacks, StayInsideTheirFoldersAndLeaveOtherPacksAlone) {
         if (*c.logLine == '\0') {
             EXPECT_EQ(ReadBytes(LogPath()).find("refused"), std::string::npos);
         }
+        // Every name that is kept can be extracted.
+        EXPECT_EQ(ReadBytes(LogPath()).find("can't create the output of archive entry"),
+                  std::string::npos)
+            << ReadBytes(LogPath());
         EXPECT_EQ(Outside(), outsideBefore);
         EXPECT_EQ(ReadBytes(Clusters() + "Suits.zcp"), suits);
         EXPECT_EQ(AllPackedBytes().find("CANARY"), std::string::npos);
@@ -345,6 +357,32 @@ TEST_F(HostilePacks, StayInsideTheirFoldersAndLeaveOtherPacksAlone) {
     }
 }
 
+// A catalogue file that puts items in folders that do not exist, or in a folder of another
+// kind: they are kept in the Default folder, where the lists show them.
+TEST_F(HostilePacks, ItemsOfAFolderThatDoesNotExistGoToDefault) {
+    WriteBytes(folder.path() + "data/Pip/Categories.xml",
+               "<categories><category id=\"5\" name=\"Mine\" type=\"gear\"/></categories>"
+               "<skins><skin nameInArchive=\"Skins/Red.dds\" archive=\"Suits.zcp\" name=\"Lost\" "
+               "category=\"77\"/></skins>"
+               "<colliders><collider archive=\"Suits.zcp\" name=\"Shelf\" category=\"5\"/>"
+               "</colliders>");
+    OpenDebugLogAt(LogPath());
+    Rebuild();
+    CloseDebugLog();
+    const GdiCatalogue& catalogue = components->catalogue;
+    ASSERT_EQ(catalogue.gearRecords.size(), 1u);
+    EXPECT_EQ(catalogue.gearRecords[0].name, L"Lost");
+    EXPECT_EQ(catalogue.gearRecords[0].category, -1);
+    ASSERT_EQ(catalogue.colliderSets.size(), 1u);
+    EXPECT_EQ(catalogue.colliderSets[0].category, -1);
+    const std::string log = ReadBytes(LogPath());
+    EXPECT_NE(log.find("Catalogue item of a folder that does not exist put in Default: Lost "
+                       "(folder 77)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("put in Default: Shelf (folder 5)"), std::string::npos) << log;
+}
+
 // Deleting from the in-game tab: only a default item is refused as one; a pack that cannot be
 // rewritten says so instead. The box is closed as a user would; its text is in the log.
 TEST_F(HostilePacks, AFailedDeleteInTheTabsSaysWhy) {
@@ -356,6 +394,7 @@ TEST_F(HostilePacks, AFailedDeleteInTheTabsSaysWhy) {
     WriteBytes(Clusters() + "Big.zcp", big);
     ASSERT_TRUE(Pack(Clusters() + "Given.zcp",
                      {{"info", "Pip"}, {"default", "1"}, {"Skins/Given.dds", "g"}}));
+    WriteBytes(folder.path() + "data/Pip/ShippedPacks.txt", "Given.zcp\n");
     Rebuild();
     const struct {
         const char* skin;

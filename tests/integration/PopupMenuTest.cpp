@@ -148,4 +148,29 @@ TEST_F(PopupMenuTest, MouseChoosesItemsAndClickOutsideCancels) {
     EXPECT_TRUE(owner_.data.recorder.Only({WM_LBUTTONDOWN}).empty());
 }
 
+// A menu taller and wider than any picture a window may have (2,000 items, a label of 4,000
+// characters) is cut to the screen at its top left corner; the wheel scrolls it, and the
+// keyboard reaches its last item.
+TEST_F(PopupMenuTest, AMenuLargerThanTheScreenIsCutAndScrolls) {
+    auto huge = std::make_shared<Menu>();
+    huge->AppendString(100, std::string(4000, 'W'));
+    for (unsigned id = 101; id < 2100; ++id) huge->AppendString(id, "Item " + std::to_string(id));
+    owner_.menu = huge;
+    using namespace menulayout;
+    // Item 3 shows at the top once the wheel has scrolled by three items.
+    const int thirdItemY = kBorder + kPadding + kItemHeight / 2;
+    driver_->Click(kMenuX, kMenuY, 3);
+    ASSERT_TRUE(driver_->WaitForPixel(0, 0, kMenuFrame)) << "menu did not open";
+    driver_->Click(40, kMenuY, 5);
+    driver_->Click(40, thirdItemY);
+    ASSERT_TRUE(WaitForReturns(1));
+
+    driver_->Click(kMenuX, kMenuY, 3);
+    ASSERT_TRUE(driver_->WaitForPixel(0, 0, kMenuFrame)) << "menu did not open";
+    driver_->Tap(XK_Up);  // wraps to the last item, scrolled into view
+    driver_->Tap(XK_Return);
+    ASSERT_TRUE(WaitForReturns(2));
+    EXPECT_EQ(owner_.returned, (std::vector<unsigned>{103, 2099}));
+}
+
 }  // namespace

@@ -130,6 +130,8 @@ TEST_F(TrayIconTest, DocksWhenATrayAppearsAndAgainAfterTheTrayRestarts) {
 TEST_F(TrayIconTest, DrawsTheIconAndReportsClicks) {
     StartTray();
     MakeIcon();
+    // Known at once: the program says whether a tray runs right after making its icon.
+    EXPECT_TRUE(icon_->TrayPresent());
     ASSERT_TRUE(WaitUntil([&] { return IconShown(); }));
 
     XWindowAttributes attributes;

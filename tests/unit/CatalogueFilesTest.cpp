@@ -106,6 +106,7 @@ TEST(CatalogueFiles, AnimationNamesCategoriesAndSoundsSurviveAndStaleOnesGo) {
     before.segments[1]->category = 3;
     before.segments[1]->savedSound = "wave.wav";
     GdiCatalogue catalogue(NarrowToWide(scratch.path()));
+    catalogue.AddCategory(3, L"Mine", kCategoryEmo);
     ASSERT_TRUE(SaveCategoriesXml(catalogue, &before, path));
     // An emo of a pack that is no longer installed.
     std::string text = ReadBytes(path);

@@ -94,6 +94,7 @@ TEST_F(EmoPacks, EachRebuildReadsTheEmosOfThePacksAgain) {
                                                 </animations>)"},
                            {"Wave.x", FixtureModelText()}});
     MakePack("NoInfo.zcp", {{"Animation.xml", animationXml}, {"Wave.x", FixtureModelText()}});
+    WriteBytes(scratch.path() + "ShippedPacks.txt", "Party.zcp\n");
     Scan();
 
     std::vector<const AnimationSegment*> emos = Emos();

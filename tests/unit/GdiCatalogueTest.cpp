@@ -68,6 +68,8 @@ TEST_F(CatalogueFixture, ScanFindsGearAndColliderSetsOfPacksWithInfo) {
     MakePack("NoInfo.zcp", {{"Skins/Lost.dds", "x"}});
     MakePack("EmptyInfo.zcp", {{"info", ""}, {"Skins/Lost.dds", "x"}});
     WriteBytes(Clusters() + "Broken.zcp", "not an archive");
+    // Shipped: a listed pack with a "default" entry; Suits.zcp has none.
+    WriteBytes(Character() + "ShippedPacks.txt", "Forest.Night.zcp\nSuits.zcp\n");
     MakePack("Other.zip", {{"info", "Pip"}, {"Skins/Lost.dds", "x"}});
     Scan();
 
@@ -214,6 +216,7 @@ TEST_F(CatalogueFixture, DefaultPacksAndBadIndicesAreRefused) {
     const Entries defaultPack = {
         {"info", "Pip"}, {"default", "1"}, {"Cluster.xml", "<c/>"}, {"Skins/a.dds", "a"}};
     MakePack("Default.zcp", defaultPack);
+    WriteBytes(Character() + "ShippedPacks.txt", "Default.zcp\n");
     Scan();
     EXPECT_FALSE(catalogue.RemoveGear(0, true));
     EXPECT_FALSE(catalogue.RemoveColliderSet(0, true));

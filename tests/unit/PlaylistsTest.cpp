@@ -87,6 +87,46 @@ TEST(PlaylistsXml, RepeatCountsAreKeptAsWritten) {
         EXPECT_EQ(playlists[0]->elements[i].repeatTimes, kCases[i].second) << kCases[i].first;
 }
 
+// Crafted files that once made the character's menu too large to draw: what lies beyond the
+// bounds is left out, the rest read, and the playlists already there count.
+TEST(PlaylistsXml, CountsAndNamesAreBounded) {
+    const auto playlistsOf = [](int count, const std::string& name, int elements) {
+        std::string text = "<playlists>";
+        for (int i = 0; i < count; ++i) {
+            text += "<playlist name=\"" + name + std::to_string(i) + "\">";
+            for (int e = 0; e < elements; ++e) text += "<element name=\"a\"/>";
+            text += "</playlist>";
+        }
+        return text + "</playlists>";
+    };
+    const struct {
+        const char* what;
+        std::size_t before;  // playlists already there
+        std::string file;
+        std::size_t read, elements;
+    } kCases[] = {
+        {"1,500 playlists", 0, playlistsOf(1500, "P", 0), 1000, 0},
+        {"import beyond the bound", 990, playlistsOf(20, "P", 0), 10, 0},
+        {"a name of 4,000 characters", 0, playlistsOf(1, std::string(4000, 'L'), 1), 0, 0},
+        {"a name of 256 characters", 0, playlistsOf(1, std::string(255, 'L'), 1), 1, 1},
+        {"3,000 elements", 0, playlistsOf(1, "P", 3000), 1, 1000},
+    };
+    const std::string folder = MakeTempFolder("Playlists");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(folder + "Crafted.emo", c.file);
+        std::vector<std::unique_ptr<AnimationPlaylist>> playlists;
+        for (std::size_t i = 0; i < c.before; ++i) {
+            playlists.push_back(std::make_unique<AnimationPlaylist>(L"Mine"));
+        }
+        ReadPlaylistsXml(&playlists, folder + "Crafted.emo", nullptr, nullptr);
+        ASSERT_EQ(playlists.size(), c.before + c.read);
+        if (c.read > 0) {
+            EXPECT_EQ(playlists.back()->elements.size(), c.elements);
+        }
+    }
+}
+
 TEST(PlaylistsXml, WritingAndReadingBackKeepsEverythingButTheIds) {
     const std::string folder = MakeTempFolder("Playlists");
     AnimationPlaylist first(L"First");

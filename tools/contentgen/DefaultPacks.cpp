@@ -122,6 +122,11 @@ void WriteDefaultPacks(OutputFolder& out, const Character& character, const Voic
     for (const ColliderSet& set : DefaultColliderSets())
         WriteColliderPack(out, clusters, character, set);
     WriteEmoPack(out, clusters, character, voice);
+    // The game tells the packs it came with from those installed later by this list.
+    std::string list = character.figure.name + " Skins.zcp\n";
+    for (const ColliderSet& set : DefaultColliderSets()) list += set.packName + ".zcp\n";
+    list += EmoPackName(character) + "\n";
+    out.WriteText("Glimmerons/" + character.figure.name + "/ShippedPacks.txt", list);
 }
 
 }  // namespace contentgen
