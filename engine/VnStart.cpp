@@ -77,7 +77,7 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
             HandFileToRunningInstance(arguments[1]);
         } else {
             PackInstallProblem problem;
-            if (InstallGearPack(NarrowToWide(arguments[1]), &application, false, "", &problem))
+            if (InstallGearPack(NarrowToWide(arguments[1]), &application, false, &problem))
                 platform::MessageBox(nullptr, "Cluster pack installed successfully!", "Zelmo",
                                      platform::MB_OK);
             else if (problem.failure != PackInstallFailure::kNone)

@@ -79,13 +79,17 @@ std::wstring PackInstallProblemText(const PackInstallProblem& problem) {
             return L"Not installed: the gear pack holds too many files.";
         case PackInstallFailure::kUnknownCharacter:
             return L"Not installed: the gear pack is for a Glimmeron this game does not have.";
-        case PackInstallFailure::kOtherCharacter:
-            return L"Not installed: the gear pack is for " + character + L". Choose " + character +
-                   L", then install it again.";
         case PackInstallFailure::kNotCopied:
             return L"Not installed: the gear pack could not be copied into the game's folder.";
     }
     return {};
+}
+
+std::wstring PackInstalledText(const std::string& character, const std::string& playingCharacter) {
+    if (character == playingCharacter) return L"New Gear have been installed";
+    const std::wstring name = NarrowToWide(character);
+    return L"New Gear have been installed for " + name + L": they show when " + name +
+           L" is chosen.";
 }
 
 bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& folders,
@@ -109,11 +113,6 @@ bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& fol
         LogText("Pack refused, its info names no character folder: " + character);
         return Refuse(problem, PackInstallFailure::kUnknownCharacter, character);
     }
-    if (!folders.playingCharacter.empty() && character != folders.playingCharacter) {
-        LogText("Pack refused, it is for " + character + " while " + folders.playingCharacter +
-                " plays: " + packPathA);
-        return Refuse(problem, PackInstallFailure::kOtherCharacter, character);
-    }
     const std::string destination = clusters + WideToNarrow(SplitPathW(packPath).second);
     if (!CopyPack(packPathA, destination)) {
         LogText("Pack not copied to " + destination);
@@ -127,8 +126,7 @@ bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& fol
     return true;
 }
 
-PackInstallFolders GamePackInstallFolders(const Application* application,
-                                          const std::string& playingCharacter) {
+PackInstallFolders GamePackInstallFolders(const Application* application) {
     const std::wstring exeFolder = GetExeDirectoryW();
     PackInstallFolders folders;
     folders.dataFolder = exeFolder;
@@ -136,13 +134,11 @@ PackInstallFolders GamePackInstallFolders(const Application* application,
         folders.dataFolder += application->params.dataFolder;
     folders.cacheFolder = exeFolder + L"cache/";
     folders.markerFolder = exeFolder;
-    folders.playingCharacter = playingCharacter;
     return folders;
 }
 
 bool InstallGearPack(const std::wstring& path, Application* application, bool engineRunning,
-                     const std::string& playingCharacter, PackInstallProblem* problem) {
+                     PackInstallProblem* problem) {
     if (path.empty()) return false;
-    return InstallPackFile(path, GamePackInstallFolders(application, playingCharacter),
-                           engineRunning, problem);
+    return InstallPackFile(path, GamePackInstallFolders(application), engineRunning, problem);
 }
