@@ -114,6 +114,58 @@ GAME_THREADS_TEST_F(GameTest, ExitFromTheTrayEndsWithCodeZero) {
     EXPECT_FALSE(folder.DebugLog().empty());
 }
 
+// Unmuting, from the panel's "Sound" or the tray's, gives the full volume whatever it was
+// before the mute: the knob stands at the end of its track and the log tells the volume.
+GAME_THREADS_TEST_F(GameTest, UnmuteFromThePanelOrTheTrayGivesTheFullVolume) {
+    GameFolder folder("unmute");
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    WaitForInterface();
+    const Window knob = FindMapped("GDI_20011");
+    ASSERT_NE(knob, 0u) << "no volume knob";
+    // The track is 220 px long and the knob starts at 0.8 of it.
+    const int start = GeometryOf(knob).x - 176;
+    const int end = start + 220;
+    const auto knobAt = [&](int x) { return WaitUntil([&] { return GeometryOf(knob).x == x; }); };
+    const auto fullVolumes = [&] {
+        std::size_t count = 0;
+        const std::string log = folder.DebugLog();
+        for (std::size_t at = log.find("Volume: 1 "); at != std::string::npos;
+             at = log.find("Volume: 1 ", at + 1))
+            ++count;
+        return count;
+    };
+    const Window sound = FindMapped("GDI_20013");
+    ASSERT_NE(sound, 0u) << "no sound button";
+    const Geometry button = GeometryOf(sound);
+    for (const bool fromTray : {false, true}) {
+        SCOPED_TRACE(fromTray ? "the tray" : "the panel");
+        if (fromTray) {
+            // The knob dragged to the middle of its track first: a lower volume to unmute from.
+            const Geometry g = GeometryOf(knob);
+            const int y = g.y + g.height / 2;
+            MovePointer(g.x + g.width / 2, y);
+            Button(true);
+            for (int x = g.x; x >= start + 110; x -= 10) {
+                MovePointer(x + g.width / 2, y);
+                WaitUntil([&] { return GeometryOf(knob).x == x; }, 2000);
+            }
+            Button(false);
+            ASSERT_LT(GeometryOf(knob).x, end - 50) << "the knob did not follow the drag";
+        }
+        const std::size_t before = fullVolumes();
+        for (int click = 0; click < 2; ++click) {
+            if (fromTray)
+                TrayMenu({"Down", "Down", "Down", "Return"});  // "Sound"
+            else
+                ClickAt(button.x + button.width / 2, button.y + button.height / 2);
+            EXPECT_TRUE(knobAt(click == 0 ? start : end))
+                << "the knob stands at " << GeometryOf(knob).x;
+        }
+        EXPECT_TRUE(WaitUntil([&] { return fullVolumes() == before + 1; })) << folder.DebugLog();
+    }
+}
+
 TEST_F(GameTest, ExitFromTheTrayDuringCharacterSelectEndsWithCodeZero) {
     GameFolder folder("select-exit");
     game_ = Start({folder.path() + kGameProgram});
