@@ -346,6 +346,71 @@ GAME_THREADS_TEST_F(GameTest, AnEmoPackWithAModelThatCrashesTheLibraryKeepsItsGo
     EXPECT_TRUE(game_->Running());
 }
 
+// A pack's model may name an effect file for a material: the effect in the game's own format
+// is found beside the model and draws that material (here all in magenta); a file that is no
+// effect leaves its material with the game's effect and says so in the log.
+GAME_THREADS_TEST_F(GameTest, AnEffectFileThatAPacksModelNamesDrawsItsMaterial) {
+    GameFolder folder("effect-file");
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    const std::string source = folder.path() + "emo-pack/";
+    fs::create_directories(source);
+    WriteFileBytes(source + "info", "Pip");
+    WriteFileBytes(source + "Animation.xml",
+                   R"(<animations>
+                        <animation name="Glow" model="Glow.x" duration="60" sound="Glow.wav">
+                          <attachment model="Hat.x" bone="Head">
+                            <position x="0" y="12" z="0"/></attachment></animation>
+                      </animations>)");
+    WriteFileBytes(source + "Glow.x", ReadFileText(pip + "Model/Pip.x"));
+    WriteFileBytes(source + "Glow.wav", ReadFileText(pip + "Sounds/Pip_Hello.wav"));
+    std::string hat = ReadFileText(pip + "Attachments/PartyHat.x");
+    for (const auto& [material, effect] :
+         {std::pair{"HatPaper", "Magenta.fx"}, std::pair{"HatStripe", "Notes.fx"}}) {
+        // After the material's four values (colour, power, specular, emissive).
+        auto at = hat.find("Material " + std::string(material) + " {\n");
+        ASSERT_NE(at, std::string::npos) << material;
+        for (int line = 0; line < 5; ++line) at = hat.find('\n', at) + 1;
+        hat.insert(at, "   EffectInstance {\n    \"" + std::string(effect) + "\";\n   }\n");
+    }
+    WriteFileBytes(source + "Hat.x", hat);
+    WriteFileBytes(source + "Magenta.fx", R"([parameters]
+float4x4 g_mWorldViewProjection
+[vertex RenderScene]
+void main() { gl_Position = ToClip(g_mWorldViewProjection * vec4(inPosition, 1.0)); }
+[fragment RenderScene]
+void main() { outColor = vec4(1.0, 0.0, 1.0, 1.0); }
+)");
+    WriteFileBytes(source + "Notes.fx", "a shopping list\n");
+    ASSERT_TRUE(CreateZipFromFiles(
+        NarrowToWide(pip + "Clusters/Glow.zcp"),
+        {"info", "Animation.xml", "Glow.x", "Glow.wav", "Hat.x", "Magenta.fx", "Notes.fx"}, source,
+        BuildSettings::kArchivePassword));
+    WriteFileBytes(pip + "XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="Glow.x" clusterName="Glow.zcp" repeatTimes="1"/>
+                      </playlist></playlists>)");
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    const auto magenta = [&] {
+        int count = 0;
+        for (unsigned long pixel : WindowPixels(window)) {
+            const unsigned long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            count += r > 220 && g < 40 && b > 220;
+        }
+        return count;
+    };
+    EXPECT_EQ(magenta(), 0);
+    EXPECT_TRUE(PlayFirstPlaylist(window, folder, "Glow.x: Glow.wav")) << "the emo did not play\n"
+                                                                       << folder.DebugLog();
+    int shown = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (shown = magenta()) > 200; }, 10000))
+        << shown << " magenta pixels\n"
+        << folder.DebugLog();
+    const std::string log = folder.DebugLog();
+    EXPECT_NE(log.find("Effect file Notes.fx of "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Effect file Magenta.fx"), std::string::npos) << log;
+}
+
 GAME_THREADS_TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {
     GameFolder first("handover-first"), second("handover-second");
     StartGameAndChoose(first, 0);
