@@ -9,16 +9,16 @@
 #include "platform/render/MediaSearch.h"
 #include "platform/render/Texture.h"
 
-std::shared_ptr<platform::Texture> CMeshHierarchy::LoadTexture(const std::string& fileName) {
-    std::string path;
+std::string CMeshHierarchy::FindFile(const std::string& fileName) const {
     for (const std::string& folder : textureFolders_) {
         std::error_code error;
-        if (std::filesystem::is_regular_file(folder + fileName, error)) {
-            path = folder + fileName;
-            break;
-        }
+        if (std::filesystem::is_regular_file(folder + fileName, error)) return folder + fileName;
     }
-    if (path.empty()) path = platform::FindMediaFile(fileName, GetExeDirectoryA());
+    return platform::FindMediaFile(fileName, GetExeDirectoryA());
+}
+
+std::shared_ptr<platform::Texture> CMeshHierarchy::LoadTexture(const std::string& fileName) {
+    const std::string path = FindFile(fileName);
     if (path.empty()) return nullptr;
     auto [cached, added] = textures_.try_emplace(path);
     if (added) {
@@ -27,6 +27,24 @@ std::shared_ptr<platform::Texture> CMeshHierarchy::LoadTexture(const std::string
         if (!cached->second) LogText("Could not load texture " + path + ": " + error);
     }
     return cached->second;
+}
+
+std::shared_ptr<platform::Effect> CMeshHierarchy::MaterialEffect(
+    const platform::Material& material) {
+    Renderer* renderer = Renderer::instance;
+    if (renderer == nullptr) return nullptr;
+    const std::string& fileName = material.effectFileName;
+    if (fileName.empty() || !renderer->HasDevice()) return renderer->effect;
+    // A name that leads out of the model's folders is not looked for.
+    const bool plain = fileName[0] != '/' && fileName.find("..") == std::string::npos;
+    const std::string path = plain ? FindFile(fileName) : std::string();
+    std::string error = plain ? "not found" : "not a name inside the model's folder";
+    std::shared_ptr<platform::Effect> effect =
+        path.empty() ? nullptr : renderer->LoadEffect(path, &error);
+    if (effect) return effect;
+    LogText("Effect file " + fileName + " of " + modelPath_ + " not used (" + error +
+            "): the material has the default effect");
+    return renderer->effect;
 }
 
 platform::Frame* CMeshHierarchy::CreateFrame(const std::string& name) {
@@ -56,22 +74,24 @@ platform::MeshContainerBase* CMeshHierarchy::CreateMeshContainer(
     container->effects.resize(count);
     container->parameterBlocks.resize(count);
 
-    // The model files carry no effect of their own: every material uses the renderer's.
     Renderer* renderer = Renderer::instance;
-    std::shared_ptr<platform::Effect> effect = renderer ? renderer->effect : nullptr;
     for (std::size_t i = 0; i < count && renderer && renderer->HasDevice(); ++i) {
         const std::string& textureName = container->materials[i].textureFileName;
         if (!textureName.empty()) container->textures[i] = LoadTexture(textureName);
     }
-    for (std::size_t i = 0; i < count && effect; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::shared_ptr<platform::Effect> effect = MaterialEffect(container->materials[i]);
+        if (!effect) continue;
         container->effects[i] = effect;
         effect->SetTechnique(effect->FirstTechnique());
         effect->BeginParameterBlock();
-        // The material's own colour: a texture is tinted by it, and an untextured material
-        // keeps it under a skin.
-        effect->SetVector("Diffuse", container->materials[i].diffuse);
-        effect->SetVector("Specular", {0.0f, 0.0f, 0.0f, 1.0f});
-        effect->SetFloat("Power", 3200.0f);
+        if (effect == renderer->effect) {
+            // The material's own colour: a texture is tinted by it, and an untextured
+            // material keeps it under a skin.
+            effect->SetVector("Diffuse", container->materials[i].diffuse);
+            effect->SetVector("Specular", {0.0f, 0.0f, 0.0f, 1.0f});
+            effect->SetFloat("Power", 3200.0f);
+        }
         effect->SetTexture("g_txScene", container->textures[i]);
         effect->SetCubeTexture("g_txEnvMap", renderer->environmentMap);
         container->parameterBlocks[i] = effect->EndParameterBlock();

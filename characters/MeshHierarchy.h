@@ -11,8 +11,10 @@
 
 class CMeshHierarchy : public platform::FrameAllocator {
   public:
-    // A material's texture is looked for in each of textureFolders in turn (each ending in
-    // "/"), then by the media search; a texture found nowhere leaves the material untextured.
+    // A material's texture and effect file are looked for in each of textureFolders in turn
+    // (each ending in "/"), then by the media search; a texture found nowhere leaves the
+    // material untextured, an effect file found nowhere or not usable gives it the
+    // renderer's effect.
     explicit CMeshHierarchy(std::string modelPath, std::vector<std::string> textureFolders = {})
         : modelPath_(std::move(modelPath)), textureFolders_(std::move(textureFolders)) {}
 
@@ -26,7 +28,9 @@ class CMeshHierarchy : public platform::FrameAllocator {
     static platform::Material DefaultMaterial();
 
   private:
+    std::string FindFile(const std::string& fileName) const;
     std::shared_ptr<platform::Texture> LoadTexture(const std::string& fileName);
+    std::shared_ptr<platform::Effect> MaterialEffect(const platform::Material& material);
 
     std::string modelPath_;
     std::vector<std::string> textureFolders_;

@@ -47,10 +47,12 @@ void RefreshNowPlaying() {
         gdi->ManagementWindow()->RefreshNowPlaying();
 }
 
-// The user asked for it: a refusal is told the way a success is.
-void TellPackInstalled(bool installed, const PackInstallProblem& problem) {
+// The user asked for it: a refusal is told the way a success is, and a pack for another
+// character than the playing one says whose it is.
+void TellPackInstalled(bool installed, const PackInstallProblem& problem,
+                       const std::string& playingCharacter) {
     if (installed)
-        ShowBalloon(PackInstalledText(problem).c_str());
+        ShowBalloon(PackInstalledText(problem, playingCharacter).c_str());
     else if (problem.failure != PackInstallFailure::kNone)
         ShowBalloon(PackInstallProblemText(problem).c_str());
 }
@@ -74,17 +76,17 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
             // No interface (a run starting or ending): nothing to rebuild, so the pack is
             // installed here and the result told at once.
             PackInstallProblem problem;
-            TellPackInstalled(InstallGearPack(NarrowToWide(path), Application::instance, true,
-                                              engine.selectedName, &problem),
-                              problem);
+            TellPackInstalled(
+                InstallGearPack(NarrowToWide(path), Application::instance, true, &problem), problem,
+                engine.selectedName);
             return;
         }
         // Copying and reading the pack run off the engine lock; the balloon comes once the
         // catalogue shows the pack, or says why it was refused.
         CataloguePackWork work;
         work.packPath = NarrowToWide(path);
-        work.taken = [](const CataloguePackOutcome& outcome) {
-            TellPackInstalled(outcome.installed, outcome.problem);
+        work.taken = [playing = engine.selectedName](const CataloguePackOutcome& outcome) {
+            TellPackInstalled(outcome.installed, outcome.problem, playing);
         };
         gdi->TakePack(std::move(work));
     }

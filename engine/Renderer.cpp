@@ -176,6 +176,11 @@ void Renderer::SetFixedRenderStates() {
     glEnable(GL_DITHER);
 }
 
+std::shared_ptr<platform::Effect> Renderer::LoadEffect(const std::string& path,
+                                                       std::string* error) {
+    return Effects().Get(path, effectFlags, error);
+}
+
 bool Renderer::CreateDeviceObjects() {
     const std::string exeFolder = GetExeDirectoryA();
     const std::string effectPath = platform::FindMediaFile(kEffectFile, exeFolder);
@@ -539,6 +544,11 @@ void Renderer::DrawCharacterMesh(MeshContainer* container) {
     DrawSubsets(container, placement, effectsEnabled && effect != nullptr);
 }
 
+void Renderer::SetPlacement(platform::Effect& materialEffect, const platform::Matrix4& world) {
+    materialEffect.SetMatrix("g_mWorldView", world * view);
+    materialEffect.SetMatrix("g_mWorldViewProjection", world * viewProjection);
+}
+
 void Renderer::DrawSubsets(MeshContainer* container, const platform::Matrix4& worldMatrix,
                            bool useEffect) {
     platform::MeshData* mesh = container->DrawableMesh();
@@ -553,6 +563,7 @@ void Renderer::DrawSubsets(MeshContainer* container, const platform::Matrix4& wo
         if (materialEffect) {
             effect->SetTechnique(characterColorTexture ? techniqueRenderScene
                                                        : techniqueCharacterColor);
+            if (materialEffect != effect.get()) SetPlacement(*materialEffect, worldMatrix);
             if (container->parameterBlocks[i]) {
                 materialEffect->ApplyParameterBlock(*container->parameterBlocks[i]);
             }
@@ -626,6 +637,8 @@ void Renderer::DrawAttachmentContainer(MeshContainer* container, const platform:
             if (materialEffect == effect.get()) {
                 effect->SetTechnique(container->textures[i] ? techniqueRenderScene
                                                             : techniqueNoTexture);
+            } else {
+                SetPlacement(*materialEffect, combined);
             }
             if (container->parameterBlocks[i]) {
                 materialEffect->ApplyParameterBlock(*container->parameterBlocks[i]);

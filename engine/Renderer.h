@@ -132,10 +132,16 @@ class Renderer : public Singleton<Renderer> {
     bool CreateDeviceObjects();
     void ReleaseDeviceObjects();
     void SelectTechnique(bool textured);
+    // The placement matrices for an effect of a model's own, which the frame's setting of the
+    // renderer's effect does not reach.
+    void SetPlacement(platform::Effect& materialEffect, const platform::Matrix4& world);
 
     // The last read-back picture: render width x render height BGRA pixels, top row first.
     const std::vector<std::uint8_t>& Picture() const { return picture; }
     bool HasDevice() const { return device != nullptr; }
+    // The effect of a model's material from the cache that every effect of the run shares
+    // (the device must be current); null with *error when the file is not a usable effect.
+    std::shared_ptr<platform::Effect> LoadEffect(const std::string& path, std::string* error);
 
     // Read by the mesh code and the rest of the engine.
     std::shared_ptr<platform::Effect> effect;

@@ -84,11 +84,11 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
                                  "Zelmo", platform::MB_OK | platform::MB_ICONWARNING);
         } else {
             PackInstallProblem problem;
-            if (InstallGearPack(NarrowToWide(arguments[1]), &application, false, "", &problem))
+            if (InstallGearPack(NarrowToWide(arguments[1]), &application, false, &problem))
                 platform::MessageBox(nullptr,
                                      problem.installedAs.empty()
                                          ? std::string("Cluster pack installed successfully!")
-                                         : WideToNarrow(PackInstalledText(problem)),
+                                         : WideToNarrow(PackInstalledText(problem, "")),
                                      "Zelmo", platform::MB_OK);
             else if (problem.failure != PackInstallFailure::kNone)
                 platform::MessageBox(nullptr, WideToNarrow(PackInstallProblemText(problem)),

@@ -78,8 +78,7 @@ void GdiComponents::TakePack(CataloguePackWork work) {
             LogText(L"No character is playing: the pack is not installed: " + work.packPath);
         return;
     }
-    const DesktopEngine* engine = Singleton<DesktopEngine>::instance;
-    work.installFolders = GamePackInstallFolders(Application::instance, engine->selectedName);
+    work.installFolders = GamePackInstallFolders(Application::instance);
     work.clustersFolder = NarrowToWide(folder) + L"Clusters/";
     work.cacheFolder = catalogue.CacheFolder();
     if (!packWorker_) {

@@ -54,10 +54,7 @@ void GdiListBox::EnsureVisible(int row) {
 void GdiListBox::SelectRow(int row) {
     if (!view_.SelectRow(row, visibleRows_)) return;
     const float value = view_.SliderValueForSelection();
-    if (value >= 0.0f) {
-        slider_->SetValue(value);
-        followedSliderValue_ = slider_->Value();
-    }
+    if (value >= 0.0f) slider_->SetValue(value);
     dirty_ = true;
 }
 
@@ -94,10 +91,11 @@ void GdiListBox::OnTick() {
     slider_->OnTick();
     if (view_.Count() == 0) {
         view_.selected = -1;
-    } else if (slider_->Value() != followedSliderValue_) {
-        // Only a moved slider chooses a row; the slider a selection set is already in step.
-        followedSliderValue_ = slider_->Value();
-        const int row = static_cast<int>(static_cast<float>(view_.Count() - 1) * slider_->Value());
+    } else {
+        // Every tick selects the row under the knob. The small allowance keeps a selection's
+        // own knob value on its row: k / (n - 1) times (n - 1) can come out just below k.
+        const float rows = static_cast<float>(view_.Count() - 1);
+        const int row = static_cast<int>(rows * slider_->Value() + 1e-4f);
         if (view_.FollowRow(row, visibleRows_)) dirty_ = true;
     }
     if (dirty_) PaintRows();

@@ -48,9 +48,6 @@ class GdiListBox : public GdiBase {
     std::unique_ptr<GdiSlider> slider_;
     ListView view_;
     int visibleRows_ = 0;
-    // The slider value the rows last followed; none at first, so the first tick with rows
-    // selects the slider's row (row 0).
-    float followedSliderValue_ = -1.0f;
     bool dirty_ = false;
     std::unique_ptr<platform::Surface> pixels_;
     std::unique_ptr<platform::Font> font_;

@@ -97,11 +97,12 @@ void GdiSlider::ApplyValue() {
 
 void GdiSlider::SyncFromState() {
     if (actionCode_ == kActionSound) {
-        // Unmuted, the knob goes back to where the volume stands: sound and knob agree.
+        // Unmuting gives the full volume, knob at the end of its track.
         const SoundManager* sound = SoundManager::instance;
         if (sound == nullptr) return;
-        value_ = sound->IsMuted() ? 0.0f : SliderValueFromVolume(sound->MasterVolume());
+        value_ = sound->IsMuted() ? 0.0f : 1.0f;
         PlaceKnob();
+        if (value_ > 0.0f) ApplyValue();
     } else if (actionCode_ == kActionGravity || actionCode_ == kActionAntigravity) {
         const Ragdoll* ragdoll = Character::instance ? Character::instance->ragdoll.get() : nullptr;
         if (!ragdoll) return;

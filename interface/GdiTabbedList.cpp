@@ -83,10 +83,7 @@ void GdiTabbedList::SelectTab(GdiTab* tab) {
     dirty_ = true;
     const float value =
         current_->view.HasSelection() ? current_->view.SliderValueForSelection() : -1;
-    if (value >= 0.0f && slider_) {
-        slider_->SetValue(value);
-        followedSliderValue_ = slider_->Value();
-    }
+    if (value >= 0.0f && slider_) slider_->SetValue(value);
     Redraw(alpha_, 0, 0);
 }
 
@@ -99,10 +96,7 @@ void GdiTabbedList::EnsureVisible(int row) {
 void GdiTabbedList::SelectRow(int row) {
     if (current_ == nullptr || !current_->view.SelectRow(row, visibleRows_)) return;
     const float value = current_->view.SliderValueForSelection();
-    if (value >= 0.0f && slider_) {
-        slider_->SetValue(value);
-        followedSliderValue_ = slider_->Value();
-    }
+    if (value >= 0.0f && slider_) slider_->SetValue(value);
     dirty_ = true;
 }
 
@@ -173,8 +167,8 @@ void GdiTabbedList::OnTick() {
     }
     if (slider_) {
         slider_->OnTick();
-        if (current_ != nullptr && slider_->Value() != followedSliderValue_) {
-            followedSliderValue_ = slider_->Value();
+        // Every tick selects the row nearest the knob.
+        if (current_ != nullptr) {
             const int n = current_->view.Count();
             if (n > 0) {
                 const int row =

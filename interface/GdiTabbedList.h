@@ -68,7 +68,6 @@ class GdiTabbedList : public GdiBase {
     std::vector<std::unique_ptr<GdiTab>> tabs_;
     GdiTab* current_ = nullptr;
     int visibleRows_ = 0;
-    float followedSliderValue_ = 0.0f;
     bool dirty_ = false;
     std::string scrollPicture_;
     int scrollX_ = 0, scrollY_ = 0, scrollLength_ = 0;

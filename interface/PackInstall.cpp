@@ -84,12 +84,6 @@ std::string InstalledName(const std::string& clusters, const std::string& packNa
 
 }  // namespace
 
-std::wstring PackInstalledText(const PackInstallProblem& outcome) {
-    if (outcome.installedAs.empty()) return L"New Gear have been installed";
-    return L"New Gear have been installed as " + NarrowToWide(outcome.installedAs) +
-           L". The pack of that name that came with the game stays as it was.";
-}
-
 std::wstring PackInstallProblemText(const PackInstallProblem& problem) {
     const std::wstring character = NarrowToWide(problem.character);
     switch (problem.failure) {
@@ -103,13 +97,25 @@ std::wstring PackInstallProblemText(const PackInstallProblem& problem) {
             return L"Not installed: the gear pack holds too many files.";
         case PackInstallFailure::kUnknownCharacter:
             return L"Not installed: the gear pack is for a Glimmeron this game does not have.";
-        case PackInstallFailure::kOtherCharacter:
-            return L"Not installed: the gear pack is for " + character + L". Choose " + character +
-                   L", then install it again.";
         case PackInstallFailure::kNotCopied:
             return L"Not installed: the gear pack could not be copied into the game's folder.";
     }
     return {};
+}
+
+std::wstring PackInstalledText(const PackInstallProblem& outcome,
+                               const std::string& playingCharacter) {
+    std::wstring text = L"New Gear have been installed";
+    if (!outcome.installedAs.empty()) text += L" as " + NarrowToWide(outcome.installedAs);
+    if (!playingCharacter.empty() && outcome.character != playingCharacter) {
+        const std::wstring name = NarrowToWide(outcome.character);
+        text += L" for " + name + L": they show when " + name + L" is chosen.";
+    } else if (!outcome.installedAs.empty()) {
+        text += L".";
+    }
+    if (!outcome.installedAs.empty())
+        text += L" The pack of that name that came with the game stays as it was.";
+    return text;
 }
 
 bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& folders,
@@ -132,11 +138,6 @@ bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& fol
     if (!IsPlainFolderName(character) || !fs::is_directory(clusters, error)) {
         LogText("Pack refused, its info names no character folder: " + character);
         return Refuse(problem, PackInstallFailure::kUnknownCharacter, character);
-    }
-    if (!folders.playingCharacter.empty() && character != folders.playingCharacter) {
-        LogText("Pack refused, it is for " + character + " while " + folders.playingCharacter +
-                " plays: " + packPathA);
-        return Refuse(problem, PackInstallFailure::kOtherCharacter, character);
     }
     const std::string packName = WideToNarrow(SplitPathW(packPath).second);
     const std::string installedName = InstalledName(clusters, packName);
@@ -164,8 +165,7 @@ bool InstallPackFile(const std::wstring& packPath, const PackInstallFolders& fol
     return true;
 }
 
-PackInstallFolders GamePackInstallFolders(const Application* application,
-                                          const std::string& playingCharacter) {
+PackInstallFolders GamePackInstallFolders(const Application* application) {
     const std::wstring exeFolder = GetExeDirectoryW();
     PackInstallFolders folders;
     folders.dataFolder = exeFolder;
@@ -173,13 +173,11 @@ PackInstallFolders GamePackInstallFolders(const Application* application,
         folders.dataFolder += application->params.dataFolder;
     folders.cacheFolder = exeFolder + L"cache/";
     folders.markerFolder = exeFolder;
-    folders.playingCharacter = playingCharacter;
     return folders;
 }
 
 bool InstallGearPack(const std::wstring& path, Application* application, bool engineRunning,
-                     const std::string& playingCharacter, PackInstallProblem* problem) {
+                     PackInstallProblem* problem) {
     if (path.empty()) return false;
-    return InstallPackFile(path, GamePackInstallFolders(application, playingCharacter),
-                           engineRunning, problem);
+    return InstallPackFile(path, GamePackInstallFolders(application), engineRunning, problem);
 }

@@ -7,10 +7,6 @@ int VolumeFromSliderValue(float value) {
     return static_cast<int>(std::log(static_cast<double>(value) + 0.001) * 2000.0);
 }
 
-float SliderValueFromVolume(int volume) {
-    return std::clamp(static_cast<float>(std::exp(volume / 2000.0) - 0.001), 0.0f, 1.0f);
-}
-
 float GravityFactorFromSliderValue(float value) {
     // The two ends are compared in different precisions on purpose: 0.6f is slightly above
     // 0.6, so a slider at exactly 0.6 already has gravity (1.8).

@@ -5,9 +5,6 @@
 // Master volume in hundredths of a decibel: trunc(ln(value + 0.001) x 2000).
 // 1 -> 1, 0.5 -> -1382, 0 -> -13815 (played volumes are clamped to [-10000, 0] later).
 int VolumeFromSliderValue(float value);
-// The slider value that gives a master volume back (within one hundredth of a decibel),
-// clamped to [0, 1].
-float SliderValueFromVolume(int volume);
 
 // Gravity factor of a gravity slider value (antigravity sliders pass 1 - value): no gravity
 // for 0.4 < v < 0.6, else (v - 0.5) x 18, so -9 at 0 and 9 at 1.

@@ -52,10 +52,6 @@ void ExtListControl::SetRowsReorderedHandler(RowsReorderedHandler handler) {
 void ExtListControl::SetMovedToFolderHandler(MovedToFolderHandler handler) {
     movedToFolderHandler_ = std::move(handler);
 }
-void ExtListControl::SetDropOntoList(ExtListControl* list, DroppedOntoListHandler handler) {
-    dropList_ = list;
-    droppedOntoListHandler_ = std::move(handler);
-}
 
 const std::vector<ExtListEntry>& ExtListControl::FolderItems(int folderId) const {
     auto found = items_.find(folderId);

@@ -2,10 +2,9 @@
 // The management window's report list: a two-level model of folders and items, folder rows
 // that open and close on double click, column sorting with a header indicator, row
 // reordering or moving items into folders by drag and drop, striped and hover rows, a grey
-// highlight for one item, a marker picture for one item, and handlers of its owner. Items
-// may also be dragged onto the rows of another list of the same window. The handlers are
-// called only from the list's own input events; the owner that sets them is the window the
-// list is a child of, so none is called once that window has gone.
+// highlight for one item, a marker picture for one item, and handlers of its owner. The
+// handlers are called only from the list's own input events; the owner that sets them is the window
+// the list is a child of, so none is called once that window has gone.
 #include <wx/listctrl.h>
 
 #include <cstdint>
@@ -47,7 +46,6 @@ class ExtListControl : public wxListCtrl {
     using Handler = std::function<void()>;
     using RowsReorderedHandler = std::function<void(int fromRow, int toRow)>;
     using MovedToFolderHandler = std::function<void(int value, int folderId)>;
-    using DroppedOntoListHandler = std::function<void(int value, int targetValue)>;
 
     ExtListControl(wxWindow* parent, wxWindowID id);
     ~ExtListControl() override;
@@ -56,9 +54,6 @@ class ExtListControl : public wxListCtrl {
     void SetLeftDownHandler(Handler handler);
     void SetRowsReorderedHandler(RowsReorderedHandler handler);
     void SetMovedToFolderHandler(MovedToFolderHandler handler);
-    // An item row of this list dragged onto a row of `list` calls `handler` with the item's
-    // value and that row's value; folder rows are not taken there.
-    void SetDropOntoList(ExtListControl* list, DroppedOntoListHandler handler);
     void SetDragMode(int mode) { dragMode_ = mode; }
     void SetModelKind(int kind) { modelKind_ = kind; }
     void SetSortingEnabled(bool enabled) { sortingEnabled_ = enabled; }
@@ -120,12 +115,9 @@ class ExtListControl : public wxListCtrl {
     int RowAt(const wxPoint& point) const;
     bool IsGrey(int row) const;
     void UpdateHover(int row);
-    void UpdateDragCursor(int row, bool overDropList);
+    void UpdateDragCursor(int row);
     void FinishReorderDrop(int target);
     void FinishFolderDrop(int target);
-    // The row of the drop list under a point of this list's rows window, or -1.
-    int DropListRowAt(const wxPoint& point);
-    void FinishDropOntoList(int row);
     void EndDrag();
     void SortModel(int column);
     int CompareKindOf(int column) const;
@@ -133,8 +125,6 @@ class ExtListControl : public wxListCtrl {
     Handler activateHandler_, leftDownHandler_;
     RowsReorderedHandler rowsReorderedHandler_;
     MovedToFolderHandler movedToFolderHandler_;
-    DroppedOntoListHandler droppedOntoListHandler_;
-    ExtListControl* dropList_ = nullptr;
     bool sortingEnabled_ = true;
     int dragMode_ = kNoDrag;
     int modelKind_ = kNoModel;

@@ -100,12 +100,8 @@ void ExtListControl::OnLeftUp(wxMouseEvent& event) {
     // The toolkit's own list handling needs the release as well.
     event.Skip();
     if (dragRow_ < 0) return;
-    // The press keeps the pointer: a release over another list still comes here.
-    const int otherRow = DropListRowAt(event.GetPosition());
     const int target = RowAt(event.GetPosition());
-    if (otherRow >= 0)
-        FinishDropOntoList(otherRow);
-    else if (dragMode_ == kReorderRows)
+    if (dragMode_ == kReorderRows)
         FinishReorderDrop(target);
     else if (dragMode_ == kMoveToFolder)
         FinishFolderDrop(target);
@@ -141,22 +137,7 @@ void ExtListControl::FinishFolderDrop(int target) {
     Rebuild();
 }
 
-int ExtListControl::DropListRowAt(const wxPoint& point) {
-    if (dropList_ == nullptr || !dropList_->IsShownOnScreen()) return -1;
-    wxWindow* rows = dropList_->RowsWindow();
-    const wxPoint there = rows->ScreenToClient(RowsWindow()->ClientToScreen(point));
-    if (!wxRect(rows->GetClientSize()).Contains(there)) return -1;
-    return dropList_->RowAt(there);
-}
-
-void ExtListControl::FinishDropOntoList(int row) {
-    const int value = int(GetItemData(dragRow_));
-    if (value >= kFolderValueBase - 1) return;
-    if (droppedOntoListHandler_) droppedOntoListHandler_(value, int(dropList_->GetItemData(row)));
-}
-
 void ExtListControl::EndDrag() {
-    if (dropList_ != nullptr) dropList_->UpdateHover(-1);
     dragRow_ = -1;
     SetCursor(wxCursor(wxCURSOR_ARROW));
 }
@@ -172,12 +153,11 @@ void ExtListControl::UpdateHover(int row) {
     hoverRow_ = row;
 }
 
-void ExtListControl::UpdateDragCursor(int row, bool overDropList) {
+void ExtListControl::UpdateDragCursor(int row) {
     if (dragRow_ < 0) return;
     bool allowed = row >= 0;
     if (dragMode_ == kMoveToFolder)
         allowed = allowed && int(GetItemData(row)) >= kFolderValueBase - 1;
-    if (overDropList) allowed = int(GetItemData(dragRow_)) < kFolderValueBase - 1;
     SetCursor(wxCursor(allowed ? wxCURSOR_HAND : wxCURSOR_NO_ENTRY));
 }
 
@@ -186,14 +166,7 @@ void ExtListControl::OnMotion(wxMouseEvent& event) {
     event.Skip();
     const int row = RowAt(event.GetPosition());
     UpdateHover(row);
-    if (dragRow_ < 0 || dropList_ == nullptr) {
-        UpdateDragCursor(row, false);
-        return;
-    }
-    // The row of the other list that would take the drop shows the hover colour.
-    const int dropRow = DropListRowAt(event.GetPosition());
-    dropList_->UpdateHover(dropRow);
-    UpdateDragCursor(row, dropRow >= 0);
+    UpdateDragCursor(row);
 }
 
 void ExtListControl::OnLeaveWindow(wxMouseEvent& event) {
@@ -201,5 +174,5 @@ void ExtListControl::OnLeaveWindow(wxMouseEvent& event) {
     if (hoverRow_ >= 0 && hoverRow_ < GetItemCount() && !IsGrey(hoverRow_))
         ColourRow(hoverRow_, false);
     hoverRow_ = -1;
-    UpdateDragCursor(-1, false);
+    UpdateDragCursor(-1);
 }

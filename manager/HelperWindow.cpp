@@ -170,10 +170,6 @@ void HelperWindow::BuildLists(wxPanel* leftPanel, wxSizer* leftSizer) {
             list->SetModelKind(page == kEmosPage ? ExtListControl::kFolderModelWithSound
                                                  : ExtListControl::kFolderModel);
         }
-        if (page == kEmosPage)
-            list->SetDropOntoList(playlistsList, [this](int value, int playlist) {
-                AddEmoToPlaylist(value, playlist);
-            });
         if (page != currentPage) list->Hide();
         contentSizer->Add(list, 1, wxEXPAND | wxRIGHT | wxTOP | wxBOTTOM, 5);
         pageLists[page] = list;

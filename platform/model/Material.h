@@ -13,6 +13,7 @@ struct Material {
     Vector4 emissive{0.0f, 0.0f, 0.0f, 0.0f};
     float power = 0.0f;
     std::string textureFileName;  // empty when the material names none
+    std::string effectFileName;   // the file its effect instance names; empty when none
 };
 
 }  // namespace platform

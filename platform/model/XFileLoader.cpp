@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <utility>
+
+#include "platform/model/XEffectInstances.h"
 
 namespace platform {
 namespace {
@@ -26,7 +29,9 @@ Matrix4 ToRowVector(const aiMatrix4x4& m) {
 
 Vector4 ToVector(const aiColor4D& c) { return {c.r, c.g, c.b, c.a}; }
 
-Material ToMaterial(const aiMaterial* source) {
+using EffectFiles = std::map<std::string, std::string>;
+
+Material ToMaterial(const aiMaterial* source, const EffectFiles& effectFiles) {
     Material material;
     aiColor4D color(0.0f, 0.0f, 0.0f, 0.0f);
     if (source->Get(AI_MATKEY_COLOR_DIFFUSE, color) == AI_SUCCESS)
@@ -47,12 +52,18 @@ Material ToMaterial(const aiMaterial* source) {
     if (source->GetTexture(aiTextureType_DIFFUSE, 0, &texture) == AI_SUCCESS) {
         material.textureFileName = texture.C_Str();
     }
+    aiString name;
+    if (source->Get(AI_MATKEY_NAME, name) == AI_SUCCESS) {
+        const auto effect = effectFiles.find(name.C_Str());
+        if (effect != effectFiles.end()) material.effectFileName = effect->second;
+    }
     return material;
 }
 
 // The file splits a mesh into one piece per material; the pieces of a frame become one mesh
 // again, one subset per piece, bones merged by name.
-MeshDescription JoinPieces(const aiScene* scene, const aiNode* node) {
+MeshDescription JoinPieces(const aiScene* scene, const aiNode* node,
+                           const EffectFiles& effectFiles) {
     MeshDescription description;
     std::map<std::string, std::size_t> boneIndex;
     bool anyBones = false;
@@ -83,7 +94,8 @@ MeshDescription JoinPieces(const aiScene* scene, const aiNode* node) {
         }
         description.mesh.subsets.push_back(subset);
         if (piece->mMaterialIndex < scene->mNumMaterials) {
-            description.materials.push_back(ToMaterial(scene->mMaterials[piece->mMaterialIndex]));
+            description.materials.push_back(
+                ToMaterial(scene->mMaterials[piece->mMaterialIndex], effectFiles));
         } else {
             description.materials.push_back(Material{});
         }
@@ -122,8 +134,11 @@ bool HasOnlyDefaultMaterial(const aiScene* scene) {
 
 class HierarchyBuilder {
   public:
-    HierarchyBuilder(const aiScene* scene, FrameAllocator& allocator)
-        : scene_(scene), allocator_(allocator), noMaterials_(HasOnlyDefaultMaterial(scene)) {}
+    HierarchyBuilder(const aiScene* scene, FrameAllocator& allocator, EffectFiles effectFiles)
+        : scene_(scene),
+          allocator_(allocator),
+          noMaterials_(HasOnlyDefaultMaterial(scene)),
+          effectFiles_(std::move(effectFiles)) {}
 
     // Builds the node and its children; the frame is linked in before anything can fail, so
     // that a failure is undone by destroying the hierarchy built so far.
@@ -133,7 +148,7 @@ class HierarchyBuilder {
         frame->transformation = ToRowVector(node->mTransformation);
         *slot = frame;
         if (node->mNumMeshes > 0) {
-            MeshDescription description = JoinPieces(scene_, node);
+            MeshDescription description = JoinPieces(scene_, node, effectFiles_);
             if (noMaterials_) description.materials.clear();
             frame->meshContainer = allocator_.CreateMeshContainer(std::move(description));
             if (!frame->meshContainer) return false;
@@ -150,6 +165,7 @@ class HierarchyBuilder {
     const aiScene* scene_;
     FrameAllocator& allocator_;
     bool noMaterials_;
+    EffectFiles effectFiles_;
 };
 
 AnimationSet ToAnimationSet(const aiAnimation* source) {
@@ -214,7 +230,7 @@ bool LoadHierarchyFromX(const std::string& path, FrameAllocator& allocator, Fram
         if (error) *error = std::string("cannot read the model: ") + importer.GetErrorString();
         return false;
     }
-    HierarchyBuilder builder(scene, allocator);
+    HierarchyBuilder builder(scene, allocator, ReadMaterialEffectFiles(path));
     Frame* built = nullptr;
     if (!builder.Build(scene->mRootNode, &built)) {
         DestroyHierarchy(built, allocator);

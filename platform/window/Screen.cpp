@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/window/MessageLoop.h"
@@ -14,8 +15,17 @@ ScreenSize PrimaryScreenSize() {
     Display* display = ThreadDisplay();
     if (display == nullptr) return {};
     const ::Window root = DefaultRootWindow(display);
+    // Asked of the server: the connection's own screen size stays the one it opened with
+    // until it reads the size change's event, which only the engine thread's does.
     ScreenSize size{DisplayWidth(display, DefaultScreen(display)),
                     DisplayHeight(display, DefaultScreen(display))};
+    ::Window rootOfRoot = 0;
+    int rootX = 0, rootY = 0;
+    unsigned rootWidth = 0, rootHeight = 0, border = 0, depth = 0;
+    if (XGetGeometry(display, root, &rootOfRoot, &rootX, &rootY, &rootWidth, &rootHeight, &border,
+                     &depth) &&
+        rootWidth > 0 && rootHeight > 0)
+        size = {static_cast<int>(rootWidth), static_cast<int>(rootHeight)};
     int eventBase = 0, errorBase = 0;
     if (!XRRQueryExtension(display, &eventBase, &errorBase)) return size;
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
@@ -28,8 +38,10 @@ ScreenSize PrimaryScreenSize() {
         bool found = false;
         if (output != nullptr && output->crtc != 0) {
             if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc)) {
+                // An output is never larger than the screen it shows.
                 if (crtc->width > 0 && crtc->height > 0) {
-                    size = {static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
+                    size = {std::min(size.width, static_cast<int>(crtc->width)),
+                            std::min(size.height, static_cast<int>(crtc->height))};
                     found = true;
                 }
                 XRRFreeCrtcInfo(crtc);

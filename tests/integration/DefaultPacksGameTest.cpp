@@ -63,6 +63,18 @@ class DefaultPacksGame : public GameSessionTest {
         Xdotool({"key", "Return"});
         EXPECT_TRUE(WaitUntil([&] { return FindMapped("GlimMessageBox") == 0; }));
     }
+    // Whether the in-game list paints the row in the selection's colour (a light tint, where
+    // other rows are white and the text grey to black).
+    bool SelectedBand(int row) {
+        const std::vector<std::string> at = InGameRowPoint(row);
+        if (at.empty()) return false;
+        const Geometry band{std::stoi(at[0]) - 20, std::stoi(at[1]) - 6, 180, 12};
+        const int tinted = CountPixels(band, [](unsigned long pixel) {
+            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            return std::min({r, g, b}) > 150 && std::max({r, g, b}) - std::min({r, g, b}) > 20;
+        });
+        return tinted > band.width * band.height / 2;
+    }
     // The collider pictures: sizeable interface windows outside the main panel (which holds
     // the switch).
     std::vector<Geometry> ColliderWindows() {
@@ -125,7 +137,12 @@ TEST_F(DefaultPacksGame, SkinsAreListedChangeTheCharacterAndCannotBeRemoved) {
     for (int row = 0; row <= 3; ++row) RemovalIsRefused(row);
     EXPECT_EQ(PackEntries(folder, "Pip Skins.zcp"), skinsBefore);
 
+    // The knob stands at the end of its track, where row 3 of the skins put it: the colliders
+    // tab shows with its row under the knob, its last, selected.
     ShowInGameTab(1);
+    EXPECT_TRUE(WaitUntil([&] { return SelectedBand(1); }, 10000))
+        << "the row under the knob was not selected";
+    EXPECT_FALSE(SelectedBand(0));
     const std::vector<std::string> shelfBefore = PackEntries(folder, "Cozy Shelf.zcp");
     const std::vector<std::string> cloudBefore = PackEntries(folder, "Cloud Hop.zcp");
     RemovalIsRefused(0);

@@ -114,6 +114,58 @@ GAME_THREADS_TEST_F(GameTest, ExitFromTheTrayEndsWithCodeZero) {
     EXPECT_FALSE(folder.DebugLog().empty());
 }
 
+// Unmuting, from the panel's "Sound" or the tray's, gives the full volume whatever it was
+// before the mute: the knob stands at the end of its track and the log tells the volume.
+GAME_THREADS_TEST_F(GameTest, UnmuteFromThePanelOrTheTrayGivesTheFullVolume) {
+    GameFolder folder("unmute");
+    StartGameAndChoose(folder, 0);
+    WaitForCharacter();
+    WaitForInterface();
+    const Window knob = FindMapped("GDI_20011");
+    ASSERT_NE(knob, 0u) << "no volume knob";
+    // The track is 220 px long and the knob starts at 0.8 of it.
+    const int start = GeometryOf(knob).x - 176;
+    const int end = start + 220;
+    const auto knobAt = [&](int x) { return WaitUntil([&] { return GeometryOf(knob).x == x; }); };
+    const auto fullVolumes = [&] {
+        std::size_t count = 0;
+        const std::string log = folder.DebugLog();
+        for (std::size_t at = log.find("Volume: 1 "); at != std::string::npos;
+             at = log.find("Volume: 1 ", at + 1))
+            ++count;
+        return count;
+    };
+    const Window sound = FindMapped("GDI_20013");
+    ASSERT_NE(sound, 0u) << "no sound button";
+    const Geometry button = GeometryOf(sound);
+    for (const bool fromTray : {false, true}) {
+        SCOPED_TRACE(fromTray ? "the tray" : "the panel");
+        if (fromTray) {
+            // The knob dragged to the middle of its track first: a lower volume to unmute from.
+            const Geometry g = GeometryOf(knob);
+            const int y = g.y + g.height / 2;
+            MovePointer(g.x + g.width / 2, y);
+            Button(true);
+            for (int x = g.x; x >= start + 110; x -= 10) {
+                MovePointer(x + g.width / 2, y);
+                WaitUntil([&] { return GeometryOf(knob).x == x; }, 2000);
+            }
+            Button(false);
+            ASSERT_LT(GeometryOf(knob).x, end - 50) << "the knob did not follow the drag";
+        }
+        const std::size_t before = fullVolumes();
+        for (int click = 0; click < 2; ++click) {
+            if (fromTray)
+                TrayMenu({"Down", "Down", "Down", "Return"});  // "Sound"
+            else
+                ClickAt(button.x + button.width / 2, button.y + button.height / 2);
+            EXPECT_TRUE(knobAt(click == 0 ? start : end))
+                << "the knob stands at " << GeometryOf(knob).x;
+        }
+        EXPECT_TRUE(WaitUntil([&] { return fullVolumes() == before + 1; })) << folder.DebugLog();
+    }
+}
+
 TEST_F(GameTest, ExitFromTheTrayDuringCharacterSelectEndsWithCodeZero) {
     GameFolder folder("select-exit");
     game_ = Start({folder.path() + kGameProgram});
@@ -292,6 +344,71 @@ GAME_THREADS_TEST_F(GameTest, AnEmoPackWithAModelThatCrashesTheLibraryKeepsItsGo
         << "the good emo did not play\n"
         << folder.DebugLog();
     EXPECT_TRUE(game_->Running());
+}
+
+// A pack's model may name an effect file for a material: the effect in the game's own format
+// is found beside the model and draws that material (here all in magenta); a file that is no
+// effect leaves its material with the game's effect and says so in the log.
+GAME_THREADS_TEST_F(GameTest, AnEffectFileThatAPacksModelNamesDrawsItsMaterial) {
+    GameFolder folder("effect-file");
+    const std::string pip = folder.path() + "Glimmerons/Pip/";
+    const std::string source = folder.path() + "emo-pack/";
+    fs::create_directories(source);
+    WriteFileBytes(source + "info", "Pip");
+    WriteFileBytes(source + "Animation.xml",
+                   R"(<animations>
+                        <animation name="Glow" model="Glow.x" duration="60" sound="Glow.wav">
+                          <attachment model="Hat.x" bone="Head">
+                            <position x="0" y="12" z="0"/></attachment></animation>
+                      </animations>)");
+    WriteFileBytes(source + "Glow.x", ReadFileText(pip + "Model/Pip.x"));
+    WriteFileBytes(source + "Glow.wav", ReadFileText(pip + "Sounds/Pip_Hello.wav"));
+    std::string hat = ReadFileText(pip + "Attachments/PartyHat.x");
+    for (const auto& [material, effect] :
+         {std::pair{"HatPaper", "Magenta.fx"}, std::pair{"HatStripe", "Notes.fx"}}) {
+        // After the material's four values (colour, power, specular, emissive).
+        auto at = hat.find("Material " + std::string(material) + " {\n");
+        ASSERT_NE(at, std::string::npos) << material;
+        for (int line = 0; line < 5; ++line) at = hat.find('\n', at) + 1;
+        hat.insert(at, "   EffectInstance {\n    \"" + std::string(effect) + "\";\n   }\n");
+    }
+    WriteFileBytes(source + "Hat.x", hat);
+    WriteFileBytes(source + "Magenta.fx", R"([parameters]
+float4x4 g_mWorldViewProjection
+[vertex RenderScene]
+void main() { gl_Position = ToClip(g_mWorldViewProjection * vec4(inPosition, 1.0)); }
+[fragment RenderScene]
+void main() { outColor = vec4(1.0, 0.0, 1.0, 1.0); }
+)");
+    WriteFileBytes(source + "Notes.fx", "a shopping list\n");
+    ASSERT_TRUE(CreateZipFromFiles(
+        NarrowToWide(pip + "Clusters/Glow.zcp"),
+        {"info", "Animation.xml", "Glow.x", "Glow.wav", "Hat.x", "Magenta.fx", "Notes.fx"}, source,
+        BuildSettings::kArchivePassword));
+    WriteFileBytes(pip + "XML/Playlists.xml",
+                   R"(<playlists><playlist name="Party">
+                        <element name="Glow.x" clusterName="Glow.zcp" repeatTimes="1"/>
+                      </playlist></playlists>)");
+    StartGameAndChoose(folder, 0);
+    Window window = WaitForCharacter();
+    const auto magenta = [&] {
+        int count = 0;
+        for (unsigned long pixel : WindowPixels(window)) {
+            const unsigned long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            count += r > 220 && g < 40 && b > 220;
+        }
+        return count;
+    };
+    EXPECT_EQ(magenta(), 0);
+    EXPECT_TRUE(PlayFirstPlaylist(window, folder, "Glow.x: Glow.wav")) << "the emo did not play\n"
+                                                                       << folder.DebugLog();
+    int shown = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (shown = magenta()) > 200; }, 10000))
+        << shown << " magenta pixels\n"
+        << folder.DebugLog();
+    const std::string log = folder.DebugLog();
+    EXPECT_NE(log.find("Effect file Notes.fx of "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Effect file Magenta.fx"), std::string::npos) << log;
 }
 
 GAME_THREADS_TEST_F(GameTest, ASecondStartHandsAFileToTheRunningGame) {

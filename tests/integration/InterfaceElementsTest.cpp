@@ -224,7 +224,7 @@ TEST_F(InterfaceElements, ListScrollsByWheelAndKeysAndSkipsDisabledRows) {
     EXPECT_EQ(list->GetSelectedText(), "Row 5");
 }
 
-TEST_F(InterfaceElements, ToggleMuteMovesTheVolumeKnobAndUnmuteRestoresIt) {
+TEST_F(InterfaceElements, ToggleMuteMovesTheVolumeKnobAndUnmuteGivesTheFullVolume) {
     SoundManager sound([]() -> std::unique_ptr<platform::AudioDevice> { return nullptr; },
                        NarrowToWide(folder.path()));
     folder.Png("mute.png", 40, 20, 0xFF20CC20);
@@ -240,12 +240,12 @@ TEST_F(InterfaceElements, ToggleMuteMovesTheVolumeKnobAndUnmuteRestoresIt) {
     EXPECT_TRUE(sound.IsMuted());
     EXPECT_EQ(knob->Value(), 0.0f);
     EXPECT_EQ(knob->X(), 150);
-    // Unmuting brings the knob back to the volume that was set, which stays.
+    // Unmuting puts the knob at the end of its track and the volume at its maximum.
     User({"click", "1"});
     EXPECT_FALSE(sound.IsMuted());
-    EXPECT_NEAR(knob->Value(), 0.5f, 0.001f);
-    EXPECT_EQ(knob->X(), 200);
-    EXPECT_EQ(sound.MasterVolume(), -1382);
+    EXPECT_EQ(knob->Value(), 1.0f);
+    EXPECT_EQ(knob->X(), 250);
+    EXPECT_EQ(sound.MasterVolume(), 1);
 }
 
 TEST_F(InterfaceElements, ColliderCheckBoxFadesCollidersInOrder) {

@@ -729,9 +729,9 @@ GAME_THREADS_TEST_F(ManagementWindowTest,
     EXPECT_EQ(text.find(R"(name="Show Time")"), std::string::npos) << text;
 }
 
-// Emos dragged from the emo page onto a playlist in the left column join that playlist, in
-// the order they were dropped; the playlist's page lists them (a drag there reorders them).
-TEST_F(ManagementWindowTest, EmosDroppedOnAPlaylistJoinIt) {
+// The emo page's rows drag only into its folders: emos dropped onto a playlist in the left
+// column do not join it (they join from the row menu's "Add to playlist").
+TEST_F(ManagementWindowTest, EmosDroppedOnAPlaylistDoNotJoinIt) {
     GameFolder folder("playlist-drop");
     const std::string playlists = FreshPip(folder) + "XML/Playlists.xml";
     fs::remove(playlists);
@@ -747,17 +747,12 @@ TEST_F(ManagementWindowTest, EmosDroppedOnAPlaylistJoinIt) {
         auto from = At(frame, kNameX, RowY(row));
         Xdotool(manager_test::ListDragScript(from[0], from[1], playlist[0], playlist[1]));
     }
-    // The playlist's page: wave, bow, dance; dance dragged onto the first row.
-    Xdotool({"mousemove", playlist[0], playlist[1], "sleep", "0.3", "click", "1"});
-    DragRow(frame, 2, 0);
     ExitFromTray();
 
     const std::string text = ReadFileText(playlists);
-    const auto mix = text.find(R"(name="Mix")"), dance = text.find(R"(name="dance")"),
-               wave = text.find(R"(name="wave")"), bow = text.find(R"(name="bow")");
-    EXPECT_NE(mix, std::string::npos) << text;
-    EXPECT_TRUE(mix < dance && dance < wave && wave < bow && bow != std::string::npos) << text;
-    EXPECT_EQ(text.find(R"(name="idle")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(name="Mix")"), std::string::npos) << text;
+    for (const char* emo : {R"(name="wave")", R"(name="bow")", R"(name="dance")"})
+        EXPECT_EQ(text.find(emo), std::string::npos) << emo << "\n" << text;
 }
 
 // A skin deleted or renamed on the management window's gear page leaves the in-game skins tab

@@ -1,6 +1,7 @@
 // Installing packs into the running game the three ways a user can: a second start with the
 // pack's path, the tray's "Install Gear Pack" and the interface's "Install". Every outcome is
-// announced in a balloon, a refusal with its reason, and a refused pack changes nothing.
+// announced in a balloon, a refusal with its reason, and a refused pack changes nothing; a pack
+// for another character than the playing one waits in that character's folder.
 // gtest first: the X headers define macros (None, Bool) that its own headers use as names.
 // clang-format off
 #include <gtest/gtest.h>
@@ -164,9 +165,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, InstallEveryWay,
                              return std::string();
                          });
 
-// A damaged pack, a pack for another character and a file that is no pack are each refused
-// with a balloon that says why; no character's folder changes.
-GAME_THREADS_TEST_F(PackInstallGameTest, RefusedPacksAreAnnouncedWithTheirReason) {
+// A damaged pack and a file that is no pack are each refused with a balloon that says why;
+// no character's folder changes. A pack for another character goes into that character's
+// folder, the balloon says whose it is, and that character's catalogue lists it once it is
+// chosen.
+GAME_THREADS_TEST_F(PackInstallGameTest, PacksAreRefusedWithTheirReasonOrInstalledForTheirOwner) {
     GameFolder folder("install-refused");
     game_folder_ = folder.path();
     const std::string data = folder.path() + "Glimmerons/";
@@ -174,23 +177,40 @@ GAME_THREADS_TEST_F(PackInstallGameTest, RefusedPacksAreAnnouncedWithTheirReason
     fs::create_directories(downloads);
     const std::string skins = ziptest::ReadBytes(data + "Pip/Clusters/Pip Skins.zcp");
     ziptest::WriteBytes(downloads + "Damaged.zcp", skins.substr(0, skins.size() / 2));
-    fs::copy_file(data + "Bramble/Clusters/Bramble Skins.zcp", downloads + "Bramble Skins.zcp");
+    fs::rename(data + "Bramble/Clusters/Bramble Skins.zcp", downloads + "Bramble Skins.zcp");
+    fs::remove(data + "Bramble/Categories.xml");
     ziptest::WriteBytes(downloads + "Notes.zcp", "a shopping list\n");
     const auto before = ziptest::ListTree(data);
 
     StartPip(folder);
-    const std::vector<std::pair<std::string, std::string>> cases = {
+    const std::vector<std::pair<std::string, std::string>> refused = {
         {"Damaged.zcp", "Not installed: the gear pack is damaged."},
-        {"Bramble Skins.zcp",
-         "Not installed: the gear pack is for Bramble. Choose Bramble, then install it again."},
         {"Notes.zcp", "Not installed: the file is not a gear pack."},
     };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].first);
-        Install(InstallWay::kSecondStart, downloads + cases[i].first);
-        EXPECT_EQ(Balloon(i + 1), cases[i].second) << folder.DebugLog();
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(refused[i].first);
+        Install(InstallWay::kSecondStart, downloads + refused[i].first);
+        EXPECT_EQ(Balloon(i + 1), refused[i].second) << folder.DebugLog();
     }
     EXPECT_EQ(ziptest::ListTree(data), before);
+
+    Install(InstallWay::kSecondStart, downloads + "Bramble Skins.zcp");
+    EXPECT_EQ(Balloon(3),
+              "New Gear have been installed for Bramble: they show when Bramble is chosen.")
+        << folder.DebugLog();
+    EXPECT_EQ(ziptest::ReadBytes(data + "Bramble/Clusters/Bramble Skins.zcp"),
+              ziptest::ReadBytes(downloads + "Bramble Skins.zcp"));
+    // "Select Glimmeron", then the second character.
+    TrayMenu({"Down", "Down", "Down", "Down", "Down", "Right", "Down", "Return"});
+    // Bramble's render area is 560 pixels square.
+    EXPECT_TRUE(WaitUntil([&] {
+        Window window = FindMapped("ZelmoObjectWindow");
+        return window != 0 && GeometryOf(window).width == 560;
+    }));
+    WaitForCharacter();
+    ExitFromTray();
+    const std::string categories = ReadFileText(data + "Bramble/Categories.xml");
+    EXPECT_NE(categories.find("Bramble Skins.zcp"), std::string::npos) << categories;
 }
 
 }  // namespace

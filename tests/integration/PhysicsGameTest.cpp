@@ -1286,7 +1286,8 @@ class ScreenSizeGameTest : public PhysicsSession {
 };
 
 // Standing near the right edge of the wide screen, the character is outside the screen once
-// it becomes smaller: it is put back on its floor place of the new screen and fades in.
+// it becomes smaller: it is put back on its floor place of the new screen and fades in. The
+// popup menus then open for the smaller screen.
 GAME_THREADS_TEST_F(ScreenSizeGameTest,
                     ASmallerScreenLeavingItOutsideBringsItBackOnTheFloorFadingIn) {
     GameFolder folder("screen-size");
@@ -1313,6 +1314,27 @@ GAME_THREADS_TEST_F(ScreenSizeGameTest,
     EXPECT_NEAR(back.cx, standing.cx - (1920 - 1280), 15);
     EXPECT_NEAR(back.bottom, standing.bottom - (1080 - 1024), 15);
     EXPECT_LT(back.right, 1280);
+
+    // The menus open whole on the smaller screen: the tray's at its icon in the top right
+    // corner, the character's at the character near the right edge.
+    const auto menuFits = [&](const char* which) {
+        Window menu = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (menu = FindMapped("GlimPopupMenu")) != 0; }))
+            << "no " << which;
+        const Geometry g = GeometryOf(menu);
+        EXPECT_GE(g.x, 0) << which;
+        EXPECT_LE(g.x + g.width, 1280) << which << " at " << g.x << ", " << g.width << " wide";
+        EXPECT_LE(g.y + g.height, 1024) << which;
+        Xdotool({"key", "Escape"});
+        ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") == 0; }))
+            << "the " << which << " stayed open";
+    };
+    const Window icon = TrayIcon();
+    ASSERT_NE(icon, 0u) << "no tray icon";
+    Xdotool({"mousemove", "--window", std::to_string(icon), "6", "6", "click", "3"});
+    menuFits("tray menu");
+    ClickAt(static_cast<int>(back.cx), static_cast<int>(back.cy), 3);
+    menuFits("character's menu");
 }
 
 }  // namespace

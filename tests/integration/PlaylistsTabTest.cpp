@@ -154,56 +154,6 @@ TEST_F(PlaylistsTabTest, ClickingAPlaylistShowsItsItemsWithMissingOnesGrey) {
     EXPECT_EQ(items->GetCellText(1, 2), "Off");
 }
 
-// An emo row dragged from the emo page onto a row of the playlists list is appended to that
-// playlist; the items page of the shown playlist follows. Folder rows and drops beside the
-// playlists' rows add nothing.
-TEST_F(PlaylistsTabTest, DroppingAnEmoOnAPlaylistAppendsIt) {
-    AddPlaylists();
-    const int mixIndex = character().playlists[0]->name == L"Mix" ? 0 : 1;
-    ExtListControl* playlists = window->PlaylistsList();
-    ASSERT_TRUE(ClickRow(playlists, playlists->RowOfValue(mixIndex)));
-    ASSERT_EQ(window->ShownPlaylist(), mixIndex);
-    window->ShowPage(HelperWindow::kEmosPage);
-    ExtListControl* emos = window->PageList(HelperWindow::kEmosPage);
-    emos->Reset();
-    emos->InsertFolderItem(-1, 1, L"run", 0, true);
-    emos->SortItems(1);
-    ASSERT_TRUE(HandleSentEvents());
-    // Rows: the "Default" folder, run.
-    auto drop = [&](int emoRow, const std::vector<std::string>& to) {
-        auto from = At(emos, emoRow);
-        return manager_test::DragWithPointer(from[0], from[1], to[0], to[1]);
-    };
-    const std::size_t calmSize = character().playlists[1 - mixIndex]->elements.size();
-    // While the button is held over Mix, its row shows the hover colour.
-    const int mixRow = playlists->RowOfValue(mixIndex);
-    ASSERT_TRUE(manager_test::DragWithPointer(
-        At(emos, 1)[0], At(emos, 1)[1], At(playlists, mixRow)[0], At(playlists, mixRow)[1], false));
-    // The last motion is handled with the toolkit's next frame.
-    const wxColour hover(202, 216, 229);
-    EXPECT_TRUE(
-        PumpUntil([&] { return playlists->GetItemBackgroundColour(mixRow) == hover; }, 30s));
-    ASSERT_TRUE(RunXdotool({"mouseup", "1"}));
-    EXPECT_NE(playlists->GetItemBackgroundColour(mixRow), hover);
-    const auto& mix = character().playlists[mixIndex]->elements;
-    ASSERT_EQ(mix.size(), 4u);
-    EXPECT_EQ(mix[3].name, L"run");
-    EXPECT_EQ(Texts(window->PageList(HelperWindow::kPlaylistItemsPage), 0),
-              (std::vector<std::string>{"idle", "wave", "run", "run"}));
-
-    wxRect last;
-    playlists->GetItemRect(playlists->GetItemCount() - 1, last);
-    const std::vector<std::string> belowRows{ScreenX(playlists, last.x + 30),
-                                             ScreenY(playlists, last.GetBottom() + 40)};
-    ASSERT_TRUE(drop(0, At(playlists, playlists->RowOfValue(1 - mixIndex))));
-    ASSERT_TRUE(drop(1, belowRows));
-    EXPECT_EQ(mix.size(), 4u);
-    EXPECT_EQ(character().playlists[1 - mixIndex]->elements.size(), calmSize);
-    ASSERT_TRUE(drop(1, At(playlists, playlists->RowOfValue(1 - mixIndex))));
-    EXPECT_EQ(character().playlists[1 - mixIndex]->elements.size(), calmSize + 1);
-    EXPECT_EQ(mix.size(), 4u);
-}
-
 TEST_F(PlaylistsTabTest, PlayAndStopToolsFollowTheSelection) {
     AddPlaylists();
     wxToolBar* toolBar = window->GetToolBar();

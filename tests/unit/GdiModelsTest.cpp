@@ -71,16 +71,6 @@ TEST(SliderMath, Volume) {
     EXPECT_EQ(VolumeFromSliderValue(0.0f), -13815);
 }
 
-// The knob put back from a volume gives that volume again (within the truncation).
-TEST(SliderMath, VolumeRoundTrip) {
-    for (float value : {0.0f, 0.01f, 0.25f, 0.5f, 0.8f, 1.0f}) {
-        const int volume = VolumeFromSliderValue(value);
-        EXPECT_NEAR(VolumeFromSliderValue(SliderValueFromVolume(volume)), volume, 1) << value;
-    }
-    EXPECT_EQ(SliderValueFromVolume(-20000), 0.0f);
-    EXPECT_NEAR(SliderValueFromVolume(1), 1.0f, 0.001f);
-}
-
 TEST(SliderMath, GravityDeadZone) {
     const std::pair<float, float> cases[] = {
         {0.0f, -9.0f}, {1.0f, 9.0f},  {0.4f, -1.8f},  // 0.4 itself has gravity

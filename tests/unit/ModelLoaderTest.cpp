@@ -134,6 +134,30 @@ TEST_F(ModelLoader, JoinsTheMeshWithSubsetsMaterialsAndSkin) {
     platform::DestroyHierarchy(root, allocator);
 }
 
+// A material's effect instance names its effect file; the rest of the file reads as before.
+// Comments, strings and other objects around it do not count.
+TEST_F(ModelLoader, AMaterialsEffectInstanceNamesItsEffectFile) {
+    std::string text = FixtureModelText();
+    // After the material's values, before its texture.
+    text.insert(text.find("TextureFilename {"),
+                "// EffectInstance { \"Comment.fx\"; }\n"
+                "EffectInstance {\n\"Glow.fx\";\n"
+                "EffectParamFloats {\n\"Power\";\n1;\n2.000000;;\n}\n}\n");
+    WriteFile(folder + "Effect.x", text);
+    CountingAllocator allocator;
+    platform::Frame* root = nullptr;
+    ASSERT_TRUE(
+        platform::LoadHierarchyFromX(folder + "Effect.x", allocator, &root, nullptr, nullptr));
+    ASSERT_EQ(allocator.meshes.size(), 1u);
+    const platform::MeshDescription& mesh = allocator.meshes[0];
+    ASSERT_EQ(mesh.materials.size(), 2u);
+    EXPECT_EQ(mesh.materials[0].effectFileName, "Glow.fx");
+    EXPECT_EQ(mesh.materials[0].textureFileName, "Own.dds");
+    EXPECT_EQ(mesh.materials[0].diffuse, platform::Vector4(1, 0, 0, 1));
+    EXPECT_EQ(mesh.materials[1].effectFileName, "");
+    platform::DestroyHierarchy(root, allocator);
+}
+
 // A rotation key holding the frame's own quaternion, read with the engine's quaternion
 // formula, must give the frame's own rotation.
 TEST_F(ModelLoader, RotationKeysFollowTheEngineQuaternionConvention) {

@@ -81,7 +81,6 @@ TEST_F(PackInstall, RefusesPacksWithoutAUsableCharacterName) {
     std::string bytes = ReadBytes(WideToNarrow(whole));
     WriteBytes(scratch.path() + "downloads/Cut.zcp", bytes.substr(0, bytes.size() / 2));
     std::filesystem::create_directories(scratch.path() + "data/Nova/Clusters");
-    folders.playingCharacter = "Pip";
     using F = PackInstallFailure;
     const std::vector<std::tuple<const char*, std::wstring, F, const wchar_t*>> cases = {
         {"no info", Pack("a.zcp", nullptr), F::kNotAPack, L"not a gear pack"},
@@ -95,8 +94,6 @@ TEST_F(PackInstall, RefusesPacksWithoutAUsableCharacterName) {
         {"parent", Pack("f.zcp", ".."), F::kUnknownCharacter, L"does not have"},
         {"blank", Pack("g.zcp", " \n"), F::kUnknownCharacter, L"does not have"},
         {"unknown character", Pack("h.zcp", "Nobody"), F::kUnknownCharacter, L"does not have"},
-        {"another character", Pack("i.zcp", "Nova\n"), F::kOtherCharacter,
-         L"for Nova. Choose Nova"},
     };
     for (const auto& [label, path, failure, words] : cases) {
         SCOPED_TRACE(label);
@@ -126,7 +123,6 @@ TEST_F(PackInstall, InstallsACopyOfEachDefaultPack) {
             std::filesystem::create_directories(scratch.path() + "downloads");
             std::filesystem::copy_file(entry.path(), copy,
                                        std::filesystem::copy_options::overwrite_existing);
-            folders.playingCharacter = character;
             PackInstallProblem problem;
             EXPECT_TRUE(InstallPackFile(NarrowToWide(copy), folders, true, &problem))
                 << WideToNarrow(PackInstallProblemText(problem));

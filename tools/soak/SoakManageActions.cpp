@@ -316,13 +316,12 @@ std::string SoakPlayer::InstallDialog() {
     }
     if (!manager_.ChooseFile("Open gear pack", file))
         return "the \"Open gear pack\" dialog did not take " + file;
-    // Every outcome is told in a balloon: a good pack is installed, or refused when it is for
-    // another character than the one shown; the others are refused. A balloon of an earlier
+    // Every outcome is told in a balloon: a good pack is installed (for its own character,
+    // which need not be the one shown); the others are refused. A balloon of an earlier
     // hand-over may come meanwhile: the one looked for is any that fits.
     const auto fits = [&](const std::string& body) {
         if (kind != 0) return body.rfind(kNotInstalled, 0) == 0;
-        return body.rfind(kInstalled, 0) == 0 ||
-               body.rfind(std::string(kNotInstalled) + "the gear pack is for " + character, 0) == 0;
+        return body.rfind(kInstalled, 0) == 0;
     };
     std::string body;
     const bool told = WaitUntil(
