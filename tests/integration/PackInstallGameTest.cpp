@@ -177,7 +177,8 @@ GAME_THREADS_TEST_F(PackInstallGameTest, PacksAreRefusedWithTheirReasonOrInstall
     fs::create_directories(downloads);
     const std::string skins = ziptest::ReadBytes(data + "Pip/Clusters/Pip Skins.zcp");
     ziptest::WriteBytes(downloads + "Damaged.zcp", skins.substr(0, skins.size() / 2));
-    fs::rename(data + "Bramble/Clusters/Bramble Skins.zcp", downloads + "Bramble Skins.zcp");
+    // Under a name of its own: one named like a pack that came with the game goes in beside it.
+    fs::rename(data + "Bramble/Clusters/Bramble Skins.zcp", downloads + "Bramble Gear.zcp");
     fs::remove(data + "Bramble/Categories.xml");
     ziptest::WriteBytes(downloads + "Notes.zcp", "a shopping list\n");
     const auto before = ziptest::ListTree(data);
@@ -194,12 +195,12 @@ GAME_THREADS_TEST_F(PackInstallGameTest, PacksAreRefusedWithTheirReasonOrInstall
     }
     EXPECT_EQ(ziptest::ListTree(data), before);
 
-    Install(InstallWay::kSecondStart, downloads + "Bramble Skins.zcp");
+    Install(InstallWay::kSecondStart, downloads + "Bramble Gear.zcp");
     EXPECT_EQ(Balloon(3),
               "New Gear have been installed for Bramble: they show when Bramble is chosen.")
         << folder.DebugLog();
-    EXPECT_EQ(ziptest::ReadBytes(data + "Bramble/Clusters/Bramble Skins.zcp"),
-              ziptest::ReadBytes(downloads + "Bramble Skins.zcp"));
+    EXPECT_EQ(ziptest::ReadBytes(data + "Bramble/Clusters/Bramble Gear.zcp"),
+              ziptest::ReadBytes(downloads + "Bramble Gear.zcp"));
     // "Select Glimmeron", then the second character.
     TrayMenu({"Down", "Down", "Down", "Down", "Down", "Right", "Down", "Return"});
     // Bramble's render area is 560 pixels square.
@@ -210,7 +211,7 @@ GAME_THREADS_TEST_F(PackInstallGameTest, PacksAreRefusedWithTheirReasonOrInstall
     WaitForCharacter();
     ExitFromTray();
     const std::string categories = ReadFileText(data + "Bramble/Categories.xml");
-    EXPECT_NE(categories.find("Bramble Skins.zcp"), std::string::npos) << categories;
+    EXPECT_NE(categories.find("Bramble Gear.zcp"), std::string::npos) << categories;
 }
 
 }  // namespace
