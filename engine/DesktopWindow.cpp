@@ -47,9 +47,14 @@ void RefreshNowPlaying() {
         gdi->ManagementWindow()->RefreshNowPlaying();
 }
 
-// The user asked for it: a refusal is told the way a success is.
-void TellPackInstalled(bool installed, const PackInstallProblem& problem) {
-    if (installed)
+// The user asked for it: a refusal is told the way a success is, and so is a pack that did
+// not fit beside the character's other packs.
+void TellPackInstalled(bool installed, const PackInstallProblem& problem, bool cutShort = false) {
+    if (installed && cutShort)
+        ShowBalloon(
+            L"New Gear have been installed, but not all of it: the Glimmeron's gear "
+            L"packs together are too large.");
+    else if (installed)
         ShowBalloon(L"New Gear have been installed");
     else if (problem.failure != PackInstallFailure::kNone)
         ShowBalloon(PackInstallProblemText(problem).c_str());
@@ -84,7 +89,10 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
         CataloguePackWork work;
         work.packPath = NarrowToWide(path);
         work.taken = [](const CataloguePackOutcome& outcome) {
-            TellPackInstalled(outcome.installed, outcome.problem);
+            const std::vector<std::string>& cut = outcome.catalogue.emos.packsCutShort;
+            const std::string packName = WideToNarrow(SplitPathW(outcome.work.packPath).second);
+            TellPackInstalled(outcome.installed, outcome.problem,
+                              std::find(cut.begin(), cut.end(), packName) != cut.end());
         };
         gdi->TakePack(std::move(work));
     }
