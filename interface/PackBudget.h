@@ -29,7 +29,7 @@ inline constexpr int kMaxPackAttachments = 32;
 // picture pixels at four bytes each) and what their extracted files take in the cache folder.
 // Far above what real packs of a character add up to; each pack alone can still be within its
 // own budget, so a pile of packs is bounded here.
-inline constexpr std::uint64_t kMaxCharacterPackMemoryBytes = 64u << 20;
+inline constexpr std::uint64_t kMaxCharacterPackMemoryBytes = 48u << 20;
 inline constexpr std::uint64_t kMaxCharacterPackCacheBytes = 128u << 20;
 
 class CharacterPackTotal {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -229,6 +230,40 @@ TEST_F(EmoPacks, APackWhoseFilesFailReadsNoOtherPacksFiles) {
             EXPECT_EQ(emos[0]->clusterName, L"Dance.zcp");
         }
     }
+}
+
+// A pack's extracted copy serves the next rebuild while the pack is unchanged; a changed pack
+// is extracted afresh, and a removed one leaves nothing in the cache.
+TEST_F(EmoPacks, AnUnchangedPackIsNotExtractedAgain) {
+    const auto pack = [](const std::string& model) -> Entries {
+        return {{"info", "Pip"},
+                {"Animation.xml", R"(<animations><animation name="Wave" model="Wave.x"/>
+                                     </animations>)"},
+                {"Wave.x", model}};
+    };
+    const std::string copy = Cache() + "emos/Dance.zcp/Wave.x";
+    const auto inode = [&copy] {
+        struct stat status {};
+        return stat(copy.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    MakePack("Dance.zcp", pack(FixtureModelText()));
+    Scan();
+    const ino_t first = inode();
+    ASSERT_NE(first, 0u);
+    Scan();
+    EXPECT_EQ(inode(), first);
+    ASSERT_EQ(Emos().size(), 1u);
+
+    MakePack("Dance.zcp", pack(FixtureModelText() + "\n"));
+    Scan();
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(ReadBytes(copy), FixtureModelText() + "\n");
+    ASSERT_EQ(Emos().size(), 1u);
+
+    std::filesystem::remove(Clusters() + "Dance.zcp");
+    Scan();
+    EXPECT_TRUE(Emos().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(Cache() + "emos/"));
 }
 
 // Thousands of emos naming one model and one attachment under many spellings: each file is
