@@ -52,8 +52,8 @@ void RefreshNowPlaying() {
 void TellPackInstalled(bool installed, const PackInstallProblem& problem, bool cutShort = false) {
     if (installed && cutShort)
         ShowBalloon(
-            L"New Gear have been installed, but not all of it: the Glimmeron's gear "
-            L"packs together are too large.");
+            L"New Gear have been installed, but not all of it: the gear packs of this "
+            L"Glimmeron together are too large.");
     else if (installed)
         ShowBalloon(L"New Gear have been installed");
     else if (problem.failure != PackInstallFailure::kNone)

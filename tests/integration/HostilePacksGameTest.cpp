@@ -18,6 +18,7 @@
 #include "interface/ZipArchive.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/GameThreadsTest.h"
+#include "tests/support/NotificationDaemon.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TestFiles.h"
 
@@ -303,6 +304,42 @@ GAME_THREADS_TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemorySt
     ExitFromTray();
     const std::string log = folder.DebugLog();
     for (const std::string& line : c.never) EXPECT_EQ(log.find(line), std::string::npos) << log;
+}
+
+// A pack handed to the running game when the character's other packs already hold what all
+// together may: the pack is installed, what does not fit is left out, and the balloon says so.
+class HostilePacksHandover : public GameSessionTest {};
+
+GAME_THREADS_TEST_F(HostilePacksHandover, APackOverTheCharactersTotalIsInstalledCutShortAndSaysSo) {
+    GameFolder folder("over-the-total"), second("over-the-total-second");
+    fs::remove(folder.path() + "Glimmerons/Pip/Settings.xml");
+    const std::string handed = folder.path() + "Z Loud.zcp";
+    {
+        Planting planting(folder.path());
+        planting.Pack(
+            {{"Animation.xml", "<animations><animation name=\"Loud\" model=\"" + planting.emoModel +
+                                   "\" duration=\"1\" sound=\"big.wav\"/>"
+                                   "</animations>"},
+             {"big.wav", SilentWave(16u << 20)}});
+        for (const char* name : {"Loud 1.zcp", "Loud 2.zcp"})
+            fs::copy_file(planting.Clusters() + kHostilePack, planting.Clusters() + name);
+        fs::copy_file(planting.Clusters() + kHostilePack, handed);
+        fs::remove_all(planting.Source());
+    }
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    ASSERT_NE(WaitForCharacter(), 0u) << folder.DebugLog();
+
+    auto sender = Start({second.path() + kGameProgram, handed});
+    EXPECT_EQ(sender->Wait(30000), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !daemon.Received().empty(); }, 60000)) << folder.DebugLog();
+    EXPECT_EQ(daemon.Received()[0].body,
+              "New Gear have been installed, but not all of it: the gear packs of this "
+              "Glimmeron together are too large.");
+    ExitFromTray();
+    EXPECT_TRUE(fs::exists(folder.path() + "Glimmerons/Pip/Clusters/Z Loud.zcp"));
+    EXPECT_NE(folder.DebugLog().find("Over the character's pack memory budget"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostilePacksGame, ::testing::ValuesIn(kCases),
