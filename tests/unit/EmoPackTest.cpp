@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -241,23 +240,19 @@ TEST_F(EmoPacks, AnUnchangedPackIsNotExtractedAgain) {
                                      </animations>)"},
                 {"Wave.x", model}};
     };
-    const std::string copy = Cache() + "emos/Dance.zcp/Wave.x";
-    const auto inode = [&copy] {
-        struct stat status {};
-        return stat(copy.c_str(), &status) == 0 ? status.st_ino : 0;
-    };
+    // A file of the test's own in the copy's folder stays only while the copy does.
+    const std::string copy = Cache() + "emos/Dance.zcp/";
     MakePack("Dance.zcp", pack(FixtureModelText()));
     Scan();
-    const ino_t first = inode();
-    ASSERT_NE(first, 0u);
+    WriteBytes(copy + "mark", "");
     Scan();
-    EXPECT_EQ(inode(), first);
+    EXPECT_TRUE(std::filesystem::exists(copy + "mark"));
     ASSERT_EQ(Emos().size(), 1u);
 
     MakePack("Dance.zcp", pack(FixtureModelText() + "\n"));
     Scan();
-    EXPECT_NE(inode(), first);
-    EXPECT_EQ(ReadBytes(copy), FixtureModelText() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(copy + "mark"));
+    EXPECT_EQ(ReadBytes(copy + "Wave.x"), FixtureModelText() + "\n");
     ASSERT_EQ(Emos().size(), 1u);
 
     std::filesystem::remove(Clusters() + "Dance.zcp");
