@@ -47,11 +47,16 @@ void RefreshNowPlaying() {
         gdi->ManagementWindow()->RefreshNowPlaying();
 }
 
-// The user asked for it: a refusal is told the way a success is, and a pack for another
-// character than the playing one says whose it is.
+// The user asked for it: a refusal is told the way a success is, a pack for another
+// character than the playing one says whose it is, and one that did not fit beside the
+// character's other packs says so.
 void TellPackInstalled(bool installed, const PackInstallProblem& problem,
-                       const std::string& playingCharacter) {
-    if (installed)
+                       const std::string& playingCharacter, bool cutShort) {
+    if (installed && cutShort)
+        ShowBalloon(
+            L"New Gear have been installed, but not all of it: the gear packs of this "
+            L"Glimmeron together are too large.");
+    else if (installed)
         ShowBalloon(PackInstalledText(problem, playingCharacter).c_str());
     else if (problem.failure != PackInstallFailure::kNone)
         ShowBalloon(PackInstallProblemText(problem).c_str());
@@ -78,7 +83,7 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
             PackInstallProblem problem;
             TellPackInstalled(
                 InstallGearPack(NarrowToWide(path), Application::instance, true, &problem), problem,
-                engine.selectedName);
+                engine.selectedName, false);
             return;
         }
         // Copying and reading the pack run off the engine lock; the balloon comes once the
@@ -86,7 +91,13 @@ void HandleInstallFileRequest(DesktopEngine& engine, const platform::CopyData& r
         CataloguePackWork work;
         work.packPath = NarrowToWide(path);
         work.taken = [playing = engine.selectedName](const CataloguePackOutcome& outcome) {
-            TellPackInstalled(outcome.installed, outcome.problem, playing);
+            const std::vector<std::string>& cut = outcome.catalogue.emos.packsCutShort;
+            const std::string packName =
+                outcome.problem.installedAs.empty()
+                    ? WideToNarrow(SplitPathW(outcome.work.packPath).second)
+                    : outcome.problem.installedAs;
+            TellPackInstalled(outcome.installed, outcome.problem, playing,
+                              std::find(cut.begin(), cut.end(), packName) != cut.end());
         };
         gdi->TakePack(std::move(work));
     }

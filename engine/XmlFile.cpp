@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -19,15 +20,21 @@ locale_t ClassicLocale() {
     return locale;
 }
 
-// The whole file when it is no larger than the limit; reads at most one byte past it.
+// The whole file when it is no larger than the limit; reads at most one byte past it. The
+// text grows with what is read: most files are small, and many are read.
 enum class ReadResult { Read, Missing, Unreadable, TooLarge };
 ReadResult ReadBounded(const std::string& path, std::string* text) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return ReadResult::Missing;
-    text->resize(kMaxXmlFileBytes + 1);
-    file.read(text->data(), static_cast<std::streamsize>(text->size()));
-    if (file.bad()) return ReadResult::Unreadable;
-    text->resize(static_cast<std::size_t>(file.gcount()));
+    text->clear();
+    char buffer[16384];
+    while (text->size() <= kMaxXmlFileBytes) {
+        const std::size_t wanted = std::min(sizeof buffer, kMaxXmlFileBytes + 1 - text->size());
+        file.read(buffer, static_cast<std::streamsize>(wanted));
+        if (file.bad()) return ReadResult::Unreadable;
+        text->append(buffer, static_cast<std::size_t>(file.gcount()));
+        if (file.eof()) break;
+    }
     return text->size() > kMaxXmlFileBytes ? ReadResult::TooLarge : ReadResult::Read;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <tuple>
 
 #include "characters/AnimatedMesh.h"
@@ -14,6 +15,7 @@
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
 #include "engine/XmlFile.h"
+#include "interface/EmoPackCache.h"
 #include "interface/GdiCatalogue.h"
 #include "interface/PackBudget.h"
 #include "interface/PackCache.h"
@@ -126,7 +128,8 @@ bool IsEmo(const AnimationSegment* segment) {
 
 PlannedEmoPack PlanClusterAnimationXml(const std::wstring& folder, const std::wstring& packName,
                                        const std::wstring& fileName, std::uint64_t packDate,
-                                       bool fromDefaultPack, const std::atomic<bool>* stop) {
+                                       bool fromDefaultPack, const std::atomic<bool>* stop,
+                                       CharacterPackTotal* total) {
     PlannedEmoPack pack;
     pack.folder = folder;
     pack.packName = packName;
@@ -142,7 +145,7 @@ PlannedEmoPack PlanClusterAnimationXml(const std::wstring& folder, const std::ws
     const tinyxml2::XMLElement* animations = document.FirstChildElement("animations");
     if (animations == nullptr) return pack;
     const std::string packNameA = WideToNarrow(packName);
-    PackBudget budget(packNameA);
+    PackBudget budget(packNameA, total);
     PackModels models;
     int attachmentCounter = 0;
     for (const tinyxml2::XMLElement* item = animations->FirstChildElement("animation"); item;
@@ -257,23 +260,32 @@ void LoadClusterAnimationXml(Character& character, const std::wstring& folder,
 EmoPackPlan PlanEmoPacks(const std::wstring& clustersFolder, const std::wstring& cacheFolder,
                          const std::atomic<bool>* stop) {
     EmoPackPlan plan;
-    // Each pack reads only its own files: a fresh folder per pack, the last rebuild's gone.
-    FreshCacheFolder(cacheFolder, "emos");
+    CharacterPackTotal total;
+    std::set<std::string> used;
     const std::vector<std::string> shipped =
         ShippedPackNames(CharacterFolderOfClusters(WideToNarrow(clustersFolder)));
     for (const std::string& packPath : ListPackFiles(clustersFolder)) {
-        if (Stopped(stop)) break;
+        if (Stopped(stop)) return plan;
         const std::wstring packPathW = NarrowToWide(packPath);
         if (!PackHasInfo(packPathW, cacheFolder)) continue;
         if (ListZipEntries(packPath, "Animation.xml").empty()) continue;
         const std::wstring packName = SplitPathW(packPathW).second;
         const bool fromDefault = IsShippedPackName(shipped, WideToNarrow(packName)) &&
                                  !ListZipEntries(packPath, "default").empty();
-        const std::wstring folder = FreshCacheFolder(cacheFolder, "emos/" + WideToNarrow(packName));
-        if (!ExtractZipEntries(packPathW, BuildSettings::kArchivePassword, folder, {})) continue;
-        plan.packs.push_back(PlanClusterAnimationXml(
-            folder, packName, L"Animation.xml", PackCreationTime(packPath), fromDefault, stop));
+        if (!total.TakeCache(ZipExtractionBytes(packPath), packPath)) {
+            total.NotePackCutShort(WideToNarrow(packName));
+            continue;
+        }
+        used.insert(WideToNarrow(packName));
+        const std::optional<std::wstring> folder = ExtractedEmoPack(packPath, cacheFolder);
+        if (!folder) continue;
+        plan.packs.push_back(PlanClusterAnimationXml(*folder, packName, L"Animation.xml",
+                                                     PackCreationTime(packPath), fromDefault, stop,
+                                                     &total));
     }
+    // Copies of packs gone, changed into other kinds or over the total take no room.
+    RemoveOtherEmoPackCopies(cacheFolder, used);
+    plan.packsCutShort = total.PacksCutShort();
     return plan;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/render/Matrix.h"
 
 class Character;
+class CharacterPackTotal;
 
 // An attachment as the first emo that names it placed it.
 struct PlannedAttachment {
@@ -52,24 +53,31 @@ struct PlannedEmoPack {
 
 struct EmoPackPlan {
     std::vector<PlannedEmoPack> packs;
+    // File names of the packs of which something was left out because all packs together
+    // were over the character's total (PackBudget.h).
+    std::vector<std::string> packsCutShort;
 };
 
-// Extracts each pack of clustersFolder that has "info" and "Animation.xml" into a fresh folder
-// of its own, cacheFolder + "emos/" + pack file name + "/", and plans its emos from there.
+// Extracts each pack of clustersFolder that has "info" and "Animation.xml" into a folder of
+// its own, cacheFolder + "emos/" + pack file name + "/" (kept while the pack is unchanged,
+// EmoPackCache.h), and plans its emos from there. All packs together keep within the
+// character's total of memory and cache; the copies of other packs are removed.
 // A set stop flag ends the planning before the next pack or model check (what is planned by
 // then is returned, and should be dropped).
 EmoPackPlan PlanEmoPacks(const std::wstring& clustersFolder, const std::wstring& cacheFolder,
                          const std::atomic<bool>* stop = nullptr);
 
 // Reads folder + fileName as an emo "Animation.xml" of the pack packName: one emo per
-// animation within the pack's budget (PackBudget.h) whose model passes its check. Each model
+// animation within the pack's budget (PackBudget.h), and total when given, whose model passes
+// its check. Each model
 // file is checked once; emos naming the same model file on the same bone in the same place
 // share one attachment. Attachments are named after the first animation naming them, the
 // pack, the attachment model and a counter over the file, so that no two collide.
 PlannedEmoPack PlanClusterAnimationXml(const std::wstring& folder, const std::wstring& packName,
                                        const std::wstring& fileName, std::uint64_t packDate,
                                        bool fromDefaultPack,
-                                       const std::atomic<bool>* stop = nullptr);
+                                       const std::atomic<bool>* stop = nullptr,
+                                       CharacterPackTotal* total = nullptr);
 
 // Drops the character's emos and imported animations, then adds those of the plan.
 void ApplyEmoPacks(Character& character, const EmoPackPlan& plan);

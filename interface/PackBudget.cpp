@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "engine/DebugLog.h"
 #include "platform/audio/WaveFile.h"
 #include "platform/graphics/PictureSize.h"
+#include "platform/model/ModelTextSize.h"
 
 namespace {
 
@@ -14,7 +17,37 @@ constexpr const char* kUnitNames[] = {"bytes", "bytes", "pixels", "items", "item
 constexpr std::uint64_t kLimits[] = {kMaxPackSoundBytes, kMaxPackModelBytes,  kMaxPackPicturePixels,
                                      kMaxPackAnimations, kMaxPackAttachments, kMaxPackModelFiles};
 
+constexpr std::uint64_t kPictureBytesPerPixel = 4;
+
 }  // namespace
+
+bool CharacterPackTotal::TakeMemory(std::uint64_t bytes, const std::string& what) {
+    return Take(memory_, kMaxCharacterPackMemoryBytes, toldMemory_, "memory", what, bytes);
+}
+
+bool CharacterPackTotal::TakeCache(std::uint64_t bytes, const std::string& what) {
+    return Take(cache_, kMaxCharacterPackCacheBytes, toldCache_, "cache", what, bytes);
+}
+
+void CharacterPackTotal::NotePackCutShort(const std::string& packName) {
+    if (std::find(packsCutShort_.begin(), packsCutShort_.end(), packName) == packsCutShort_.end())
+        packsCutShort_.push_back(packName);
+}
+
+bool CharacterPackTotal::Take(std::uint64_t& spent, std::uint64_t limit, bool& told,
+                              const char* what, const std::string& item, std::uint64_t bytes) {
+    if (bytes <= limit - spent) {
+        spent += bytes;
+        return true;
+    }
+    if (!told) {
+        told = true;
+        LogText(std::string("Over the character's pack ") + what + " budget of " +
+                std::to_string(limit >> 20) + " MiB, left out: " + item +
+                " (and whatever else is over)");
+    }
+    return false;
+}
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
     struct stat status {};
@@ -22,7 +55,8 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
     return FileIdentity{status.st_dev, status.st_ino};
 }
 
-PackBudget::PackBudget(std::string packName) : packName_(std::move(packName)) {}
+PackBudget::PackBudget(std::string packName, CharacterPackTotal* total)
+    : packName_(std::move(packName)), total_(total) {}
 
 bool PackBudget::TakeSound(const std::string& path) { return Take(kSound, path, false); }
 bool PackBudget::TakeModel(const std::string& path) { return Take(kModel, path, false); }
@@ -48,6 +82,8 @@ bool PackBudget::Take(Kind kind, const std::string& path, bool everyUse) {
     if (kind == kSound) {
         // What the sound holds once read: 16-bit stereo samples, whatever the file's encoding.
         cost = std::uint64_t(platform::WaveFileFrames(path)) * 4;
+    } else if (kind == kModel) {
+        cost = platform::ModelTextBytes(path).value_or(cost);
     } else if (kind == kPicture) {
         int width = 0, height = 0;
         // A picture whose header is not read is refused by its reader, at no cost.
@@ -55,7 +91,16 @@ bool PackBudget::Take(Kind kind, const std::string& path, bool everyUse) {
         cost = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     }
     if (cost > kLimits[kind] - spent_[kind]) return Refuse(kind, path);
-    if (kind == kModel && !known && !TakeItem(kModelFile, path)) return false;
+    if (kind == kModel && !known && spent_[kModelFile] >= kLimits[kModelFile])
+        return Refuse(kModelFile, path);
+    if (total_ != nullptr) {
+        const std::uint64_t bytes = kind == kPicture ? cost * kPictureBytesPerPixel : cost;
+        if (!total_->TakeMemory(bytes, path)) {
+            total_->NotePackCutShort(packName_);
+            return false;
+        }
+    }
+    if (kind == kModel && !known) ++spent_[kModelFile];
     spent_[kind] += cost;
     taken_.insert({kind, file});
     return true;

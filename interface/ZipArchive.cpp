@@ -316,6 +316,16 @@ std::vector<std::string> ListZipEntries(const std::string& archivePath, const st
     return names;
 }
 
+std::uint64_t ZipExtractionBytes(const std::string& archivePath) {
+    Archive archive(archivePath);
+    std::uint64_t bytes = 0;
+    if (archive.Handle() == nullptr) return bytes;
+    archive.ForEachEntry([&](const std::string&, const unz_file_info& info) {
+        if (info.uncompressed_size <= kMaxZipEntryBytes) bytes += info.uncompressed_size;
+    });
+    return bytes;
+}
+
 bool ExtractZipEntries(const std::wstring& archivePath, const char* password,
                        const std::wstring& destinationFolder,
                        const std::vector<std::wstring>& excludedNames,

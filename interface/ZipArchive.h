@@ -28,6 +28,10 @@ inline constexpr std::size_t kMaxZipEntries = 65535;
 // An archive that cannot be opened gives the empty list.
 std::vector<std::string> ListZipEntries(const std::string& archivePath, const std::string& prefix);
 
+// What extracting every entry would write, as the archive's directory records it (entries over
+// kMaxZipEntryBytes, which are skipped, count nothing); 0 for an archive that cannot be opened.
+std::uint64_t ZipExtractionBytes(const std::string& archivePath);
+
 // Extracts every entry whose name is not one of excludedNames (exact, with case) below
 // destinationFolder (ending with "/"), making the entries' folders on the way. An entry of
 // size 0 makes no file. True when the archive opens and is within the bounds, whatever

@@ -62,6 +62,11 @@ run_target() {
     options+=(-runs=0)
   else
     options+=(-max_total_time="$seconds")
+    # The shared XML seeds hold a file of 900 KB of nested elements; mutating at that length
+    # makes every input slow. Fuzzing stays below 64 KiB; the seeds run whole with 0 seconds.
+    case $target in
+      *_xml | *_file) options+=(-max_len=65536) ;;
+    esac
   fi
   [ $keep_going = 1 ] && options+=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   local status=0

@@ -1,9 +1,10 @@
 #include "platform/desktop/ConfigKeyFile.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -29,12 +30,23 @@ std::optional<std::string> ReadConfigKeyValue(const std::string& relativePath,
                                               const std::string& name) {
     for (const std::string& folder : ConfigFolders()) {
         std::string path = folder + "/" + relativePath;
-        if (access(path.c_str(), F_OK) != 0) continue;
-        // The first file that exists decides, as a key that exists does.
-        std::ifstream file(path);
+        struct stat status {};
+        if (stat(path.c_str(), &status) != 0) continue;
+        // The first file that exists decides, as a key that exists does. Only a regular file
+        // within the bound is read: a pipe or a device would never end.
+        if (!S_ISREG(status.st_mode) ||
+            static_cast<std::uintmax_t>(status.st_size) > kMaxConfigKeyFileBytes)
+            return std::nullopt;
+        std::ifstream file(path, std::ios::binary);
         if (!file) return std::nullopt;
+        std::string text(kMaxConfigKeyFileBytes + 1, '\0');
+        file.read(text.data(), static_cast<std::streamsize>(text.size()));
+        if (static_cast<std::uintmax_t>(file.gcount()) > kMaxConfigKeyFileBytes)
+            return std::nullopt;
+        text.resize(static_cast<std::size_t>(file.gcount()));
+        std::istringstream lines(text);
         std::string line;
-        while (std::getline(file, line)) {
+        while (std::getline(lines, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty() || line[0] == '#') continue;
             auto equals = line.find('=');

@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ std::string Digest(const std::string& content) {
     return digest;
 }
 
-// Runs the checking program on path and waits for it, at most kModelCheckWallSeconds.
+// Runs the checking program on path and waits for it to end.
 Verdict RunCheck(const std::string& path, std::string* reason) {
     std::string program = ExecutableDirectory() + kModelCheckProgram;
     std::string argument = path;
@@ -90,23 +91,45 @@ Verdict RunCheck(const std::string& path, std::string* reason) {
         return Verdict::kNotChecked;
     }
     int status = 0;
-    const long long limitSteps = kModelCheckWallSeconds * (1000000000LL / kPollStepNs);
-    for (long long step = 0;; ++step) {
-        const pid_t reaped = waitpid(pid, &status, WNOHANG);
+    rusage usage{};
+    // The child's own limit (RLIMIT_CPU) ends it first; reading its clock here also ends one
+    // that stalls without running, however busy the machine is.
+    clockid_t childClock{};
+    const bool clockKnown = clock_getcpuclockid(pid, &childClock) == 0;
+    long long lastCpuNs = -1;
+    long long stalledSteps = 0;
+    const long long stallLimitSteps = kModelCheckStallSeconds * (1000000000LL / kPollStepNs);
+    for (;;) {
+        const pid_t reaped = wait4(pid, &status, WNOHANG, &usage);
         if (reaped == pid) break;
         if (reaped < 0) {
             *reason = "the check was lost";
             return Verdict::kNotChecked;
         }
-        if (step >= limitSteps) {
+        timespec used{};
+        const long long cpuNs = clockKnown && clock_gettime(childClock, &used) == 0
+                                    ? used.tv_sec * 1000000000LL + used.tv_nsec
+                                    : -1;
+        stalledSteps = cpuNs >= 0 && cpuNs == lastCpuNs ? stalledSteps + 1 : 0;
+        lastCpuNs = cpuNs;
+        const bool overCpu = cpuNs > (kModelCheckCpuSeconds + 1) * 1000000000LL;
+        if (overCpu || stalledSteps >= stallLimitSteps) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            *reason =
-                "loading it took longer than " + std::to_string(kModelCheckWallSeconds) + " s";
+            *reason = overCpu ? "loading it took more than " +
+                                    std::to_string(kModelCheckCpuSeconds) + " s of processor time"
+                              : "the checking process stopped running for " +
+                                    std::to_string(kModelCheckStallSeconds) + " s";
             return Verdict::kRefused;
         }
         timespec pause{0, kPollStepNs};
         nanosleep(&pause, nullptr);
+    }
+    const long long usedSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
+    if (WIFSIGNALED(status) && usedSeconds >= kModelCheckCpuSeconds) {
+        *reason = "loading it took more than " + std::to_string(kModelCheckCpuSeconds) +
+                  " s of processor time";
+        return Verdict::kRefused;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Verdict::kPassed;
     if (WIFSIGNALED(status)) {

@@ -10,11 +10,13 @@ namespace platform {
 
 inline constexpr const char* kModelCheckProgram = "glimmerons-model-check";
 // The checking process's limits: its address space and its processor time. Far above what
-// any model the game can show needs (the characters' own take about 100 MiB).
+// any model the game can show needs (the characters' own take about 100 MiB). Processor time,
+// not time on the clock: whether a model passes does not depend on how busy the machine is.
 inline constexpr std::uint64_t kModelCheckMemoryBytes = 1024ull << 20;
 inline constexpr int kModelCheckCpuSeconds = 5;
-// Wall-clock bound on one check; past it the process is killed.
-inline constexpr int kModelCheckWallSeconds = 10;
+// A checking process whose processor time stands still this long waits on something it will
+// never get (loading a file only computes): it is ended and the model refused.
+inline constexpr int kModelCheckStallSeconds = 30;
 
 // True when the model file at path is within the loader's size limit and loaded in the
 // checking process. Otherwise *reason says why it was refused. Verdicts are remembered for

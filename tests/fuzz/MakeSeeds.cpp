@@ -108,6 +108,14 @@ int main(int argc, char** argv) {
                         "duration='1'/></animations>"},
                        {"Wave.x", FixtureModelText()}});
 
+    Write("fuzz_config_key_file", "tool.conf",
+          "# where the tool lives\nOther=x\nLocation=/opt/tool\r\n");
+    Write("fuzz_pack_info", "playing", "Pip");
+    Write("fuzz_pack_info", "spaced", " Pip\r\n");
+    Write("fuzz_pack_info", "other", "Nova");
+    Write("fuzz_pack_info", "outside", "../Pip");
+    Write("fuzz_pack_info", "zero", std::string("Pip\0Nova", 8));
+
     // Elements nested far deeper than any parser's stack allows recursion for.
     std::string deep = "<window>";
     for (int i = 0; i < 40000; ++i) deep += "<element type='button'>";

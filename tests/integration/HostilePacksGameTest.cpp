@@ -1,7 +1,9 @@
 // Crafted packs and planted files in the running game: each case is one small fixture that
 // once made the game take gigabytes, stop for many seconds or read a file outside its own
 // folders. Here the tray menu still opens while the packs load, the character appears, the
-// game says what it left out, and its peak memory stays within a bound.
+// game says what it left out, and its peak memory and its cache folder stay within bounds.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +32,8 @@ namespace fs = std::filesystem;
 // a quarantine).
 constexpr long kPeakBoundKiB = kSanitizedBuild ? 1024 << 10 : 200 << 10;
 
+constexpr std::uintmax_t kCacheBoundBytes = 300u << 20;
+
 // Sorts before the default packs, so its skin is the one shown and its collider set the one
 // placed at start.
 constexpr char kHostilePack[] = "A Hostile.zcp";
@@ -57,6 +61,36 @@ std::string SilentWave(std::uint32_t dataBytes) {
     u32(dataBytes);
     wave.append(dataBytes, '\0');
     return wave;
+}
+
+// A text model in the compressed form the model reader accepts ("tzip"): the text after the
+// header in blocks of at most 32 KiB, each deflated on its own behind its length and "CK". Its
+// animation moves the hips through keys of zeros: megabytes of text, a few kilobytes packed.
+std::string CompressedModel(std::size_t keys) {
+    std::string text = "Frame Hips {\n}\nAnimationSet Heavy {\n Animation {\n  {Hips}\n";
+    text += "  AnimationKey {\n   2;\n   " + std::to_string(keys) + ";\n";
+    for (std::size_t k = 0; k < keys; ++k)
+        text += k + 1 < keys ? "0;3;0.0,0.0,0.0;;,\n" : "0;3;0.0,0.0,0.0;;;\n";
+    text += "  }\n }\n}\n";
+    std::string model = "xof 0303tzip0032";
+    model.append(6, '\0');  // whole size and first block's size: the reader skips them
+    constexpr std::size_t kBlock = 32768;
+    for (std::size_t at = 0; at < text.size(); at += kBlock) {
+        const std::size_t length = std::min(kBlock, text.size() - at);
+        z_stream stream{};
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        std::string block(deflateBound(&stream, length), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(text.data() + at);
+        stream.avail_in = static_cast<uInt>(length);
+        stream.next_out = reinterpret_cast<Bytef*>(block.data());
+        stream.avail_out = static_cast<uInt>(block.size());
+        deflate(&stream, Z_FINISH);
+        block.resize(stream.total_out);
+        deflateEnd(&stream);
+        model += {char(block.size() & 0xFF), char(block.size() >> 8), 'C', 'K'};
+        model += block;
+    }
+    return model;
 }
 
 // The n-th spelling of one name: "name", "./name", "././name", ...
@@ -126,6 +160,17 @@ struct GameCase {
     const char* workingFolder = "";
 };
 
+// What the files below folder take.
+std::uintmax_t FolderBytes(const std::string& folder) {
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file(error)) bytes += it->file_size(error);
+    }
+    return bytes;
+}
+
 std::ostream& operator<<(std::ostream& out, const GameCase& c) { return out << c.name; }
 
 const GameCase kCases[] = {
@@ -183,6 +228,36 @@ const GameCase kCases[] = {
      },
      "Can't load skin texture: not a PNG picture",
      {}},
+    {"sixteen_compressed_models_each_10_MB_inflated",
+     [](Planting& p) {
+         const std::string model = CompressedModel(520000);
+         std::string xml = "<animations>";
+         std::vector<std::pair<std::string, std::string>> files;
+         for (int n = 0; n < 16; ++n) {
+             const std::string name = "Heavy" + std::to_string(n) + ".x";
+             xml += "<animation name=\"Heavy " + std::to_string(n) + "\" model=\"" + name +
+                    "\" duration=\"1\"/>";
+             files.emplace_back(name, model);
+         }
+         files.emplace_back("Animation.xml", xml + "</animations>");
+         p.Pack(files);
+     },
+     "over the pack's model budget",
+     {}},
+    {"fifty_emo_packs_each_with_a_16_MiB_sound",
+     [](Planting& p) {
+         p.Pack({{"Animation.xml", "<animations><animation name=\"Loud\" model=\"" + p.emoModel +
+                                       "\" duration=\"1\" sound=\"big.wav\"/>"
+                                       "</animations>"},
+                 {"big.wav", SilentWave(16u << 20)}});
+         // Copies: nothing tells packs or their sounds apart by what they hold.
+         for (int n = 0; n < 49; ++n) {
+             fs::copy_file(p.Clusters() + kHostilePack,
+                           p.Clusters() + "Loud " + std::to_string(n) + ".zcp");
+         }
+     },
+     "Over the character's pack cache budget",
+     {}},
     {"effect_and_cube_map_planted_above_the_working_folder",
      [](Planting& p) {
          fs::create_directories(p.Game() + "work/deep");
@@ -225,9 +300,48 @@ GAME_THREADS_TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemorySt
     std::cout << c.name << ": peak resident memory " << peak / 1024 << " MiB\n";
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, kPeakBoundKiB);
+    const std::uintmax_t cache = FolderBytes(folder.path() + "cache/");
+    std::cout << c.name << ": cache " << (cache >> 20) << " MiB\n";
+    EXPECT_LT(cache, kCacheBoundBytes);
     ExitFromTray();
     const std::string log = folder.DebugLog();
     for (const std::string& line : c.never) EXPECT_EQ(log.find(line), std::string::npos) << log;
+}
+
+// A pack handed to the running game when the character's other packs already hold what all
+// together may: the pack is installed, what does not fit is left out, and the balloon says so.
+class HostilePacksHandover : public GameSessionTest {};
+
+GAME_THREADS_TEST_F(HostilePacksHandover, APackOverTheCharactersTotalIsInstalledCutShortAndSaysSo) {
+    GameFolder folder("over-the-total"), second("over-the-total-second");
+    fs::remove(folder.path() + "Glimmerons/Pip/Settings.xml");
+    const std::string handed = folder.path() + "Z Loud.zcp";
+    {
+        Planting planting(folder.path());
+        planting.Pack(
+            {{"Animation.xml", "<animations><animation name=\"Loud\" model=\"" + planting.emoModel +
+                                   "\" duration=\"1\" sound=\"big.wav\"/>"
+                                   "</animations>"},
+             {"big.wav", SilentWave(16u << 20)}});
+        for (const char* name : {"Loud 1.zcp", "Loud 2.zcp"})
+            fs::copy_file(planting.Clusters() + kHostilePack, planting.Clusters() + name);
+        fs::copy_file(planting.Clusters() + kHostilePack, handed);
+        fs::remove_all(planting.Source());
+    }
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    StartGameAndChoose(folder, 0, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    ASSERT_NE(WaitForCharacter(), 0u) << folder.DebugLog();
+
+    auto sender = Start({second.path() + kGameProgram, handed});
+    EXPECT_EQ(sender->Wait(30000), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !daemon.Received().empty(); }, 60000)) << folder.DebugLog();
+    EXPECT_EQ(daemon.Received()[0].body,
+              "New Gear have been installed, but not all of it: the gear packs of this "
+              "Glimmeron together are too large.");
+    ExitFromTray();
+    EXPECT_TRUE(fs::exists(folder.path() + "Glimmerons/Pip/Clusters/Z Loud.zcp"));
+    EXPECT_NE(folder.DebugLog().find("Over the character's pack memory budget"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostilePacksGame, ::testing::ValuesIn(kCases),

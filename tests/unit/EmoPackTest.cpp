@@ -232,6 +232,36 @@ TEST_F(EmoPacks, APackWhoseFilesFailReadsNoOtherPacksFiles) {
     }
 }
 
+// A pack's extracted copy serves the next rebuild while the pack is unchanged; a changed pack
+// is extracted afresh, and a removed one leaves nothing in the cache.
+TEST_F(EmoPacks, AnUnchangedPackIsNotExtractedAgain) {
+    const auto pack = [](const std::string& model) -> Entries {
+        return {{"info", "Pip"},
+                {"Animation.xml", R"(<animations><animation name="Wave" model="Wave.x"/>
+                                     </animations>)"},
+                {"Wave.x", model}};
+    };
+    // A file of the test's own in the copy's folder stays only while the copy does.
+    const std::string copy = Cache() + "emos/Dance.zcp/";
+    MakePack("Dance.zcp", pack(FixtureModelText()));
+    Scan();
+    WriteBytes(copy + "mark", "");
+    Scan();
+    EXPECT_TRUE(std::filesystem::exists(copy + "mark"));
+    ASSERT_EQ(Emos().size(), 1u);
+
+    MakePack("Dance.zcp", pack(FixtureModelText() + "\n"));
+    Scan();
+    EXPECT_FALSE(std::filesystem::exists(copy + "mark"));
+    EXPECT_EQ(ReadBytes(copy + "Wave.x"), FixtureModelText() + "\n");
+    ASSERT_EQ(Emos().size(), 1u);
+
+    std::filesystem::remove(Clusters() + "Dance.zcp");
+    Scan();
+    EXPECT_TRUE(Emos().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(Cache() + "emos/"));
+}
+
 // Thousands of emos naming one model and one attachment under many spellings: each file is
 // imported once, the emos share one attachment, and the pack's budget of emos holds.
 TEST_F(EmoPacks, AModelIsLoadedOncePerFileWithinThePacksBudget) {

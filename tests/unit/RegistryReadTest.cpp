@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/RegistryRead.h"
+#include "platform/desktop/ConfigKeyFile.h"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +66,26 @@ TEST_F(RegistryRead, ValuesOfAKeyFile) {
             << std::string(c.name.begin(), c.name.end());
         EXPECT_EQ(value, c.found ? c.value : L"unchanged");
     }
+}
+
+// A key file is a few short lines: one past the bound is not read, however its key is placed,
+// and neither is a pipe, whose reading would never end.
+TEST_F(RegistryRead, AKeyFileBeyondTheBoundOrNotAFileIsNotRead) {
+    const fs::path file = home_ / "config/ZelmoWorks/Assemblix.conf";
+    const std::string comment = "# " + std::string(1000, 'x') + "\n";
+    std::string large;
+    while (large.size() <= platform::kMaxConfigKeyFileBytes) large += comment;
+    const std::string key = "Location=/opt/assemblix\n";
+    for (const std::string& text : {key + large, large + key, key + std::string(70000, 'a')}) {
+        Write(file, text);
+        std::wstring value = L"unchanged";
+        EXPECT_FALSE(ReadRegistryString(L"Software\\ZelmoWorks\\Assemblix", L"Location", value));
+        EXPECT_EQ(value, L"unchanged");
+    }
+    fs::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    std::wstring value;
+    EXPECT_FALSE(ReadRegistryString(L"Software\\ZelmoWorks\\Assemblix", L"Location", value));
 }
 
 TEST_F(RegistryRead, UserFolderWithoutXdgConfigHomeIsDotConfig) {
