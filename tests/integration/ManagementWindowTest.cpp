@@ -1285,3 +1285,68 @@ GAME_THREADS_TEST_F(DefaultPacksPagesTest,
 }
 
 }  // namespace
+
+// A popup menu of the lists' empty space opens once per right click: after the dialog chosen
+// from it is answered (with the mouse or the keyboard) no menu opens by itself. The next
+// click goes to the window, which shows the page it asks for.
+TEST_F(ManagementWindowTest, AnEmptySpaceMenuDoesNotOpenAgainAfterItsDialog) {
+    GameFolder folder("menu-once");
+    FreshPip(folder);
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    const std::size_t shownAlone = ToolkitWindows();
+    struct Row {
+        const char* what;
+        int pageButtonY;   // the page shown first
+        bool inPlaylists;  // the menu of the playlists column, else of the page
+        bool chooseWithMouse;
+        const char* dialog;
+        const char* answer;  // "Cancel" or "OK" clicked, else a key
+    };
+    const Row rows[] = {
+        {"colliders, mouse, Cancel", kCollidersButtonY, false, true, "Create folder", "Cancel"},
+        {"emos, key, OK", kEmosButtonY, false, false, "Create folder", "OK"},
+        {"colliders, key, Return", kCollidersButtonY, false, false, "Create folder", "Return"},
+        {"playlists, mouse, Cancel", kCollidersButtonY, true, true, "Create playlist", "Cancel"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int otherButtonY = row.pageButtonY == kEmosButtonY ? kCollidersButtonY : kEmosButtonY;
+        ClickButton(frame, row.pageButtonY);
+        const auto empty =
+            row.inPlaylists ? manager_.PlaylistRow(frame, 8) : At(frame, kNameX, RowY(18));
+        const auto menu = OpenMenu([&] {
+            Xdotool({"mousemove", empty[0], empty[1], "sleep", "0.3", "click", "3"});
+        });
+        ASSERT_FALSE(menu.empty());
+        if (row.chooseWithMouse) {
+            // The first entry: "New Folder", "New Playlist".
+            const Geometry g = GeometryOf(menu[0]);
+            Xdotool({"mousemove", std::to_string(g.x + 30), std::to_string(g.y + 16), "sleep",
+                     "0.3", "click", "1"});
+        } else {
+            Xdotool({"key", "f"});  // "New &Folder"
+        }
+        const Window dialog = WaitForTitled(row.dialog);
+        ASSERT_NE(dialog, 0u);
+        const Geometry d = GeometryOf(dialog);
+        if (std::string(row.answer) == "Cancel" || std::string(row.answer) == "OK") {
+            // The buttons sit at the dialog's bottom right, Cancel before OK.
+            const int x = d.x + d.width - (std::string(row.answer) == "OK" ? 67 : 160);
+            Xdotool({"mousemove", std::to_string(x), std::to_string(d.y + d.height - 30), "sleep",
+                     "0.3", "click", "1"});
+        } else {
+            Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+            Xdotool({"key", row.answer});
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !Shown(dialog); }));
+        // A menu opened again would take this click and close: the page would stay.
+        const int rowsBefore = TextRows(frame);
+        ClickButton(frame, otherButtonY);
+        EXPECT_TRUE(WaitUntil([&] { return TextRows(frame) != rowsBefore; }))
+            << "the click did not reach the window";
+        EXPECT_EQ(ToolkitWindows(), shownAlone) << "a menu or dialog opened by itself";
+        if (ToolkitWindows() != shownAlone) Xdotool({"key", "Escape"});
+    }
+    ExitFromTray();
+}
