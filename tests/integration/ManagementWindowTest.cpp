@@ -1350,3 +1350,73 @@ TEST_F(ManagementWindowTest, AnEmptySpaceMenuDoesNotOpenAgainAfterItsDialog) {
     }
     ExitFromTray();
 }
+
+// A dialog's answer goes to the item its row showed when it opened, though the lists are
+// rebuilt meanwhile: a collider pack handed over while "Rename collider" is open puts its set
+// first in the catalogue, and a playlist handed over while "Select loops" is open puts itself
+// before the shown one.
+GAME_THREADS_TEST_F(ManagementWindowTest, ADialogsAnswerGoesToItsItemThoughTheListsAreRebuilt) {
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    GameFolder folder("answer-keyed"), second("answer-keyed-second");
+    const std::string pip = FreshPip(folder);
+    WriteFileBytes(pip + "XML/Playlists.xml", R"(<playlists><playlist name="Show Time">
+                                   <element name="bow" clusterName=""/>
+                                   <element name="wave" clusterName=""/>
+                                 </playlist></playlists>)");
+    FixtureFolder source;
+    source.Write("info", "Pip");
+    fs::create_directories(source.path() + "Images");
+    source.Png("Images/rock.png", 20, 20, 0xFFFF00FF);
+    source.Write("Cluster.xml", R"(<clusters><cluster image="Images/rock.png" x="100" y="100">
+        <region type="box" width="20" height="20"/></cluster></clusters>)");
+    for (const std::string& pack : {pip + "Clusters/Bravo.zcp", folder.path() + "Alpha.zcp"})
+        ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pack),
+                                       {"info", "Cluster.xml", "Images/rock.png"}, source.path(),
+                                       BuildSettings::kArchivePassword));
+    const std::string emoFile = folder.path() + "dance.emo";
+    WriteFileBytes(emoFile, R"(<playlists><playlist name="Dance">
+                                 <element name="dance" clusterName=""/>
+                               </playlist></playlists>)");
+    auto handOver = [&](const std::string& file) {
+        const std::size_t received = daemon.Received().size();
+        auto sender = Start({second.path() + kGameProgram, file});
+        EXPECT_EQ(sender->Wait(30000), 0);
+        EXPECT_TRUE(WaitUntil([&] { return daemon.Received().size() > received; }, 60000))
+            << folder.DebugLog();
+    };
+
+    Window frame =
+        OpenManagementWindow(folder, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    ASSERT_NE(frame, 0u);
+    ClickButton(frame, kCollidersButtonY);
+    // Rows: "Default", Bravo.
+    RowCommand(frame, 1, "r");
+    ASSERT_NE(WaitForTitled("Rename collider"), 0u);
+    handOver(folder.path() + "Alpha.zcp");
+    Answer("Rename collider", "Renamed");
+
+    // The playlist's page: bow, wave. "Set Loop Count" on wave.
+    manager_.ClickPlaylist(frame, 0);
+    RowCommand(frame, 1, "");
+    MenuItem(2);
+    const Window loops = WaitForTitled("Select loops");
+    ASSERT_NE(loops, 0u);
+    handOver(emoFile);
+    ASSERT_TRUE(WaitUntil([&] { return PlaylistListed(frame, 1); })) << "the list was not refilled";
+    TypeInto("Select loops", "", "Down");
+    Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Return"});  // 5
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(loops); })) << "Select loops";
+    ExitFromTray();
+
+    const std::string categories = ReadFileText(pip + "Categories.xml");
+    EXPECT_NE(categories.find(R"(archive="Bravo.zcp" name="Renamed")"), std::string::npos)
+        << categories;
+    EXPECT_NE(categories.find(R"(archive="Alpha.zcp" name="Alpha")"), std::string::npos)
+        << categories;
+    const std::string playlists = ReadFileText(pip + "XML/Playlists.xml");
+    EXPECT_NE(playlists.find(R"(name="wave" clusterName="" repeatTimes="5")"), std::string::npos)
+        << playlists;
+    EXPECT_EQ(playlists.find(R"(repeatTimes="5")"), playlists.rfind(R"(repeatTimes="5")"))
+        << playlists;
+}
