@@ -355,7 +355,7 @@ void HelperWindow::OnColliderSelect(wxCommandEvent&) {
     if (!IsItemValue(value)) return;
     EngineLockGuard lock(EngineLock());
     if (GdiComponents* gdi = GdiComponents::instance; gdi != nullptr)
-        gdi->ActivateColliderSet(value);
+        gdi->ActivateColliderSetOffLock(value, nullptr);
 }
 
 void HelperWindow::OnColliderActivated() {
@@ -364,11 +364,12 @@ void HelperWindow::OnColliderActivated() {
     EngineLockGuard lock(EngineLock());
     GdiComponents* gdi = GdiComponents::instance;
     if (gdi == nullptr) return;
-    gdi->ActivateColliderSet(value);
-    if (gdi->GetCollisionMode() == kCollisionOff) {
+    // The set's pack may be large: it is extracted off the lock, and the set fades in after.
+    gdi->ActivateColliderSetOffLock(value, [gdi] {
+        if (gdi->GetCollisionMode() != kCollisionOff) return;
         gdi->ForceCollisionMode(kCollisionFadingIn);
         gdi->SyncCollisionButton();
-    }
+    });
 }
 
 void HelperWindow::SelectGearRow() {

@@ -1420,3 +1420,41 @@ GAME_THREADS_TEST_F(ManagementWindowTest, ADialogsAnswerGoesToItsItemThoughTheLi
     EXPECT_EQ(playlists.find(R"(repeatTimes="5")"), playlists.rfind(R"(repeatTimes="5")"))
         << playlists;
 }
+
+// A double click on a collider set of 150 MB: its pack is extracted while the tray answers,
+// and the set fades in once it is.
+TEST_F(ManagementWindowTest, WhileABigColliderSetIsExtractedTheTrayAnswers) {
+    GameFolder folder("big-colliders");
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    FixtureFolder source;
+    source.Write("info", "Pip");
+    fs::create_directories(source.path() + "Images");
+    source.Png("Images/rock.png", 60, 60, 0xFFFF00FF);
+    source.Write("Cluster.xml", R"(<clusters><cluster image="Images/rock.png" x="100" y="100">
+        <region type="box" width="60" height="60"/></cluster></clusters>)");
+    std::vector<std::string> entries = {"info", "Cluster.xml", "Images/rock.png"};
+    // Random bytes do not shrink: the pack holds all 150 MB.
+    for (unsigned i = 0; i < 3; ++i) {
+        entries.push_back("Images/noise" + std::to_string(i) + ".bin");
+        WriteFileBytes(source.path() + entries.back(), ziptest::RandomBytes(50u << 20, i));
+    }
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Big.zcp"), entries, source.path(),
+                                   BuildSettings::kArchivePassword));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    ClickButton(frame, kCollidersButtonY);
+    // Rows: "Default", Big.
+    DoubleClickRow(frame, 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Collider set being extracted: Big.zcp") != std::string::npos;
+    }));
+    TrayMenu({"Escape"});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") == 0; }));
+    EXPECT_EQ(folder.DebugLog().find("Collider set activated: Big.zcp"), std::string::npos)
+        << "the tray menu waited for the extraction";
+    const Geometry rock{100, 100, 60, 60};
+    EXPECT_TRUE(WaitUntil([&] {
+        return CountPixels(rock, [](unsigned long pixel) { return pixel == 0xFF00FF; }) > 3000;
+    })) << "the set did not fade in";
+    ExitFromTray();
+}
