@@ -281,6 +281,33 @@ void GdiComponents::ActivateColliderSetOffLock(int index, std::function<void()> 
     PackWorker().Add(std::move(work));
 }
 
+void GdiComponents::RemoveColliderSetOffLock(int index, std::function<void(bool removed)> done) {
+    if (index < 0 || index >= static_cast<int>(catalogue.colliderSets.size()) ||
+        catalogue.colliderSets[index].fromDefaultPack) {
+        done(false);
+        return;
+    }
+    const std::wstring archive = catalogue.colliderSets[index].archive;
+    const std::wstring pack = catalogue.clustersFolder + archive;
+    const std::wstring workFolder = catalogue.CacheFolder() + L"repack-worker/";
+    // Written by the worker's thread before it hands the work back.
+    auto removed = std::make_shared<bool>(false);
+    CataloguePackWork work;
+    work.offLockStep = [pack, workFolder, removed] {
+        *removed = RewritePackWithout(pack, workFolder, true, "");
+    };
+    work.taken = [this, archive, removed,
+                  done](const CataloguePackOutcome&) REQUIRES(EngineLock()) {
+        GdiColliderSetRecord key;
+        key.archive = archive;
+        if (*removed) catalogue.EraseColliderSet(catalogue.FindColliderSet(key));
+        LogText((*removed ? L"Collider set removed: " : L"Collider set kept: ") + archive);
+        done(*removed);
+    };
+    LogText(L"Collider set being removed: " + archive);
+    PackWorker().Add(std::move(work));
+}
+
 void GdiComponents::ShowColliderSet(int index, const std::wstring& folder) {
     const int before = GetCollisionMode();
     if (before == kCollisionOn) ForceCollisionMode(kCollisionOff);

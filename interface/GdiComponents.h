@@ -135,6 +135,10 @@ class GdiComponents : public Singleton<GdiComponents> {
     void ActivateColliderSetOffLock(int index, std::function<void()> then);
     // Loads "Cluster.xml" of folder (ending in "/") and remembers the folder.
     void ReloadColliders(const std::string& folder);
+    // Removes collider set index (not a default one) from its pack: the pack is rewritten on
+    // the catalogue worker, without the engine lock, then the set's record goes (found again
+    // by its pack) and `done` is told whether the set was removed, under the lock.
+    void RemoveColliderSetOffLock(int index, std::function<void(bool removed)> done);
     // Shows the set extracted into folder (index -1: only the mode is handled, as above).
     void ShowColliderSet(int index, const std::wstring& folder);
     // Replaces the collider windows with the clusters of folder + fileName.

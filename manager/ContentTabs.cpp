@@ -273,6 +273,24 @@ void HelperWindow::DeleteItem(int page) {
     {
         EngineLockGuard lock(EngineLock());
         if (!IsDefaultRecord(page, value)) failure = kPageCommands[page].rewriteFailure;
+        GdiComponents* gdi = GdiComponents::instance;
+        if (page == kCollidersPage && IsItemValue(value) && gdi != nullptr &&
+            failure != kPageCommands[page].itemRefusal) {
+            // A collider set's pack may be large: it is rewritten off the lock, and the lists
+            // follow once it is. The window is looked up then: the run may have ended.
+            gdi->RemoveColliderSetOffLock(value, [failure](bool removed) {
+                GdiComponents* components = GdiComponents::instance;
+                HelperWindow* window =
+                    components != nullptr ? components->ManagementWindow() : nullptr;
+                if (window == nullptr) return;
+                window->RefreshLists(kCollidersPage);
+                if (removed) return;
+                LogText(failure);
+                // The notice waits for the user: it opens once the lock has been let go.
+                window->CallAfter([window, failure] { ShowNotice(window, failure); });
+            });
+            return;
+        }
         if (RemoveRecords(page, {value})) {
             RefreshLists(page);
             return;

@@ -1421,9 +1421,10 @@ GAME_THREADS_TEST_F(ManagementWindowTest, ADialogsAnswerGoesToItsItemThoughTheLi
         << playlists;
 }
 
-// A double click on a collider set of 150 MB: its pack is extracted while the tray answers,
-// and the set fades in once it is.
-TEST_F(ManagementWindowTest, WhileABigColliderSetIsExtractedTheTrayAnswers) {
+// A collider set of 150 MB in a pack with a skin: while a double click has it extracted, and
+// while "Delete" has its pack extracted and written again without it, the tray answers. The
+// set fades in after the first; after the second the pack holds the skin alone.
+TEST_F(ManagementWindowTest, WhileABigColliderSetIsExtractedOrRemovedTheTrayAnswers) {
     GameFolder folder("big-colliders");
     const std::string clusters = FreshPip(folder) + "Clusters/";
     FixtureFolder source;
@@ -1432,7 +1433,9 @@ TEST_F(ManagementWindowTest, WhileABigColliderSetIsExtractedTheTrayAnswers) {
     source.Png("Images/rock.png", 60, 60, 0xFFFF00FF);
     source.Write("Cluster.xml", R"(<clusters><cluster image="Images/rock.png" x="100" y="100">
         <region type="box" width="60" height="60"/></cluster></clusters>)");
-    std::vector<std::string> entries = {"info", "Cluster.xml", "Images/rock.png"};
+    fs::create_directories(source.path() + "Skins");
+    source.Write("Skins/Keep.dds", "keep");
+    std::vector<std::string> entries = {"info", "Cluster.xml", "Images/rock.png", "Skins/Keep.dds"};
     // Random bytes do not shrink: the pack holds all 150 MB.
     for (unsigned i = 0; i < 3; ++i) {
         entries.push_back("Images/noise" + std::to_string(i) + ".bin");
@@ -1456,5 +1459,21 @@ TEST_F(ManagementWindowTest, WhileABigColliderSetIsExtractedTheTrayAnswers) {
     EXPECT_TRUE(WaitUntil([&] {
         return CountPixels(rock, [](unsigned long pixel) { return pixel == 0xFF00FF; }) > 3000;
     })) << "the set did not fade in";
+
+    RowCommand(frame, 1, "d");
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Collider set being removed: Big.zcp") != std::string::npos;
+    }));
+    TrayMenu({"Escape"});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") == 0; }));
+    EXPECT_EQ(folder.DebugLog().find("Collider set removed: Big.zcp"), std::string::npos)
+        << "the tray menu waited for the pack's rewrite";
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Collider set removed: Big.zcp") != std::string::npos;
+    })) << folder.DebugLog();
+    EXPECT_EQ(ListZipEntries(clusters + "Big.zcp", ""),
+              (std::vector<std::string>{"info", "Skins/Keep.dds"}))
+        << folder.DebugLog();
+    EXPECT_TRUE(WaitUntil([&] { return TextRows(frame) == 1; })) << "the set is still listed";
     ExitFromTray();
 }
