@@ -308,6 +308,13 @@ void GdiComponents::RemoveColliderSetOffLock(int index, std::function<void(bool 
     PackWorker().Add(std::move(work));
 }
 
+void GdiComponents::RunOffLock(std::function<void()> step, std::function<void()> then) {
+    CataloguePackWork work;
+    work.offLockStep = std::move(step);
+    work.taken = [then = std::move(then)](const CataloguePackOutcome&) { then(); };
+    PackWorker().Add(std::move(work));
+}
+
 void GdiComponents::ShowColliderSet(int index, const std::wstring& folder) {
     const int before = GetCollisionMode();
     if (before == kCollisionOn) ForceCollisionMode(kCollisionOff);

@@ -135,6 +135,10 @@ class GdiComponents : public Singleton<GdiComponents> {
     void ActivateColliderSetOffLock(int index, std::function<void()> then);
     // Loads "Cluster.xml" of folder (ending in "/") and remembers the folder.
     void ReloadColliders(const std::string& folder);
+    // Runs step on the catalogue worker after the work queued before it, without the engine
+    // lock (it may touch no object of the game), then `then` on the engine thread under the
+    // lock. Neither follows once the run has ended.
+    void RunOffLock(std::function<void()> step, std::function<void()> then);
     // Removes collider set index (not a default one) from its pack: the pack is rewritten on
     // the catalogue worker, without the engine lock, then the set's record goes (found again
     // by its pack) and `done` is told whether the set was removed, under the lock.

@@ -6,6 +6,7 @@
 #include <wx/toolbar.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/AnimationPlaylist.h"
@@ -416,22 +417,34 @@ void HelperWindow::OnLoadSound(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK) return;
     const std::wstring source = dialog.GetPath().ToStdWstring();
     EngineLockGuard lock(EngineLock());
-    AnimationSegment* emo = EmoOfValue(ValueOfKey(key));
     DesktopEngine* engine = DesktopEngine::instance;
-    if (emo == nullptr) LogText("The emo went while the sound was chosen; no sound is loaded.");
-    if (emo == nullptr || engine == nullptr) return;
+    GdiComponents* gdi = GdiComponents::instance;
+    if (engine == nullptr || gdi == nullptr) return;
     const std::wstring folder = engine->DataPathW() + L"Sounds/";
-    const std::wstring name = CopySoundIntoFolder(source, folder);
-    if (name.empty()) {
-        LogText(L"Sound not copied into " + folder + L": " + source);
-        return;
-    }
-    emo->sound = WideToNarrow(name);
-    emo->savedSound = emo->sound;
-    if (SoundManager* sound = SoundManager::instance; sound != nullptr) {
-        sound->Remove(kSoundFirstSegment + SoundId(emo->id));
-        sound->LoadSound(kSoundFirstSegment + SoundId(emo->id), folder + name, false);
-    }
+    // The file may be large: it is copied off the lock, and the emo (found again) takes it
+    // once it is there.
+    auto copied = std::make_shared<std::wstring>();
+    gdi->RunOffLock([source, folder, copied] { *copied = CopySoundIntoFolder(source, folder); },
+                    [key, source, folder, copied] {
+                        const std::wstring& name = *copied;
+                        if (name.empty()) {
+                            LogText(L"Sound not copied into " + folder + L": " + source);
+                            return;
+                        }
+                        AnimationSegment* emo = EmoOfValue(ValueOfKey(key));
+                        if (emo == nullptr) {
+                            LogText(L"The emo went while its sound was copied: " + name);
+                            return;
+                        }
+                        emo->sound = WideToNarrow(name);
+                        emo->savedSound = emo->sound;
+                        if (SoundManager* sound = SoundManager::instance; sound != nullptr) {
+                            sound->Remove(kSoundFirstSegment + SoundId(emo->id));
+                            sound->LoadSound(kSoundFirstSegment + SoundId(emo->id), folder + name,
+                                             false);
+                        }
+                        LogText(L"Sound given to " + emo->name + L": " + name);
+                    });
 }
 
 void HelperWindow::OnSortCollidersByDate(wxCommandEvent&) {

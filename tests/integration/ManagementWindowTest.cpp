@@ -524,7 +524,10 @@ TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
     RowCommand(frame, 6, "");
     MenuItem(4);  // "Load Sound"
     ChooseFile("Open sound file...", "beep.wav");
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/beep.wav"); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Sound given to jump: beep.wav") != std::string::npos;
+    })) << folder.DebugLog();
+    EXPECT_TRUE(fs::exists(pip + "Sounds/beep.wav"));
 
     EXPECT_EQ(FindTitled("Zelmo"), 0u);
     RowCommand(frame, 7, "d");  // "dance" is the character's own
@@ -573,8 +576,11 @@ GAME_THREADS_TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays
     RowCommand(frame, 9, "");
     MenuItem(4);  // "Load Sound"
     ChooseFile("Open sound file...", "hum.wav");
-    // The file is copied as the dialog's answer is handled, before the next click.
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/hum.wav"); }));
+    // The file is copied off the engine lock; the emo takes it after.
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Sound given to bow: hum.wav") != std::string::npos;
+    })) << folder.DebugLog();
+    ASSERT_TRUE(fs::exists(pip + "Sounds/hum.wav"));
     const std::size_t start = folder.DebugLog().size();
     DoubleClickRow(frame, 9);
     // A segment with a sound logs "name: sound" as it starts.
