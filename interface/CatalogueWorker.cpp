@@ -66,11 +66,13 @@ void CatalogueWorker::StartNext() {
     thread_ = std::thread([shared = shared_] {
         CataloguePackOutcome& outcome = shared->outcome;
         const CataloguePackWork& work = outcome.work;
-        if (!work.packPath.empty()) {
+        if (work.offLockStep) {
+            work.offLockStep();
+        } else if (!work.packPath.empty()) {
             outcome.installed =
                 InstallPackFile(work.packPath, work.installFolders, true, &outcome.problem);
         }
-        if (outcome.installed || work.packPath.empty())
+        if (!work.offLockStep && (outcome.installed || work.packPath.empty()))
             outcome.catalogue = PlanCatalogue(work.clustersFolder, work.cacheFolder, &shared->stop);
         if (shared->stop) return;
         // The source holds its own reference: the worker may end before it runs.

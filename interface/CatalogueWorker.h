@@ -31,6 +31,10 @@ struct CataloguePackWork {
     std::wstring cacheFolder;     // ending in "/"
     // Told on the engine thread, under the lock, once the catalogue follows.
     std::function<void(const CataloguePackOutcome&)> taken;
+    // Set: the work is this step alone (the slow part of a command, such as a collider set's
+    // extraction), run on the worker's thread without the lock and touching no object of the
+    // game; no pack is installed and the catalogue is not rebuilt, `taken` follows as usual.
+    std::function<void()> offLockStep;
 };
 
 // The packs of a folder as they were seen: a change of any means a plan made from them is old.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 #include "characters/SegBehavior.h"
 #include "engine/BuildSettings.h"
@@ -236,12 +237,22 @@ bool GdiCatalogue::SelectGear(int index, std::wstring* texturePath) {
 // extraction refused are not re-packed: they could name files outside that folder.
 bool GdiCatalogue::RemoveEntries(const std::wstring& archive, bool wholeColliderSet,
                                  const std::string& entryName) {
-    const std::wstring packPath = clustersFolder + archive;
+    return RewritePackWithout(clustersFolder + archive, cacheFolder_ + L"repack/", wholeColliderSet,
+                              entryName);
+}
+
+bool RewritePackWithout(const std::wstring& packPath, const std::wstring& workFolderW,
+                        bool wholeColliderSet, const std::string& entryName) {
+    // Two rewrites of one pack at once would each keep what the other removed.
+    static std::mutex rewriting;
+    std::lock_guard<std::mutex> oneAtATime(rewriting);
     const std::string packPathA = WideToNarrow(packPath);
-    const std::string workFolder = WideToNarrow(FreshCacheFolder(cacheFolder_, "repack"));
+    const std::string workFolder = WideToNarrow(workFolderW);
     std::error_code error;
+    fs::remove_all(workFolder, error);
+    fs::create_directories(workFolder, error);
     std::vector<std::string> notExtracted;
-    if (!ExtractZipEntries(packPath, Password(), NarrowToWide(workFolder), {}, &notExtracted)) {
+    if (!ExtractZipEntries(packPath, Password(), workFolderW, {}, &notExtracted)) {
         LogText("Pack not rewritten, it could not be extracted: " + packPathA);
         fs::remove_all(workFolder, error);
         return false;

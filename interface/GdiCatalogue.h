@@ -108,9 +108,11 @@ class GdiCatalogue {
     // the in-game lists follow the catalogue through it.
     std::function<void(CategoryType type, int index, bool erased)> recordChanged;
 
+    // Erases the record of a collider set whose entries RewritePackWithout took out.
+    void EraseColliderSet(int index);
+
   private:
     void EraseGear(int index);
-    void EraseColliderSet(int index);
     void Tell(CategoryType type, int index, bool erased) const {
         if (recordChanged) recordChanged(type, index, erased);
     }
@@ -119,6 +121,13 @@ class GdiCatalogue {
 
     std::wstring cacheFolder_;
 };
+
+// Rewrites the pack without its collider set's entries (wholeColliderSet) or without the entry
+// entryName, working in workFolder (made afresh, removed after); a pack left with nothing but
+// its "info" is deleted. It touches no record, so it may run without the engine lock; the
+// rewrites of the process run one at a time. False, with a log line, when the pack is as it was.
+bool RewritePackWithout(const std::wstring& packPath, const std::wstring& workFolder,
+                        bool wholeColliderSet, const std::string& entryName);
 
 // The id the next category made without an id receives (process-wide, never reset).
 int& CategoryIdCounter();

@@ -2,6 +2,9 @@
 // the skin handed to the renderer and the catalogue files of the character folder.
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
 #include "engine/Application.h"
@@ -81,16 +84,21 @@ void GdiComponents::TakePack(CataloguePackWork work) {
     work.installFolders = GamePackInstallFolders(Application::instance);
     work.clustersFolder = NarrowToWide(folder) + L"Clusters/";
     work.cacheFolder = catalogue.CacheFolder();
+    PackWorker().Add(std::move(work));
+}
+
+CatalogueWorker& GdiComponents::PackWorker() {
     if (!packWorker_) {
         packWorker_ = std::make_unique<CatalogueWorker>(
             [this](CataloguePackOutcome& outcome)
                 REQUIRES(EngineLock()) { FinishPackWork(outcome); });
     }
-    packWorker_->Add(std::move(work));
+    return *packWorker_;
 }
 
 void GdiComponents::FinishPackWork(CataloguePackOutcome& outcome) {
-    const bool planned = outcome.installed || outcome.work.packPath.empty();
+    const bool planned =
+        !outcome.work.offLockStep && (outcome.installed || outcome.work.packPath.empty());
     if (planned) RescanCatalogue(outcome.catalogue);
     if (outcome.work.taken) outcome.work.taken(outcome);
 }
@@ -174,7 +182,7 @@ void GdiComponents::SaveAll() {
 
 void GdiComponents::UseCatalogueRow(const std::string& tabKey, int id) {
     if (tabKey == "clusters") SelectGear(id);
-    if (tabKey == "colliders") ActivateColliderSet(id);
+    if (tabKey == "colliders") ActivateColliderSetOffLock(id, nullptr);
 }
 
 bool GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
@@ -228,13 +236,89 @@ void GdiComponents::FollowCatalogueRecord(CategoryType type, int index, bool era
 }
 
 void GdiComponents::ActivateColliderSet(int index) {
+    if (index < 0 || index >= static_cast<int>(catalogue.colliderSets.size())) {
+        ShowColliderSet(-1, L"");
+        return;
+    }
+    const std::wstring folder = FreshCacheFolder(catalogue.CacheFolder(), "colliders");
+    ExtractZipEntries(catalogue.clustersFolder + catalogue.colliderSets[index].archive,
+                      BuildSettings::kArchivePassword, folder, {L"info", L"Skins/"});
+    ShowColliderSet(index, folder);
+}
+
+void GdiComponents::ActivateColliderSetOffLock(int index, std::function<void()> then) {
+    if (index < 0 || index >= static_cast<int>(catalogue.colliderSets.size())) return;
+    const std::wstring archive = catalogue.colliderSets[index].archive;
+    const std::wstring pack = catalogue.clustersFolder + archive;
+    const std::string cache = WideToNarrow(catalogue.CacheFolder());
+    CataloguePackWork work;
+    // Extracted beside the shown set's folder, whose files the shown colliders still use.
+    work.offLockStep = [pack, cache] {
+        ExtractZipEntries(pack, BuildSettings::kArchivePassword,
+                          FreshCacheFolder(NarrowToWide(cache), "colliders-next"),
+                          {L"info", L"Skins/"});
+    };
+    work.taken = [this, archive, cache, then](const CataloguePackOutcome&) REQUIRES(EngineLock()) {
+        GdiColliderSetRecord key;
+        key.archive = archive;
+        const int now = catalogue.FindColliderSet(key);
+        if (now < 0) {
+            LogText(L"The collider set went while it was extracted: " + archive);
+            return;
+        }
+        const std::string folder = cache + "colliders/";
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+        std::filesystem::rename(cache + "colliders-next", folder, error);
+        if (error)
+            LogText("The extracted collider set was not moved into place: " + error.message());
+        ShowColliderSet(now, NarrowToWide(folder));
+        LogText(L"Collider set activated: " + archive);
+        if (then) then();
+    };
+    LogText(L"Collider set being extracted: " + archive);
+    PackWorker().Add(std::move(work));
+}
+
+void GdiComponents::RemoveColliderSetOffLock(int index, std::function<void(bool removed)> done) {
+    if (index < 0 || index >= static_cast<int>(catalogue.colliderSets.size()) ||
+        catalogue.colliderSets[index].fromDefaultPack) {
+        done(false);
+        return;
+    }
+    const std::wstring archive = catalogue.colliderSets[index].archive;
+    const std::wstring pack = catalogue.clustersFolder + archive;
+    const std::wstring workFolder = catalogue.CacheFolder() + L"repack-worker/";
+    // Written by the worker's thread before it hands the work back.
+    auto removed = std::make_shared<bool>(false);
+    CataloguePackWork work;
+    work.offLockStep = [pack, workFolder, removed] {
+        *removed = RewritePackWithout(pack, workFolder, true, "");
+    };
+    work.taken = [this, archive, removed,
+                  done](const CataloguePackOutcome&) REQUIRES(EngineLock()) {
+        GdiColliderSetRecord key;
+        key.archive = archive;
+        if (*removed) catalogue.EraseColliderSet(catalogue.FindColliderSet(key));
+        LogText((*removed ? L"Collider set removed: " : L"Collider set kept: ") + archive);
+        done(*removed);
+    };
+    LogText(L"Collider set being removed: " + archive);
+    PackWorker().Add(std::move(work));
+}
+
+void GdiComponents::RunOffLock(std::function<void()> step, std::function<void()> then) {
+    CataloguePackWork work;
+    work.offLockStep = std::move(step);
+    work.taken = [then = std::move(then)](const CataloguePackOutcome&) { then(); };
+    PackWorker().Add(std::move(work));
+}
+
+void GdiComponents::ShowColliderSet(int index, const std::wstring& folder) {
     const int before = GetCollisionMode();
     if (before == kCollisionOn) ForceCollisionMode(kCollisionOff);
     if (before != kCollisionOff) SyncCollisionButton();
-    if (index >= 0 && index < static_cast<int>(catalogue.colliderSets.size())) {
-        const std::wstring folder = FreshCacheFolder(catalogue.CacheFolder(), "colliders");
-        ExtractZipEntries(catalogue.clustersFolder + catalogue.colliderSets[index].archive,
-                          BuildSettings::kArchivePassword, folder, {L"info", L"Skins/"});
+    if (index >= 0) {
         ReloadColliders(WideToNarrow(folder));
         if (GdiTabbedList* list = mainWindow_ ? mainWindow_->TabbedList() : nullptr) {
             if (GdiTab* tab = list->FindTab("colliders")) list->MarkListItems(*tab, index);

@@ -129,8 +129,22 @@ class GdiComponents : public Singleton<GdiComponents> {
     // fresh "colliders/" folder and its clusters replace the collider windows. Colliders that were
     // on go at once and the new ones fade in; otherwise the mode is left alone.
     void ActivateColliderSet(int index);
+    // The same with the extraction on the catalogue worker, without the engine lock; the set
+    // (found again by its pack) is shown once extracted, then `then` is called, under the
+    // lock. Nothing is shown when the set has gone meanwhile.
+    void ActivateColliderSetOffLock(int index, std::function<void()> then);
     // Loads "Cluster.xml" of folder (ending in "/") and remembers the folder.
     void ReloadColliders(const std::string& folder);
+    // Runs step on the catalogue worker after the work queued before it, without the engine
+    // lock (it may touch no object of the game), then `then` on the engine thread under the
+    // lock. Neither follows once the run has ended.
+    void RunOffLock(std::function<void()> step, std::function<void()> then);
+    // Removes collider set index (not a default one) from its pack: the pack is rewritten on
+    // the catalogue worker, without the engine lock, then the set's record goes (found again
+    // by its pack) and `done` is told whether the set was removed, under the lock.
+    void RemoveColliderSetOffLock(int index, std::function<void(bool removed)> done);
+    // Shows the set extracted into folder (index -1: only the mode is handled, as above).
+    void ShowColliderSet(int index, const std::wstring& folder);
     // Replaces the collider windows with the clusters of folder + fileName.
     void LoadClusterXml(const std::string& folder, const std::string& fileName);
     // The ragdoll the collider obstacles join (null: pictures only). Changing it clears the
@@ -169,8 +183,9 @@ class GdiComponents : public Singleton<GdiComponents> {
     // Made on the engine thread by the first "Manage" of a run, hidden when the user closes it,
     // destroyed by the toolkit in Shutdown at the run's end.
     ToolkitHost::TopLevelWindowPtr<HelperWindow> managementWindow_;
-    // Made by the first pack handed over in a run; ended by Shutdown.
+    // Made by the first pack handed over or slow command in a run; ended by Shutdown.
     std::unique_ptr<CatalogueWorker> packWorker_;
+    CatalogueWorker& PackWorker();
     std::vector<std::unique_ptr<GdiBase>> extraElements_;
     std::string interfaceFolder_;
     std::string mainInterfaceFolder_;

@@ -6,6 +6,7 @@
 #include <wx/toolbar.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "characters/AnimatedMesh.h"
 #include "characters/AnimationPlaylist.h"
@@ -67,6 +68,63 @@ constexpr PageCommands kPageCommands[] = {
     {kCategoryEmo, "Rename animation", "Enter new animation name:",
      "You can't remove default animations.", "Some default animations weren't deleted.",
      "The animation could not be removed: its pack could not be rewritten."}};
+
+// What a row names, in terms that outlast a rebuild of the lists: the pack and entry of a skin,
+// the pack of a collider set, the pack and segment name of an emo. A dialog opened for a row
+// applies its answer to the item this finds again, or to nothing when the item has gone.
+struct RecordKey {
+    int page = -1;
+    std::wstring archive, entry;
+    bool NamesAnItem() const { return !archive.empty() || !entry.empty(); }
+};
+
+RecordKey KeyOfValue(int page, int value) {
+    RecordKey key{page, {}, {}};
+    const GdiCatalogue* catalogue = Catalogue();
+    if (!IsItemValue(value)) return key;
+    if (page == HelperWindow::kCollidersPage) {
+        if (catalogue != nullptr && value < int(catalogue->colliderSets.size()))
+            key.archive = catalogue->colliderSets[value].archive;
+    } else if (page == HelperWindow::kGearPage) {
+        if (catalogue != nullptr && value < int(catalogue->gearRecords.size())) {
+            key.archive = catalogue->gearRecords[value].archive;
+            key.entry = catalogue->gearRecords[value].nameInArchive;
+        }
+    } else if (const AnimationSegment* emo = EmoOfValue(value); emo != nullptr) {
+        key.archive = emo->clusterName;
+        key.entry = emo->segmentName;
+    }
+    return key;
+}
+
+// The row value of the keyed item now, or -1.
+int ValueOfKey(const RecordKey& key) {
+    const GdiCatalogue* catalogue = Catalogue();
+    if (!key.NamesAnItem()) return -1;
+    if (key.page == HelperWindow::kCollidersPage) {
+        if (catalogue == nullptr) return -1;
+        GdiColliderSetRecord set;
+        set.archive = key.archive;
+        return catalogue->FindColliderSet(set);
+    }
+    if (key.page == HelperWindow::kGearPage) {
+        if (catalogue == nullptr) return -1;
+        GdiGearRecord gear;
+        gear.archive = key.archive;
+        gear.nameInArchive = key.entry;
+        return catalogue->FindGear(gear);
+    }
+    Character* character = CurrentCharacter();
+    if (character == nullptr || !character->behavior) return -1;
+    const SegBehavior& behavior = *character->behavior;
+    return behavior.IndexOf(behavior.FindAnimation(key.entry, key.archive));
+}
+
+// The key of the list's selected row, read under the engine lock.
+RecordKey SelectedKey(const ExtListControl* list, int page) {
+    EngineLockGuard lock(EngineLock());
+    return KeyOfValue(page, list->SelectedValue());
+}
 
 void RenameRecord(int page, int value, const std::wstring& name) {
     GdiCatalogue* catalogue = Catalogue();
@@ -193,13 +251,18 @@ void HelperWindow::OnGearContextMenu(wxContextMenuEvent&) { PopupPageMenu(kGearP
 void HelperWindow::OnAnimationsContextMenu(wxContextMenuEvent&) { PopupPageMenu(kEmosPage); }
 
 void HelperWindow::RenameItem(int page) {
-    const int value = pageLists[page]->SelectedValue();
-    if (value < 0) return;
+    const RecordKey key = SelectedKey(pageLists[page], page);
+    if (!key.NamesAnItem()) return;
     std::wstring name;
     if (!AskText(this, kPageCommands[page].renamePrompt, kPageCommands[page].renameCaption, "",
                  &name))
         return;
     EngineLockGuard lock(EngineLock());
+    const int value = ValueOfKey(key);
+    if (value < 0) {
+        LogText("The item to rename went while its dialog was open; nothing is renamed.");
+        return;
+    }
     RenameRecord(page, value, name);
     RefreshLists(page);
 }
@@ -211,6 +274,24 @@ void HelperWindow::DeleteItem(int page) {
     {
         EngineLockGuard lock(EngineLock());
         if (!IsDefaultRecord(page, value)) failure = kPageCommands[page].rewriteFailure;
+        GdiComponents* gdi = GdiComponents::instance;
+        if (page == kCollidersPage && IsItemValue(value) && gdi != nullptr &&
+            failure != kPageCommands[page].itemRefusal) {
+            // A collider set's pack may be large: it is rewritten off the lock, and the lists
+            // follow once it is. The window is looked up then: the run may have ended.
+            gdi->RemoveColliderSetOffLock(value, [failure](bool removed) {
+                GdiComponents* components = GdiComponents::instance;
+                HelperWindow* window =
+                    components != nullptr ? components->ManagementWindow() : nullptr;
+                if (window == nullptr) return;
+                window->RefreshLists(kCollidersPage);
+                if (removed) return;
+                LogText(failure);
+                // The notice waits for the user: it opens once the lock has been let go.
+                window->CallAfter([window, failure] { ShowNotice(window, failure); });
+            });
+            return;
+        }
         if (RemoveRecords(page, {value})) {
             RefreshLists(page);
             return;
@@ -293,7 +374,7 @@ void HelperWindow::OnColliderSelect(wxCommandEvent&) {
     if (!IsItemValue(value)) return;
     EngineLockGuard lock(EngineLock());
     if (GdiComponents* gdi = GdiComponents::instance; gdi != nullptr)
-        gdi->ActivateColliderSet(value);
+        gdi->ActivateColliderSetOffLock(value, nullptr);
 }
 
 void HelperWindow::OnColliderActivated() {
@@ -302,11 +383,12 @@ void HelperWindow::OnColliderActivated() {
     EngineLockGuard lock(EngineLock());
     GdiComponents* gdi = GdiComponents::instance;
     if (gdi == nullptr) return;
-    gdi->ActivateColliderSet(value);
-    if (gdi->GetCollisionMode() == kCollisionOff) {
+    // The set's pack may be large: it is extracted off the lock, and the set fades in after.
+    gdi->ActivateColliderSetOffLock(value, [gdi] {
+        if (gdi->GetCollisionMode() != kCollisionOff) return;
         gdi->ForceCollisionMode(kCollisionFadingIn);
         gdi->SyncCollisionButton();
-    }
+    });
 }
 
 void HelperWindow::SelectGearRow() {
@@ -327,29 +409,42 @@ void HelperWindow::OnSelectGear(wxCommandEvent&) { SelectGearRow(); }
 void HelperWindow::GearActivated() { SelectGearRow(); }
 
 void HelperWindow::OnLoadSound(wxCommandEvent&) {
-    const int value = pageLists[kEmosPage]->SelectedValue();
-    if (value < 0) return;
+    const RecordKey key = SelectedKey(pageLists[kEmosPage], kEmosPage);
+    if (!key.NamesAnItem()) return;
     wxFileDialog dialog(this, "Open sound file...", "", "", "Sound files (*.wav)|*.wav", wxFD_OPEN,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     dialog.Centre();
     if (dialog.ShowModal() != wxID_OK) return;
     const std::wstring source = dialog.GetPath().ToStdWstring();
     EngineLockGuard lock(EngineLock());
-    AnimationSegment* emo = EmoOfValue(value);
     DesktopEngine* engine = DesktopEngine::instance;
-    if (emo == nullptr || engine == nullptr) return;
+    GdiComponents* gdi = GdiComponents::instance;
+    if (engine == nullptr || gdi == nullptr) return;
     const std::wstring folder = engine->DataPathW() + L"Sounds/";
-    const std::wstring name = CopySoundIntoFolder(source, folder);
-    if (name.empty()) {
-        LogText(L"Sound not copied into " + folder + L": " + source);
-        return;
-    }
-    emo->sound = WideToNarrow(name);
-    emo->savedSound = emo->sound;
-    if (SoundManager* sound = SoundManager::instance; sound != nullptr) {
-        sound->Remove(kSoundFirstSegment + SoundId(emo->id));
-        sound->LoadSound(kSoundFirstSegment + SoundId(emo->id), folder + name, false);
-    }
+    // The file may be large: it is copied off the lock, and the emo (found again) takes it
+    // once it is there.
+    auto copied = std::make_shared<std::wstring>();
+    gdi->RunOffLock([source, folder, copied] { *copied = CopySoundIntoFolder(source, folder); },
+                    [key, source, folder, copied] {
+                        const std::wstring& name = *copied;
+                        if (name.empty()) {
+                            LogText(L"Sound not copied into " + folder + L": " + source);
+                            return;
+                        }
+                        AnimationSegment* emo = EmoOfValue(ValueOfKey(key));
+                        if (emo == nullptr) {
+                            LogText(L"The emo went while its sound was copied: " + name);
+                            return;
+                        }
+                        emo->sound = WideToNarrow(name);
+                        emo->savedSound = emo->sound;
+                        if (SoundManager* sound = SoundManager::instance; sound != nullptr) {
+                            sound->Remove(kSoundFirstSegment + SoundId(emo->id));
+                            sound->LoadSound(kSoundFirstSegment + SoundId(emo->id), folder + name,
+                                             false);
+                        }
+                        LogText(L"Sound given to " + emo->name + L": " + name);
+                    });
 }
 
 void HelperWindow::OnSortCollidersByDate(wxCommandEvent&) {
@@ -398,12 +493,12 @@ void HelperWindow::OnSetDefault(wxCommandEvent&) {
 }
 
 void HelperWindow::OnNewPlaylistFromAnimation(wxCommandEvent&) {
-    const int value = pageLists[kEmosPage]->SelectedValue();
-    if (value < 0) return;
+    const RecordKey key = SelectedKey(pageLists[kEmosPage], kEmosPage);
+    if (!key.NamesAnItem()) return;
     std::wstring name;
     if (!AskText(this, "Enter playlist name:", "Create playlist", "Default", &name)) return;
     EngineLockGuard lock(EngineLock());
-    const AnimationSegment* emo = EmoOfValue(value);
+    const AnimationSegment* emo = EmoOfValue(ValueOfKey(key));
     Character* character = CurrentCharacter();
     if (character == nullptr) return;
     AnimationPlaylist* playlist = character->AddPlaylist(name);

@@ -111,6 +111,8 @@ class ExtListControl : public wxListCtrl {
     void OnLeftUp(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnLeaveWindow(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
 
     int RowAt(const wxPoint& point) const;
     bool IsGrey(int row) const;
@@ -133,6 +135,7 @@ class ExtListControl : public wxListCtrl {
     int highlightedValue_ = -1, hoverRow_ = -1, dragRow_ = -1, selectedValue_ = -1,
         selectedRow_ = -1, sortColumn_ = -1, indicatedColumn_ = -1, markedValue_ = -1;
     int sortCompareKind_ = 0;
+    bool rightPressUnanswered_ = false;  // a right press in the rows awaits its popup menu
     std::vector<int> columnCompareKinds_;
     std::vector<ExtListFolder> folders_;
     std::map<int, std::vector<ExtListEntry>> items_;

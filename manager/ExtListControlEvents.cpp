@@ -27,6 +27,25 @@ void ExtListControl::BindMouse() {
     rows->Bind(wxEVT_LEFT_UP, &ExtListControl::OnLeftUp, this);
     rows->Bind(wxEVT_MOTION, &ExtListControl::OnMotion, this);
     rows->Bind(wxEVT_LEAVE_WINDOW, &ExtListControl::OnLeaveWindow, this);
+    rows->Bind(wxEVT_RIGHT_DOWN, &ExtListControl::OnRightDown, this);
+    Bind(wxEVT_CONTEXT_MENU, &ExtListControl::OnContextMenu, this);
+}
+
+void ExtListControl::OnRightDown(wxMouseEvent& event) {
+    rightPressUnanswered_ = true;
+    event.Skip();
+}
+
+void ExtListControl::OnContextMenu(wxContextMenuEvent& event) {
+    // One right press in the rows brings two requests: the list's own, sent as it handles the
+    // press, and the toolkit's, sent once that handling has returned, which is after the menu
+    // and any dialog chosen from it have closed. Only the first is passed on; a request from
+    // the keyboard carries no position and always is.
+    if (event.GetPosition() != wxDefaultPosition) {
+        if (!rightPressUnanswered_) return;
+        rightPressUnanswered_ = false;
+    }
+    event.Skip();
 }
 
 int ExtListControl::RowAt(const wxPoint& point) const {

@@ -11,6 +11,7 @@
 #include "characters/AnimationSegment.h"
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
 #include "engine/EngineLock.h"
 #include "engine/FileDialogs.h"
@@ -36,6 +37,19 @@ AnimationPlaylist* PlaylistAt(int index) {
     if (character == nullptr || index < 0 || index >= int(character->playlists.size()))
         return nullptr;
     return character->playlists[index].get();
+}
+
+// A playlist row's playlist, read under the engine lock before a dialog opens: the rows may be
+// listed again while it is open, and its answer goes to this playlist (PlaylistIndexNow).
+const AnimationPlaylist* PlaylistOfRow(int value) {
+    EngineLockGuard lock(EngineLock());
+    return PlaylistAt(value);
+}
+
+// The playlist's index now, or -1 once it has gone.
+int PlaylistIndexNow(const AnimationPlaylist* playlist) {
+    Character* character = CurrentCharacter();
+    return character != nullptr ? character->IndexOfPlaylist(playlist) : -1;
 }
 
 }  // namespace
@@ -243,43 +257,42 @@ void HelperWindow::OnNewPlaylist(wxCommandEvent&) {
     EngineLockGuard lock(EngineLock());
     Character* character = CurrentCharacter();
     if (character == nullptr) return;
-    const int value = playlistsList->SelectedValue();
+    const AnimationPlaylist* selected = PlaylistAt(playlistsList->SelectedValue());
     character->AddPlaylist(name);
     RefreshPlaylists();
-    if (value >= 0) SelectPlaylistRow(value);
+    if (const int value = character->IndexOfPlaylist(selected); value >= 0)
+        SelectPlaylistRow(value);
 }
 
 void HelperWindow::OnClonePlaylist(wxCommandEvent&) {
-    const int value = playlistsList->SelectedValue();
-    if (value < 0) return;
+    const AnimationPlaylist* source = PlaylistOfRow(playlistsList->SelectedValue());
+    if (source == nullptr) return;
     std::wstring name;
     if (!AskText(this, "Enter cloned playlist name:", "Clone playlist", "Default", &name)) return;
     EngineLockGuard lock(EngineLock());
-    AnimationPlaylist* source = PlaylistAt(value);
-    if (source == nullptr) return;
+    if (PlaylistIndexNow(source) < 0) return;
     CurrentCharacter()->ClonePlaylist(*source, name);
     RefreshPlaylists();
-    SelectPlaylistRow(value);
+    SelectPlaylistRow(PlaylistIndexNow(source));
 }
 
 void HelperWindow::OnRenamePlaylist(wxCommandEvent&) {
-    const int value = playlistsList->SelectedValue();
-    if (value < 0) return;
+    const AnimationPlaylist* chosen = nullptr;
     std::wstring current;
     {
         EngineLockGuard lock(EngineLock());
-        const AnimationPlaylist* playlist = PlaylistAt(value);
-        if (playlist == nullptr) return;
-        current = playlist->name;
+        chosen = PlaylistAt(playlistsList->SelectedValue());
+        if (chosen == nullptr) return;
+        current = chosen->name;
     }
     std::wstring name;
     if (!AskText(this, "Enter new playlist name:", "Rename playlist", current, &name)) return;
     EngineLockGuard lock(EngineLock());
-    AnimationPlaylist* playlist = PlaylistAt(value);
+    AnimationPlaylist* playlist = PlaylistAt(PlaylistIndexNow(chosen));
     if (playlist == nullptr) return;
     playlist->name = name;
     RefreshPlaylists();
-    SelectPlaylistRow(value);
+    SelectPlaylistRow(PlaylistIndexNow(playlist));
 }
 
 void HelperWindow::OnDeletePlaylist(wxCommandEvent&) {
@@ -309,12 +322,13 @@ void HelperWindow::OnImportPlaylist(wxCommandEvent&) {
 }
 
 void HelperWindow::OnExportPlaylist(wxCommandEvent&) {
-    const int value = playlistsList->SelectedValue();
-    if (value < 0) return;
+    const AnimationPlaylist* chosen = PlaylistOfRow(playlistsList->SelectedValue());
+    if (chosen == nullptr) return;
     const std::wstring path = ShowPackFileDialog(kPackKindEmo, false, this);
     if (path.empty()) return;
     EngineLockGuard lock(EngineLock());
-    if (PlaylistAt(value) != nullptr) CurrentCharacter()->ExportPlaylist(value, path, this);
+    if (const int value = PlaylistIndexNow(chosen); value >= 0)
+        CurrentCharacter()->ExportPlaylist(value, path, this);
 }
 
 void HelperWindow::OnPlayItem(wxCommandEvent&) {
@@ -366,6 +380,10 @@ void HelperWindow::OnSetLoopCount(wxCommandEvent&) {
     ExtListControl* items = pageLists[kPlaylistItemsPage];
     const int row = items->SelectedRow();
     if (row < 0) return;
+    // The element the row shows, by its id: the answer goes to it wherever it is by then.
+    const AnimationPlaylist* chosen = PlaylistOfRow(shownPlaylist);
+    const int elementId = int(items->GetItemData(row));
+    if (chosen == nullptr) return;
     wxArrayString choices;
     for (int count = 1; count <= 20; ++count) choices.Add(wxString::Format("%d", count));
     wxSingleChoiceDialog dialog(this, "Select animation loops count:", "Select loops", choices);
@@ -373,9 +391,13 @@ void HelperWindow::OnSetLoopCount(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK) return;
     const int choice = dialog.GetSelection();
     EngineLockGuard lock(EngineLock());
-    AnimationPlaylist* playlist = PlaylistAt(shownPlaylist);
-    PlaylistElement* element = playlist != nullptr ? playlist->ElementAt(row) : nullptr;
-    if (element == nullptr) return;
+    AnimationPlaylist* playlist = PlaylistAt(PlaylistIndexNow(chosen));
+    PlaylistElement* element =
+        playlist != nullptr ? playlist->FindElementById(elementId, nullptr) : nullptr;
+    if (element == nullptr) {
+        LogText("The playlist entry went while its loop count was chosen; nothing is changed.");
+        return;
+    }
     element->repeatTimes = choice + 1;
     const int shownRow = items->RowOfValue(element->id);
     if (shownRow >= 0) items->SetItem(shownRow, 1, IntToString(element->repeatTimes));

@@ -524,7 +524,10 @@ TEST_F(ManagementWindowTest, EmoPageRenamesFilesSetsTheDefaultAndLoadsASound) {
     RowCommand(frame, 6, "");
     MenuItem(4);  // "Load Sound"
     ChooseFile("Open sound file...", "beep.wav");
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/beep.wav"); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Sound given to jump: beep.wav") != std::string::npos;
+    })) << folder.DebugLog();
+    EXPECT_TRUE(fs::exists(pip + "Sounds/beep.wav"));
 
     EXPECT_EQ(FindTitled("Zelmo"), 0u);
     RowCommand(frame, 7, "d");  // "dance" is the character's own
@@ -573,8 +576,11 @@ GAME_THREADS_TEST_F(ManagementWindowTest, LoadSoundIsHeardTheNextTimeTheEmoPlays
     RowCommand(frame, 9, "");
     MenuItem(4);  // "Load Sound"
     ChooseFile("Open sound file...", "hum.wav");
-    // The file is copied as the dialog's answer is handled, before the next click.
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pip + "Sounds/hum.wav"); }));
+    // The file is copied off the engine lock; the emo takes it after.
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Sound given to bow: hum.wav") != std::string::npos;
+    })) << folder.DebugLog();
+    ASSERT_TRUE(fs::exists(pip + "Sounds/hum.wav"));
     const std::size_t start = folder.DebugLog().size();
     DoubleClickRow(frame, 9);
     // A segment with a sound logs "name: sound" as it starts.
@@ -1280,3 +1286,195 @@ GAME_THREADS_TEST_F(DefaultPacksPagesTest,
 }
 
 }  // namespace
+
+// A popup menu of the lists' empty space opens once per right click: after the dialog chosen
+// from it is answered (with the mouse or the keyboard) no menu opens by itself. The next
+// click goes to the window, which shows the page it asks for.
+TEST_F(ManagementWindowTest, AnEmptySpaceMenuDoesNotOpenAgainAfterItsDialog) {
+    GameFolder folder("menu-once");
+    FreshPip(folder);
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    const std::size_t shownAlone = ToolkitWindows();
+    struct Row {
+        const char* what;
+        int pageButtonY;   // the page shown first
+        bool inPlaylists;  // the menu of the playlists column, else of the page
+        bool chooseWithMouse;
+        const char* dialog;
+        const char* answer;  // "Cancel" or "OK" clicked, else a key
+    };
+    const Row rows[] = {
+        {"colliders, mouse, Cancel", kCollidersButtonY, false, true, "Create folder", "Cancel"},
+        {"emos, key, OK", kEmosButtonY, false, false, "Create folder", "OK"},
+        {"colliders, key, Return", kCollidersButtonY, false, false, "Create folder", "Return"},
+        {"playlists, mouse, Cancel", kCollidersButtonY, true, true, "Create playlist", "Cancel"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int otherButtonY = row.pageButtonY == kEmosButtonY ? kCollidersButtonY : kEmosButtonY;
+        ClickButton(frame, row.pageButtonY);
+        const auto empty =
+            row.inPlaylists ? manager_.PlaylistRow(frame, 8) : At(frame, kNameX, RowY(18));
+        const auto menu = OpenMenu([&] {
+            Xdotool({"mousemove", empty[0], empty[1], "sleep", "0.3", "click", "3"});
+        });
+        ASSERT_FALSE(menu.empty());
+        if (row.chooseWithMouse) {
+            // The first entry: "New Folder", "New Playlist".
+            const Geometry g = GeometryOf(menu[0]);
+            Xdotool({"mousemove", std::to_string(g.x + 30), std::to_string(g.y + 16), "sleep",
+                     "0.3", "click", "1"});
+        } else {
+            Xdotool({"key", "f"});  // "New &Folder"
+        }
+        const Window dialog = WaitForTitled(row.dialog);
+        ASSERT_NE(dialog, 0u);
+        const Geometry d = GeometryOf(dialog);
+        if (std::string(row.answer) == "Cancel" || std::string(row.answer) == "OK") {
+            // The buttons sit at the dialog's bottom right, Cancel before OK.
+            const int x = d.x + d.width - (std::string(row.answer) == "OK" ? 67 : 160);
+            Xdotool({"mousemove", std::to_string(x), std::to_string(d.y + d.height - 30), "sleep",
+                     "0.3", "click", "1"});
+        } else {
+            Xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+            Xdotool({"key", row.answer});
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !Shown(dialog); }));
+        // A menu opened again would take this click and close: the page would stay.
+        const int rowsBefore = TextRows(frame);
+        ClickButton(frame, otherButtonY);
+        EXPECT_TRUE(WaitUntil([&] { return TextRows(frame) != rowsBefore; }))
+            << "the click did not reach the window";
+        EXPECT_EQ(ToolkitWindows(), shownAlone) << "a menu or dialog opened by itself";
+        if (ToolkitWindows() != shownAlone) Xdotool({"key", "Escape"});
+    }
+    ExitFromTray();
+}
+
+// A dialog's answer goes to the item its row showed when it opened, though the lists are
+// rebuilt meanwhile: a collider pack handed over while "Rename collider" is open puts its set
+// first in the catalogue, and a playlist handed over while "Select loops" is open puts itself
+// before the shown one.
+GAME_THREADS_TEST_F(ManagementWindowTest, ADialogsAnswerGoesToItsItemThoughTheListsAreRebuilt) {
+    NotificationDaemon daemon(xvfb_->display());
+    ASSERT_TRUE(daemon.ok());
+    GameFolder folder("answer-keyed"), second("answer-keyed-second");
+    const std::string pip = FreshPip(folder);
+    WriteFileBytes(pip + "XML/Playlists.xml", R"(<playlists><playlist name="Show Time">
+                                   <element name="bow" clusterName=""/>
+                                   <element name="wave" clusterName=""/>
+                                 </playlist></playlists>)");
+    FixtureFolder source;
+    source.Write("info", "Pip");
+    fs::create_directories(source.path() + "Images");
+    source.Png("Images/rock.png", 20, 20, 0xFFFF00FF);
+    source.Write("Cluster.xml", R"(<clusters><cluster image="Images/rock.png" x="100" y="100">
+        <region type="box" width="20" height="20"/></cluster></clusters>)");
+    for (const std::string& pack : {pip + "Clusters/Bravo.zcp", folder.path() + "Alpha.zcp"})
+        ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pack),
+                                       {"info", "Cluster.xml", "Images/rock.png"}, source.path(),
+                                       BuildSettings::kArchivePassword));
+    const std::string emoFile = folder.path() + "dance.emo";
+    WriteFileBytes(emoFile, R"(<playlists><playlist name="Dance">
+                                 <element name="dance" clusterName=""/>
+                               </playlist></playlists>)");
+    auto handOver = [&](const std::string& file) {
+        const std::size_t received = daemon.Received().size();
+        auto sender = Start({second.path() + kGameProgram, file});
+        EXPECT_EQ(sender->Wait(30000), 0);
+        EXPECT_TRUE(WaitUntil([&] { return daemon.Received().size() > received; }, 60000))
+            << folder.DebugLog();
+    };
+
+    Window frame =
+        OpenManagementWindow(folder, {"DBUS_SESSION_BUS_ADDRESS=" + daemon.busAddress()});
+    ASSERT_NE(frame, 0u);
+    ClickButton(frame, kCollidersButtonY);
+    // Rows: "Default", Bravo.
+    RowCommand(frame, 1, "r");
+    ASSERT_NE(WaitForTitled("Rename collider"), 0u);
+    handOver(folder.path() + "Alpha.zcp");
+    Answer("Rename collider", "Renamed");
+
+    // The playlist's page: bow, wave. "Set Loop Count" on wave.
+    manager_.ClickPlaylist(frame, 0);
+    RowCommand(frame, 1, "");
+    MenuItem(2);
+    const Window loops = WaitForTitled("Select loops");
+    ASSERT_NE(loops, 0u);
+    handOver(emoFile);
+    ASSERT_TRUE(WaitUntil([&] { return PlaylistListed(frame, 1); })) << "the list was not refilled";
+    TypeInto("Select loops", "", "Down");
+    Xdotool({"key", "--delay", "150", "Down", "Down", "Down", "Return"});  // 5
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(loops); })) << "Select loops";
+    ExitFromTray();
+
+    const std::string categories = ReadFileText(pip + "Categories.xml");
+    EXPECT_NE(categories.find(R"(archive="Bravo.zcp" name="Renamed")"), std::string::npos)
+        << categories;
+    EXPECT_NE(categories.find(R"(archive="Alpha.zcp" name="Alpha")"), std::string::npos)
+        << categories;
+    const std::string playlists = ReadFileText(pip + "XML/Playlists.xml");
+    EXPECT_NE(playlists.find(R"(name="wave" clusterName="" repeatTimes="5")"), std::string::npos)
+        << playlists;
+    EXPECT_EQ(playlists.find(R"(repeatTimes="5")"), playlists.rfind(R"(repeatTimes="5")"))
+        << playlists;
+}
+
+// A collider set of 150 MB in a pack with a skin: while a double click has it extracted, and
+// while "Delete" has its pack extracted and written again without it, the tray answers. The
+// set fades in after the first; after the second the pack holds the skin alone.
+TEST_F(ManagementWindowTest, WhileABigColliderSetIsExtractedOrRemovedTheTrayAnswers) {
+    GameFolder folder("big-colliders");
+    const std::string clusters = FreshPip(folder) + "Clusters/";
+    FixtureFolder source;
+    source.Write("info", "Pip");
+    fs::create_directories(source.path() + "Images");
+    source.Png("Images/rock.png", 60, 60, 0xFFFF00FF);
+    source.Write("Cluster.xml", R"(<clusters><cluster image="Images/rock.png" x="100" y="100">
+        <region type="box" width="60" height="60"/></cluster></clusters>)");
+    fs::create_directories(source.path() + "Skins");
+    source.Write("Skins/Keep.dds", "keep");
+    std::vector<std::string> entries = {"info", "Cluster.xml", "Images/rock.png", "Skins/Keep.dds"};
+    // Random bytes do not shrink: the pack holds all 150 MB.
+    for (unsigned i = 0; i < 3; ++i) {
+        entries.push_back("Images/noise" + std::to_string(i) + ".bin");
+        WriteFileBytes(source.path() + entries.back(), ziptest::RandomBytes(50u << 20, i));
+    }
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(clusters + "Big.zcp"), entries, source.path(),
+                                   BuildSettings::kArchivePassword));
+    Window frame = OpenManagementWindow(folder);
+    ASSERT_NE(frame, 0u);
+    ClickButton(frame, kCollidersButtonY);
+    // Rows: "Default", Big.
+    DoubleClickRow(frame, 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Collider set being extracted: Big.zcp") != std::string::npos;
+    }));
+    TrayMenu({"Escape"});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") == 0; }));
+    EXPECT_EQ(folder.DebugLog().find("Collider set activated: Big.zcp"), std::string::npos)
+        << "the tray menu waited for the extraction";
+    const Geometry rock{100, 100, 60, 60};
+    EXPECT_TRUE(WaitUntil([&] {
+        return CountPixels(rock, [](unsigned long pixel) { return pixel == 0xFF00FF; }) > 3000;
+    })) << "the set did not fade in";
+
+    RowCommand(frame, 1, "d");
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Collider set being removed: Big.zcp") != std::string::npos;
+    }));
+    TrayMenu({"Escape"});
+    ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") == 0; }));
+    EXPECT_EQ(folder.DebugLog().find("Collider set removed: Big.zcp"), std::string::npos)
+        << "the tray menu waited for the pack's rewrite";
+    ASSERT_TRUE(WaitUntil([&] {
+        return folder.DebugLog().find("Collider set removed: Big.zcp") != std::string::npos;
+    })) << folder.DebugLog();
+    EXPECT_EQ(ListZipEntries(clusters + "Big.zcp", ""),
+              (std::vector<std::string>{"info", "Skins/Keep.dds"}))
+        << folder.DebugLog();
+    EXPECT_TRUE(WaitUntil([&] { return TextRows(frame) == 1; })) << "the set is still listed";
+    ExitFromTray();
+}
