@@ -92,7 +92,6 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
         RemoveStaleTemporaries(exeFolder + WideToNarrow(params.dataFolder));
     RemoveStaleTemporaries(exeFolder + "cache/");
     RemoveStaleWorkFolder(exeFolder + "cache/repack/");
-    RemoveStaleWorkFolder(exeFolder + "cache/pack-info/");
 
     if (!application.StartTray()) return 0;
     // Intro, character select, device and character. Destroyed before the Application on

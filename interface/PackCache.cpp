@@ -60,10 +60,6 @@ bool ReadPackInfo(const std::wstring& packPath, const std::wstring& cacheFolder,
             text->assign(buffer, strnlen(buffer, static_cast<std::size_t>(count)));
     }
     std::error_code error;
-    const std::filesystem::path own = WideToNarrow(folder);
-    std::filesystem::remove_all(own, error);
-    // The shared parent goes once no call uses it (fails, harmlessly, while another does), so
-    // that one left at a start is what a killed run left.
-    std::filesystem::remove(own.parent_path().parent_path(), error);
+    std::filesystem::remove_all(WideToNarrow(folder), error);
     return found;
 }

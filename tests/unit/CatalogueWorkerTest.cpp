@@ -111,7 +111,7 @@ TEST_F(CatalogueWorkerTest, PackInfoReadOnTwoThreadsAtOnceIsEachPacksOwn) {
         EXPECT_EQ(reader.failed, 0) << reader.pack << ": reads that found no info";
         EXPECT_EQ(reader.wrong, 0) << reader.pack << ": reads that found another info";
     }
-    EXPECT_EQ(ListTree(scratch.path() + "cache/"), std::vector<std::string>{});
+    EXPECT_EQ(ListTree(scratch.path() + "cache/"), std::vector<std::string>{"pack-info/"});
 }
 
 }  // namespace
