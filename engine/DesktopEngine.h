@@ -95,9 +95,9 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
 
     // The desktop window and the frame (engine thread).
     void CreateDesktopWindow();
-    bool Frame() REQUIRES(EngineLock());  // false when the pacing gate skipped the pass
-    bool PaceFrame();                     // the gate, the time steps and the fade step
-    void FadeStep();
+    bool Frame() REQUIRES(EngineLock());      // false when the pacing gate skipped the pass
+    bool PaceFrame() REQUIRES(EngineLock());  // the gate, the time steps and the fade step
+    void FadeStep() REQUIRES(EngineLock());
     void ApplyWindowAlpha(platform::WindowHandle target);
     // The screen changed its size: the view and the physics enclosure take the new one.
     void FollowScreenSize();

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "engine/DebugLog.h"
@@ -63,7 +64,12 @@ void CatalogueWorker::StartNext() {
     shared_->owner = this;
     shared_->outcome.work = std::move(waiting_.front());
     waiting_.pop_front();
-    thread_ = std::thread([shared = shared_] {
+    // The source's reference to the state is made here, on the thread that iterates the
+    // context, and let go of there by the source's callback: GLib hands the source between the
+    // threads under locks of its own, which the thread checker cannot see, so nothing the worker
+    // wrote is read through it. The outcome itself is read only once the thread is joined.
+    auto* handBack = new std::shared_ptr<Shared>(shared_);
+    thread_ = std::thread([shared = shared_, handBack] {
         CataloguePackOutcome& outcome = shared->outcome;
         const CataloguePackWork& work = outcome.work;
         if (work.offLockStep) {
@@ -74,19 +80,22 @@ void CatalogueWorker::StartNext() {
         }
         if (!work.offLockStep && (outcome.installed || work.packPath.empty()))
             outcome.catalogue = PlanCatalogue(work.clustersFolder, work.cacheFolder, &shared->stop);
-        if (shared->stop) return;
+        if (shared->stop) {
+            delete handBack;
+            return;
+        }
         // The source holds its own reference: the worker may end before it runs.
         GSource* source = g_idle_source_new();
-        g_source_set_callback(
-            source, DeliverOnEngineThread, new std::shared_ptr<Shared>(shared),
-            [](gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); });
+        g_source_set_callback(source, DeliverOnEngineThread, handBack, nullptr);
         g_source_attach(source, nullptr);
         g_source_unref(source);
     });
 }
 
 int CatalogueWorker::DeliverOnEngineThread(void* data) {
-    const std::shared_ptr<Shared>& shared = *static_cast<std::shared_ptr<Shared>*>(data);
+    const std::unique_ptr<std::shared_ptr<Shared>> handBack(
+        static_cast<std::shared_ptr<Shared>*>(data));
+    const std::shared_ptr<Shared>& shared = *handBack;
     EngineLockGuard hold(EngineLock());
     if (shared->owner != nullptr && shared->owner->shared_ == shared) shared->owner->Deliver();
     return G_SOURCE_REMOVE;

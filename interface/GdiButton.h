@@ -1,6 +1,7 @@
 #pragma once
 // The clickable element: a picture placed relative to its parent, optionally with a second
 // picture shown while hovered (push button) or while on (toggle button).
+#include "engine/EngineLock.h"
 #include "interface/GdiBase.h"
 
 class GdiButton : public GdiBase {
@@ -20,7 +21,7 @@ class GdiButton : public GdiBase {
     void OnTick() override;
     void UpdatePosition() override;
     virtual void Toggle();
-    virtual void SetState(bool on);
+    virtual void SetState(bool on) REQUIRES(EngineLock());
 
     // Exchanges the two pictures and flips the state.
     void SwapImages();
@@ -41,4 +42,4 @@ class GdiButton : public GdiBase {
 };
 
 // Carries out the element's action (codes close .. showAmalgamizer); null does nothing.
-void ExecuteAction(GdiBase* element);
+void ExecuteAction(GdiBase* element) REQUIRES(EngineLock());

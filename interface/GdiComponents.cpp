@@ -18,7 +18,7 @@
 namespace {
 
 // The interface's alpha while the engine fades it in or out.
-std::uint8_t FadeAlpha(const DesktopEngine& engine) {
+std::uint8_t FadeAlpha(const DesktopEngine& engine) REQUIRES(EngineLock()) {
     return static_cast<std::uint8_t>(static_cast<int>(engine.fadeProgress * 255.0f));
 }
 

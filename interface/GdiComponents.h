@@ -52,13 +52,13 @@ class GdiComponents : public Singleton<GdiComponents> {
     void Shutdown();
     // The "showAmalgamizer" action: the management window (made, with the toolkit, when first
     // shown in a run) is shown in place of the main interface window; a shown one stays.
-    void ToggleManagementWindow();
+    void ToggleManagementWindow() REQUIRES(EngineLock());
     HelperWindow* ManagementWindow() const { return managementWindow_.get(); }
     // folder ends in "/". intro = false reads the main window, true the intro and select ones.
     void LoadScreens(const std::string& folder, bool intro);
 
     // Once per frame (engine thread, under the lock).
-    void OnTick();
+    void OnTick() REQUIRES(EngineLock());
 
     // Start-up screens (main thread). PlayIntro: logo sound, fade in 500 ms, hold 1500 ms,
     // fade out 500 ms. RunCharacterSelect blocks until the "character" element is released
@@ -170,7 +170,7 @@ class GdiComponents : public Singleton<GdiComponents> {
 
   private:
     // Engine thread: false when the toolkit cannot run here.
-    bool MakeManagementWindow();
+    bool MakeManagementWindow() REQUIRES(EngineLock());
     // The "clusters" or "colliders" tab row of a record that the catalogue renamed or erased.
     void FollowCatalogueRecord(CategoryType type, int index, bool erased);
     // The catalogue worker's outcome, on the engine thread under the lock.

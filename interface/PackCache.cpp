@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -16,6 +17,13 @@
 namespace {
 
 constexpr std::size_t kMaxInfoBytes = 1024;
+
+// "pack-info/" + a name no other call uses: the engine thread and the catalogue worker read
+// packs' info at the same time, and a second start installing a pack shares the cache.
+std::string PackInfoFolderName() {
+    static std::atomic<unsigned long> calls{0};
+    return "pack-info/" + std::to_string(getpid()) + "-" + std::to_string(++calls);
+}
 
 }  // namespace
 
@@ -36,7 +44,7 @@ bool ReadPackInfo(const std::wstring& packPath, const std::wstring& cacheFolder,
         LogText(L"Pack with more than one info entry not used: " + packPath);
         return false;
     }
-    const std::wstring folder = FreshCacheFolder(cacheFolder, "pack-info");
+    const std::wstring folder = FreshCacheFolder(cacheFolder, PackInfoFolderName());
     const std::string infoPath = WideToNarrow(folder) + "info";
     ExtractZipEntry(packPath, folder, L"info", BuildSettings::kArchivePassword);
     bool found = false;

@@ -5,10 +5,11 @@
 #include <string>
 
 // cacheFolder + use + "/", emptied first (and made when missing). use is one of our own
-// folder names, "emos/" + a pack's file name at most.
+// folder names, "emos/" + a pack's file name or "pack-info/" + a name of one call at most.
 std::wstring FreshCacheFolder(const std::wstring& cacheFolder, const std::string& use);
 
-// The pack's "info" entry, extracted into a fresh folder of the cache and removed again.
+// The pack's "info" entry, extracted into a folder of the cache of this call's own (any thread
+// may call it) and removed again.
 // *text (when not null) receives its text up to the first zero byte, at most 1024 bytes.
 // False when the pack has no "info" that extracts as a regular file, or more than one.
 bool ReadPackInfo(const std::wstring& packPath, const std::wstring& cacheFolder, std::string* text);

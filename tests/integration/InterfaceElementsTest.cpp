@@ -400,21 +400,30 @@ TEST_F(InterfaceElements, EngineFadeCarriesTheInterfaceAndShownColliders) {
     components->AddExtraElement(std::unique_ptr<GdiBase>(collider));
     auto alpha = [&](GdiBase* element) { return Pixel(element, 5, 5) >> 24; };
 
-    engine.fadingOut = true;
-    engine.fadeProgress = 0.5f;
+    {
+        EngineLockGuard lock(EngineLock());
+        engine.fadingOut = true;
+        engine.fadeProgress = 0.5f;
+    }
     RunFor(100);
     EXPECT_EQ(alpha(main), 127u);
     EXPECT_EQ(alpha(button), 127u);
     EXPECT_EQ(alpha(collider), 0u);  // colliders off: they stay hidden
     components->SetCollisionMode(3);
-    engine.fadeProgress = 0.8f;
+    {
+        EngineLockGuard lock(EngineLock());
+        engine.fadeProgress = 0.8f;
+    }
     RunFor(100);
     EXPECT_EQ(alpha(main), 204u);
     EXPECT_EQ(alpha(collider), 204u);
 
     // The collider fade runs on the frame's animation step.
-    engine.fadingOut = false;
-    engine.animationStep = 0.15;
+    {
+        EngineLockGuard lock(EngineLock());
+        engine.fadingOut = false;
+        engine.animationStep = 0.15;
+    }
     components->SetCollisionMode(1);
     RunFor(100);
     EXPECT_EQ(components->GetCollisionMode(), 0);

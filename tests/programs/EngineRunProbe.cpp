@@ -62,12 +62,17 @@ bool FadedIn(DesktopEngine& engine) {
     return engine.running && !engine.restoring && engine.windowAlpha == 255.0f;
 }
 
+// Set by the engine thread once its modal dialog is open. Made before any thread starts: the
+// idle source that asks for the dialog goes to the engine thread under GLib's own locks, which
+// the thread checker cannot see, so it carries nothing.
+std::atomic<bool> modalDialogOpened{false};
+
 // Opens a modal dialog on the engine thread, as a management-window command does (the
 // toolkit starts with the first such window).
-gboolean OpenModalDialog(gpointer opened) {
+gboolean OpenModalDialog(gpointer) {
     if (!ToolkitHost::StartOnHostThread()) return G_SOURCE_REMOVE;
     wxDialog dialog(nullptr, wxID_ANY, "modal");
-    static_cast<std::atomic<bool>*>(opened)->store(true);
+    modalDialogOpened.store(true);
     dialog.ShowModal();
     return G_SOURCE_REMOVE;
 }
@@ -163,9 +168,8 @@ int main(int argc, char** argv) {
                 out << "heard " << cycle << " " << id << " " << PeakOfHit(*engine, id) << "\n";
         }
         if (mode == "modal") {
-            std::atomic<bool> opened{false};
-            g_idle_add(OpenModalDialog, &opened);
-            out << "modal " << WaitFor([&] { return opened.load(); }) << "\n";
+            g_idle_add(OpenModalDialog, nullptr);
+            out << "modal " << WaitFor([] { return modalDialogOpened.load(); }) << "\n";
             auto start = std::chrono::steady_clock::now();
             engine->Shutdown();
             out << "shutdown " << (engine->thread == nullptr) << " "

@@ -12,6 +12,7 @@
 #include "engine/BuildSettings.h"
 #include "engine/StringHelpers.h"
 #include "interface/CatalogueWorker.h"
+#include "interface/PackCache.h"
 #include "interface/ZipArchive.h"
 #include "tests/support/ZipTestSupport.h"
 
@@ -77,6 +78,40 @@ TEST_F(CatalogueWorkerTest, WorkEndsInOrderOnTheContextsThreadAndAnEndedWorkerTe
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     EXPECT_FALSE(toldAfterEnd);
+}
+
+// The engine thread (the catalogue, the run's plan) and the worker (an install, its plan) read
+// packs' info at once, through one cache folder: each read gets its own pack's info, whole.
+TEST_F(CatalogueWorkerTest, PackInfoReadOnTwoThreadsAtOnceIsEachPacksOwn) {
+    WriteBytes(scratch.path() + "other/info", "Bramble");
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(scratch.path() + "Leaves.zcp"), {"info"},
+                                   scratch.path() + "other/", BuildSettings::kArchivePassword));
+    const std::wstring cache = NarrowToWide(scratch.path() + "cache/");
+    struct Reader {
+        std::string pack, info;
+        int failed = 0, wrong = 0;
+    };
+    std::vector<Reader> readers = {{"Hats.zcp", "Pip"}, {"Leaves.zcp", "Bramble"}};
+    constexpr int kReads = 300;
+    std::vector<std::thread> threads;
+    for (Reader& reader : readers) {
+        threads.emplace_back([&reader, &cache, this] {
+            const std::wstring pack = NarrowToWide(scratch.path() + reader.pack);
+            for (int i = 0; i < kReads; ++i) {
+                std::string text;
+                if (!ReadPackInfo(pack, cache, &text))
+                    ++reader.failed;
+                else if (text != reader.info)
+                    ++reader.wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const Reader& reader : readers) {
+        EXPECT_EQ(reader.failed, 0) << reader.pack << ": reads that found no info";
+        EXPECT_EQ(reader.wrong, 0) << reader.pack << ": reads that found another info";
+    }
+    EXPECT_EQ(ListTree(scratch.path() + "cache/"), std::vector<std::string>{"pack-info/"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "engine/EngineLock.h"
 #include "engine/Fades.h"
 
 namespace {
@@ -17,17 +18,16 @@ void PrintTo(const FadeCase& c, std::ostream* out) { *out << c.name; }
 FadeState Make(float alpha, float progress, float elapsed, bool restoring, bool fadingOut,
                bool keepRunning = false, bool uiOnly = false, bool keepAlpha = false,
                bool exitRequest = false) {
-    FadeState s;
-    s.windowAlpha = alpha;
-    s.fadeProgress = progress;
-    s.fadeElapsed = elapsed;
-    s.restoring = restoring;
-    s.fadingOut = fadingOut;
-    s.minimisedKeepRunning = keepRunning;
-    s.uiOnly = uiOnly;
-    s.keepAlpha = keepAlpha;
-    s.exitRequest = exitRequest;
-    return s;
+    // Made whole at once: the flags are the engine lock's once the state exists.
+    return FadeState{.windowAlpha = alpha,
+                     .fadeProgress = progress,
+                     .fadeElapsed = elapsed,
+                     .exitRequest = exitRequest,
+                     .restoring = restoring,
+                     .fadingOut = fadingOut,
+                     .minimisedKeepRunning = keepRunning,
+                     .uiOnly = uiOnly,
+                     .keepAlpha = keepAlpha};
 }
 
 const FadeCase kCases[] = {
@@ -59,6 +59,7 @@ class FadeStepTable : public ::testing::TestWithParam<FadeCase> {};
 
 TEST_P(FadeStepTable, OneStep) {
     const FadeCase& c = GetParam();
+    EngineLockGuard lock(EngineLock());  // the frame's hold
     FadeState s = c.before;
     FadeStep(s, c.dt);
     EXPECT_NEAR(s.windowAlpha, c.after.windowAlpha, 1e-3);
@@ -75,11 +76,10 @@ TEST_P(FadeStepTable, OneStep) {
 INSTANTIATE_TEST_SUITE_P(Fades, FadeStepTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Runs steps of dt until the flag clears; returns the fade time in seconds.
-template <typename Running>
-double RunUntil(FadeState& s, double dt, Running running) {
+// Runs steps of dt until the flag (one of s's) clears; returns the fade time in seconds.
+double RunWhile(FadeState& s, double dt, const bool& flag) REQUIRES(EngineLock()) {
     double t = 0.0;
-    while (running(s) && t < 10.0) {
+    while (flag && t < 10.0) {
         FadeStep(s, dt);
         t += dt;
     }
@@ -88,9 +88,10 @@ double RunUntil(FadeState& s, double dt, Running running) {
 
 TEST(Fades, WholeFadeInAndOutTakeTheirTimes) {
     const double dt = 1.0 / 30.0;
+    EngineLockGuard lock(EngineLock());  // the frame's hold
     FadeState s;
     s.restoring = true;
-    double fadeIn = RunUntil(s, dt, [](const FadeState& f) { return f.restoring; });
+    double fadeIn = RunWhile(s, dt, s.restoring);
     // 0.2 s wait, about 0.45 s of fade, one more frame to end.
     EXPECT_GT(fadeIn, 0.6);
     EXPECT_LT(fadeIn, 0.8);
@@ -98,7 +99,7 @@ TEST(Fades, WholeFadeInAndOutTakeTheirTimes) {
     EXPECT_EQ(s.fadeProgress, 1.0f);
 
     s.fadingOut = true;
-    double fadeOut = RunUntil(s, dt, [](const FadeState& f) { return f.fadingOut; });
+    double fadeOut = RunWhile(s, dt, s.fadingOut);
     EXPECT_GT(fadeOut, 0.4);
     EXPECT_LT(fadeOut, 0.6);
     EXPECT_EQ(s.windowAlpha, 0.0f);
