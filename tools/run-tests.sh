@@ -79,15 +79,14 @@ await() {  # STEP
   done
   local status seconds
   read -r status seconds <"$logs/$step.status"
-  stage_done "waiting for $step" $((SECONDS - start)) ok
-  if [ "$status" = 0 ]; then
-    stage_done "$step (background)" "$seconds" ok
-  else
+  if [ "$status" != 0 ]; then
     cat "$logs/$step.log"
     stage_done "$step (background)" "$seconds" FAILED
     echo "FAILED: $step (exit status $status, log above and in build-logs/$step.log)"
     exit 1
   fi
+  stage_done "$step (background)" "$seconds" ok
+  stage_done "waiting for $step" $((SECONDS - start)) ok
 }
 
 # The ten tests of a pass that took longest, from the pass's JUnit file.
