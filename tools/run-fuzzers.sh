@@ -3,21 +3,28 @@
 # inputs and the reproducers of earlier findings, then fuzzes it for the given time.
 #
 #   tools/run-fuzzers.sh [--keep-going] [-j PARALLEL] [SECONDS] [TARGET...]
+#   tools/run-fuzzers.sh --build-only
+#   tools/run-fuzzers.sh --no-build [...]
 #
 # SECONDS per target (default 60; 0 runs only the seeds and reproducers, once each, which is
 # what CI does); TARGETs (e.g. fuzz_dds) default to every target. Inputs that
 # add coverage are kept in build-fuzz/fuzz-corpus/<target>/ for the next run; findings go to
 # build-fuzz/fuzz-findings/<target>/, logs to build-fuzz/fuzz-logs/. Without --keep-going a
 # target stops at its first finding; with it, it records the finding and goes on.
-# Exit status 0 when no target found anything.
+# Exit status 0 when no target found anything. --build-only builds the targets and runs none;
+# --no-build runs them as an earlier --build-only left them (CI builds while other tests run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 keep_going=0
 parallel=1
+build=1
+run=1
 while [ $# -gt 0 ]; do
   case $1 in
     --keep-going) keep_going=1; shift ;;
+    --build-only) run=0; shift ;;
+    --no-build) build=0; shift ;;
     -j) parallel=$2; shift 2 ;;
     *) break ;;
   esac
@@ -30,10 +37,13 @@ seconds=${1:-60}
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1
 
-source tools/compiler-cache.sh
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DGLIM_FUZZ=ON "${compiler_cache[@]}" >/dev/null
-cmake --build build-fuzz --target fuzzers -j"${FUZZ_BUILD_JOBS:-$(nproc)}"
+if [ $build = 1 ]; then
+  source tools/compiler-cache.sh
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DGLIM_FUZZ=ON "${compiler_cache[@]}" >/dev/null
+  cmake --build build-fuzz --target fuzzers -j"${FUZZ_BUILD_JOBS:-$(nproc)}"
+fi
+[ $run = 1 ] || exit 0
 
 bin=build-fuzz/bin
 targets=("$@")
@@ -56,8 +66,10 @@ run_target() {
   case $target in
     *_xml | *_file) inputs+=("$bin/fuzz-seeds/xml" tests/fuzz/regressions/xml) ;;
   esac
+  # Leaks are not reported (ASAN_OPTIONS above); with the engine's own leak check on, every
+  # input that leaves a cache behind would run a second time.
   local options=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1
-    -artifact_prefix="$findings/")
+    -detect_leaks=0 -artifact_prefix="$findings/")
   if [ "$seconds" = 0 ]; then
     options+=(-runs=0)
   else

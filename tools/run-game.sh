@@ -8,7 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The configuration of tools/run-tests.sh: the test command then compiles only what the game
+# does not use (the tests and the tools).
+source tools/build-config.sh
+cmake -S . -B build "${build_config[@]}"
 cmake --build build -j"$(nproc)" --target Glimmerons
 home="${XDG_DATA_HOME:-$HOME/.local/share}/glimmerons"
 bash tools/install-game.sh build/bin "$home"

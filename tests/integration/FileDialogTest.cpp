@@ -108,4 +108,30 @@ TEST_F(FileDialogTest, OpenOfAnyOtherKindOffersAllFiles) {
     EXPECT_EQ(Result(), (folder_ / "notes").string());
 }
 
+// The toolkit records each file its dialog opens in the user's recently used files
+// ($XDG_DATA_HOME/recently-used.xbel). A test program keeps that, and what else the programs it
+// starts write to the user's folders, in folders of its own: run as a user would run it, the
+// dialog test leaves that user's folders as they were.
+TEST(TestUserFolders, ADialogTestLeavesTheUsersFoldersAsTheyWere) {
+    char folder[] = "/tmp/glim-user-home-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const fs::path user = folder;
+    std::vector<std::string> env;
+    for (const auto& [variable, name] :
+         {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CONFIG_HOME", "config"},
+          std::pair{"XDG_STATE_HOME", "state"}}) {
+        fs::create_directory(user / name);
+        env.push_back(std::string(variable) + "=" + (user / name).string());
+    }
+    ChildProcess run({fs::read_symlink("/proc/self/exe").string(),
+                      "--gtest_filter=FileDialogTest.OpenOfAnyOtherKindOffersAllFiles"},
+                     env);
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.Wait(120000), 0);
+    for (const char* name : {"data", "config", "state"})
+        for (const auto& entry : fs::recursive_directory_iterator(user / name))
+            ADD_FAILURE() << "written into the user's folders: " << entry.path();
+    fs::remove_all(user);
+}
+
 }  // namespace

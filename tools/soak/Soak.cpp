@@ -19,6 +19,7 @@
 
 #include "tests/support/GameDesktop.h"
 #include "tests/support/NotificationDaemon.h"
+#include "tests/support/PrivateUserFolders.h"
 #include "tests/support/TestFiles.h"
 #include "tools/soak/SoakActions.h"
 #include "tools/soak/SoakChecks.h"
@@ -101,6 +102,7 @@ std::string CrashReportTexts(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UsePrivateUserFolders();
     Options options;
     if (!Parse(argc, argv, &options)) return Usage();
     int replayActions = 0;
