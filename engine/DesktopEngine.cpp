@@ -202,6 +202,9 @@ void DesktopEngine::StartEngineThread() {
             [] { EngineThreadEnd(); },
         });
     }
+    // A stop asked while no run was left (a quit, a switch after "Min/Max All") left the
+    // modal loops ended: the new run's may open.
+    platform::AllowModalLoops();
     thread->StartRun();
 }
 
@@ -211,7 +214,7 @@ bool DesktopEngine::StopEngineThread(int timeoutMs) {
     // A run behind a box, a menu or a dialog the user left open would not come round to its
     // end: they close as cancelled (the run's frames end the toolkit's), and new ones close
     // at once until the run has ended.
-    platform::EndModalLoops();
+    if (thread->State() != RunState::Stopped) platform::EndModalLoops();
     {
         EngineLockGuard hold(EngineLock());
         if (running) {
@@ -293,7 +296,7 @@ void DesktopEngine::SaveForAbandonedThread() {
     const auto giveUp = std::chrono::steady_clock::now() + kSaveLockWait;
     while (!EngineLock().try_lock()) {
         if (std::chrono::steady_clock::now() >= giveUp) {
-            LogText("The engine lock stayed taken: the catalogue files were not saved");
+            LogText("The engine lock stayed taken: the user's files were not saved");
             return;
         }
         std::this_thread::sleep_for(kSaveLockRetry);

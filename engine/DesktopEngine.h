@@ -71,7 +71,8 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     void SwitchCharacter(int index);  // character submenu
     // VnStart's shutdown: stop, then end the engine thread. False when the thread did not end:
     // it still uses this object and what it owns, so the caller ends the process without
-    // destroying them (the catalogue files are saved first when the thread lets go of the lock).
+    // destroying them (the catalogue files and the playlists are saved first when the thread
+    // lets go of the lock).
     bool Shutdown();
 
     // Fade requests; the fades run in the frame.

@@ -43,7 +43,7 @@ const Session kSessions[] = {
       {Ending::Switch, Left::RefusalBox},
       {Ending::Terminate, Left::Nothing}}},
     {"SwitchThenTrayExit",
-     {{Ending::Switch, Left::FileDialog}, {Ending::TrayExit, Left::FolderDialog}}},
+     {{Ending::Switch, Left::FolderDialog}, {Ending::TrayExit, Left::FileDialog}}},
     {"MinMaxAllThenPanelClose",
      {{Ending::MinMaxAll, Left::RefusalBox}, {Ending::PanelClose, Left::Nothing}}},
     {"PanelCloseOverTheRefusalBox", {{Ending::PanelClose, Left::RefusalBox}}},
@@ -51,7 +51,7 @@ const Session kSessions[] = {
     {"TerminateOverTheFileDialog", {{Ending::Terminate, Left::FileDialog}}},
     {"XServerKilledOverTheFolderDialog", {{Ending::XServerKilled, Left::FolderDialog}}},
     {"XServerKilledOverTheTrayMenu", {{Ending::XServerKilled, Left::TrayMenu}}},
-    {"TrayExitOverTheFileDialog", {{Ending::TrayExit, Left::FileDialog}}},
+    {"TrayExitOverTheFolderDialog", {{Ending::TrayExit, Left::FolderDialog}}},
     {"HangUpOverTheRefusalBox", {{Ending::HangUp, Left::RefusalBox}}},
 };
 
@@ -258,8 +258,7 @@ GAME_THREADS_TEST_P(EndingsGame, EndsInTimeAndKeepsTheUsersWork) {
         // No box, menu or dialog of the run that ended comes back.
         EXPECT_EQ(FindMapped("GlimMessageBox"), 0u);
         EXPECT_EQ(FindMapped("GlimPopupMenu"), 0u);
-        EXPECT_EQ(manager_.FindTitled("Create folder"), 0u);
-        EXPECT_EQ(manager_.FindTitled("Open gear pack"), 0u);
+        EXPECT_EQ(manager_.ToolkitWindows(), 0u) << "a dialog or menu of the ended run showed";
     }
     FAIL() << "the session's last row must end the game";
 }
