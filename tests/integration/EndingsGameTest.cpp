@@ -135,7 +135,7 @@ class EndingsGame : public GameSessionTest, public ::testing::WithParamInterface
         }
     }
 
-    // Asks for the ending; true when it ends the game.
+    // Asks for the ending, its input sent; true when it ends the game.
     bool End(Ending ending, Window frame) {
         switch (ending) {
             case Ending::TrayExit:
@@ -218,8 +218,10 @@ GAME_THREADS_TEST_P(EndingsGame, EndsInTimeAndKeepsTheUsersWork) {
         Leave(row.left, frame);
         if (HasFatalFailure()) return;
 
+        const bool endsTheGame = End(row.ending, frame);
+        // From the input's end: the tray menu's keys take a second to type.
         const auto asked = Clock::now();
-        if (End(row.ending, frame)) {
+        if (endsTheGame) {
             const int expected = row.ending == Ending::XServerKilled ? 3 : 0;
             EXPECT_EQ(game_->Wait(30000), expected);
             const auto took =
