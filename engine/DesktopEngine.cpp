@@ -231,7 +231,7 @@ bool DesktopEngine::StopEngineThread(int timeoutMs) {
 }
 
 void DesktopEngine::SwitchCharacter(int index) {
-    if (!StopEngineThread(kStopWaitMilliseconds)) {
+    if (!StopEngineThread(kSwitchStopWaitMilliseconds)) {
         // The tray must answer again: the run ends on its own, and "Min/Max All" starts the
         // same character afterwards.
         LogText("The engine run did not end in time; the character switch is dropped");

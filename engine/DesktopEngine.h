@@ -42,9 +42,11 @@ enum DesktopMenuCommand : unsigned {
     kDesktopMenuFirstPlaylist = 34003,  // + playlist index
 };
 
-// How long a stop waits for the engine run to end (tray "Min/Max All", a character switch and
-// shutdown).
+// How long a stop waits for the engine run to end (tray "Min/Max All" and shutdown).
 inline constexpr int kStopWaitMilliseconds = 2500;
+// A switch waits longer before it is dropped: its new character needs the old run gone, and
+// a slow machine (or a checked build) may take more than the fade-out's time to end it.
+inline constexpr int kSwitchStopWaitMilliseconds = 10000;
 
 // DesktopEngine carries the fade fields and flags of FadeState (fadeSpeed, windowAlpha,
 // fadeProgress, fadeElapsed, exitRequest, restoring, fadingOut, minimisedKeepRunning, uiOnly,
