@@ -7,6 +7,7 @@
 #include "engine/TrayHostWindow.h"
 #include "platform/desktop/DesktopNotifications.h"
 #include "platform/desktop/TrayIcon.h"
+#include "platform/system/MonotonicClock.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageLoop.h"
 
@@ -34,6 +35,11 @@ unsigned MouseMessageOf(TrayMouseEvent event) {
     }
     return WM_NULL;
 }
+
+// The icon's events carry the time they were posted above the mouse message's 16 bits.
+constexpr int kPostedTimeShift = 16;
+
+std::int64_t NowMs() { return std::int64_t(platform::MonotonicSeconds() * 1000.0); }
 
 }  // namespace
 
@@ -66,7 +72,8 @@ bool CSystemTray::Create(const LauncherResources* launcher, TrayHostWindow* pare
     ownWindow = TrayIcon::Create(
         "", std::move(images), WideToNarrow(tooltip),
         [target](TrayMouseEvent event, int, int) {
-            PostMessage(target, kTrayCallbackMessage, kTrayIconId, LParam(MouseMessageOf(event)));
+            PostMessage(target, kTrayCallbackMessage, kTrayIconId,
+                        LParam(MouseMessageOf(event)) | LParam(NowMs() << kPostedTimeShift));
         },
         std::move(painter));
     if (!ownWindow) {
@@ -97,6 +104,12 @@ long CSystemTray::HandleNotification(unsigned long wParam, long lParam) {
     if (wParam != kTrayIconId || targetWindow == nullptr) return 0;
     WindowHandle target = targetWindow->handle();
     unsigned mouseMessage = LoWord(static_cast<std::uintptr_t>(lParam));
+    const std::int64_t postedMs = std::int64_t(lParam) >> kPostedTimeShift;
+    if (mouseMessage == WM_RBUTTONUP && (trackingMenu_ || postedMs < clicksDroppedBefore_)) {
+        // One menu at a time: the menu's own loop serves this window too, and clicks the
+        // user gave while the game was busy are not answered by menus opening one by one.
+        return 1;
+    }
     if (mouseMessage == WM_RBUTTONUP && menu != nullptr) {
         menu->menu->SetDefaultPosition(0);
         PrepareMenu(menu);
@@ -104,7 +117,10 @@ long CSystemTray::HandleNotification(unsigned long wParam, long lParam) {
         SetForegroundWindow(target);
         int x = 0, y = 0;
         GetCursorPos(&x, &y);
+        trackingMenu_ = true;
         TrackPopupMenu(*menu->menu, TPM_LEFTALIGN | TPM_LEFTBUTTON, x, y, target);
+        trackingMenu_ = false;
+        DropQueuedClicks();
         PostMessage(target, WM_NULL, 0, 0);
     } else if (mouseMessage == WM_LBUTTONDBLCLK && menu != nullptr &&
                !menu->menu->Items().empty()) {
@@ -115,3 +131,5 @@ long CSystemTray::HandleNotification(unsigned long wParam, long lParam) {
 }
 
 void CSystemTray::PrepareMenu(TrayMenu*) {}
+
+void CSystemTray::DropQueuedClicks() { clicksDroppedBefore_ = NowMs() + 1; }

@@ -1,6 +1,7 @@
 #pragma once
 // The notification-area icon of the game: an icon docked into the desktop's system tray,
 // its right-click menu and double click, and balloons shown as desktop notifications.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,12 @@ class CSystemTray : public Singleton<CSystemTray> {
     void ShowBalloon(const std::wstring& text, const std::wstring& title);
 
     // The icon's events: 0 when not for this icon or there is no target window, else 1.
-    // A right-button release shows `menu`; a double click sends its first item's command.
+    // A right-button release shows `menu`, unless a menu is open already or the release was
+    // posted before the last DropQueuedClicks; a double click sends its first item's command.
     long HandleNotification(unsigned long wParam, long lParam);
+    // Main thread, once it was busy (a menu, a tray command): the right-clicks posted until
+    // now open no menu.
+    void DropQueuedClicks();
     // Called before the menu is shown.
     void PrepareMenu(TrayMenu* menu);
 
@@ -52,4 +57,8 @@ class CSystemTray : public Singleton<CSystemTray> {
     int defaultItem = 0;
     bool defaultByPosition = true;
     std::wstring tooltip;
+
+  private:
+    bool trackingMenu_ = false;             // main thread: the menu's loop runs
+    std::int64_t clicksDroppedBefore_ = 0;  // main thread: monotonic milliseconds
 };

@@ -138,6 +138,8 @@ void DesktopEngine::RequestMinimize() {
 
 void DesktopEngine::RequestQuit() {
     quitRequest = true;
+    // A menu or box open on the main thread (the tray's) would keep its loop from seeing it.
+    platform::EndModalLoops();
     WakeMainLoop();
 }
 
@@ -210,12 +212,19 @@ void DesktopEngine::StartEngineThread() {
             [] { EngineThreadEnd(); },
         });
     }
+    // A stop asked while no run was left (a quit, a switch after "Min/Max All") left the
+    // modal loops ended: the new run's may open.
+    platform::AllowModalLoops();
     thread->StartRun();
 }
 
 bool DesktopEngine::StopEngineThread(int timeoutMs) {
     if (!thread) return true;
     thread->WaitWhileStarting();
+    // A run behind a box, a menu or a dialog the user left open would not come round to its
+    // end: they close as cancelled (the run's frames end the toolkit's), and new ones close
+    // at once until the run has ended.
+    if (thread->State() != RunState::Stopped) platform::EndModalLoops();
     {
         EngineLockGuard hold(EngineLock());
         if (running) {
@@ -228,12 +237,16 @@ bool DesktopEngine::StopEngineThread(int timeoutMs) {
         }
     }
     // Never wait while holding the lock: the engine thread needs it to fade out.
-    if (timeoutMs < 0) return thread->WaitRunEnded(std::nullopt);
     return thread->WaitRunEnded(milliseconds(timeoutMs));
 }
 
 void DesktopEngine::SwitchCharacter(int index) {
-    StopEngineThread(-1);
+    if (!StopEngineThread(kSwitchStopWaitMilliseconds)) {
+        // The tray must answer again: the run ends on its own, and "Min/Max All" starts the
+        // same character afterwards.
+        LogText("The engine run did not end in time; the character switch is dropped");
+        return;
+    }
     if (index < 0) {
         std::string chosen = gdi ? gdi->RunCharacterSelect() : std::string();
         for (size_t i = 0; i < characterInfos.size(); ++i) {
@@ -293,12 +306,41 @@ void DesktopEngine::SaveForAbandonedThread() {
     const auto giveUp = std::chrono::steady_clock::now() + kSaveLockWait;
     while (!EngineLock().try_lock()) {
         if (std::chrono::steady_clock::now() >= giveUp) {
-            LogText("The engine lock stayed taken: the catalogue files were not saved");
+            LogText("The engine lock stayed taken: the user's files were not saved");
             return;
         }
         std::this_thread::sleep_for(kSaveLockRetry);
     }
+    SaveUserWork();
+    EngineLock().unlock();
+}
+
+void DesktopEngine::SaveUserWork() {
     if (gdi) gdi->SaveCatalogueFiles();
+    if (character) character->SavePlaylists();
+}
+
+void DesktopEngine::SaveOnConnectionLoss() {
+    DesktopEngine* engine = instance;
+    if (engine == nullptr) return;
+    // The connection's loss comes to every thread inside Xlib, perhaps one that holds the
+    // lock: that one saves. Another waits for the lock only so long, since a holder that is
+    // stuck in Xlib never lets go.
+    if (EngineLock().HoldsOfThisThread() > 0) {
+        EngineLock().lock();
+        engine->SaveUserWork();
+        EngineLock().unlock();
+        return;
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + kSaveLockWait;
+    while (!EngineLock().try_lock()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            LogText("The engine lock stayed taken: the user's files were not saved");
+            return;
+        }
+        std::this_thread::sleep_for(kSaveLockRetry);
+    }
+    engine->SaveUserWork();
     EngineLock().unlock();
 }
 
@@ -333,8 +375,11 @@ void DesktopEngine::ThreadStartup(const CataloguePlan& catalogue) {
 }
 
 void DesktopEngine::DestroyWindow() {
+    // Whatever ends the run, what the user did in it is on disk.
+    SaveUserWork();
     if (gdi) gdi->Shutdown();
     popupMenu.reset();
+    platform::AllowModalLoops();
     if (renderer) {
         renderer->SetWindow(nullptr);
         renderer->ReleaseFromCurrentThread();

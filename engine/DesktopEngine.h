@@ -42,9 +42,11 @@ enum DesktopMenuCommand : unsigned {
     kDesktopMenuFirstPlaylist = 34003,  // + playlist index
 };
 
-// How long a stop waits for the engine run to end (tray "Min/Max All" and shutdown); a
-// character switch waits without limit.
+// How long a stop waits for the engine run to end (tray "Min/Max All" and shutdown).
 inline constexpr int kStopWaitMilliseconds = 2500;
+// A switch waits longer before it is dropped: its new character needs the old run gone, and
+// a slow machine (or a checked build) may take more than the fade-out's time to end it.
+inline constexpr int kSwitchStopWaitMilliseconds = 10000;
 
 // DesktopEngine carries the fade fields and flags of FadeState (fadeSpeed, windowAlpha,
 // fadeProgress, fadeElapsed, exitRequest, restoring, fadingOut, minimisedKeepRunning, uiOnly,
@@ -71,7 +73,8 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     void SwitchCharacter(int index);  // character submenu
     // VnStart's shutdown: stop, then end the engine thread. False when the thread did not end:
     // it still uses this object and what it owns, so the caller ends the process without
-    // destroying them (the catalogue files are saved first when the thread lets go of the lock).
+    // destroying them (the catalogue files and the playlists are saved first when the thread
+    // lets go of the lock).
     bool Shutdown();
 
     // Fade requests; the fades run in the frame.
@@ -89,6 +92,12 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
 
     // Reads the character's "XML/Sounds.xml" into the sound manager (with the sound code).
     void LoadSoundsXml();
+
+    // Writes the catalogue files and the character's playlists (they need no display).
+    void SaveUserWork() REQUIRES(EngineLock());
+    // Any thread whose X connection was lost, from the handler that then ends the process:
+    // the user's files, under the engine lock if it can be had in time.
+    static void SaveOnConnectionLoss();
 
     // Deletes the interface, the character, the renderer and the sound manager, in that order.
     void ReleaseAll();
@@ -139,8 +148,8 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
 
   private:
     void StartEngineThread();
-    // Asks a running engine to fade out and waits for its run to end (no timeout: without
-    // limit). True when no run is left.
+    // Asks a running engine to fade out, ends the modal loops open in it and waits at most
+    // timeoutMs for its run to end. True when no run is left.
     bool StopEngineThread(int timeoutMs);
     void MakeCharacter(const CharacterInfo& info);
     void SaveForAbandonedThread();

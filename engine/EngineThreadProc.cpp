@@ -93,11 +93,10 @@ class NestedFrameSource {
         DesktopEngine* engine = DesktopEngine::instance;
         if (!Nested(1) || inFrame || engine == nullptr) return G_SOURCE_CONTINUE;
         EngineLockGuard hold(EngineLock());
-        if (engine->exitRequest) {
-            ToolkitHost::EndModals();
-        } else {
-            RunFrame(*engine);
-        }
+        // A run asked to stop ends the toolkit's dialogs and menus, also those opened after
+        // the request (a handler that opens the next one once its dialog was cancelled).
+        if (engine->exitRequest || platform::ModalLoopsEnding()) ToolkitHost::EndModals();
+        if (!engine->exitRequest) RunFrame(*engine);
         return G_SOURCE_CONTINUE;
     }
 

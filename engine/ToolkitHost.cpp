@@ -1,11 +1,14 @@
 #include "engine/ToolkitHost.h"
 
+#include <dlfcn.h>
 #include <glib.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
@@ -36,6 +39,32 @@ class OpenModals : public wxModalDialogHook {
     std::vector<wxDialog*> dialogs_;
 };
 
+// The toolkit's popup menus from their opening to their closing. A popup menu runs a loop of
+// its own until its native menu is hidden.
+class OpenMenus : public wxEventFilter {
+  public:
+    std::vector<wxMenu*> Menus() const { return menus_; }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_MENU_OPEN || event.GetEventType() == wxEVT_MENU_CLOSE) {
+            wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu();
+            std::erase(menus_, menu);
+            if (menu != nullptr && event.GetEventType() == wxEVT_MENU_OPEN) menus_.push_back(menu);
+        }
+        return Event_Skip;
+    }
+
+  private:
+    std::vector<wxMenu*> menus_;
+};
+
+// Hides a native menu shown as a popup, which ends the toolkit's loop for it. Looked up in
+// the process: the native toolkit is loaded with the widget toolkit, which has no call for it.
+void HideNativeMenu(wxMenu& menu) {
+    using Popdown = void (*)(void*);
+    static const auto popdown = reinterpret_cast<Popdown>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
+    if (popdown != nullptr && menu.m_menu != nullptr && menu.m_popupShown) popdown(menu.m_menu);
+}
+
 // The toolkit's application object; the host deletes a destroyed window without waiting for
 // the idle time that would otherwise do it.
 class HostApp : public wxApp {
@@ -46,6 +75,7 @@ class HostApp : public wxApp {
 enum class HostState { NotStarted, Started, Failed, CleanedUp };
 HostApp* app = nullptr;
 OpenModals* openModals = nullptr;
+OpenMenus* openMenus = nullptr;
 HostState state = HostState::NotStarted;
 wxGUIEventLoop* activeLoop = nullptr;
 std::thread::id hostThread;
@@ -89,6 +119,8 @@ bool Start() {
     wxEventLoopBase::SetActive(activeLoop);
     openModals = new OpenModals;
     openModals->Register();
+    openMenus = new OpenMenus;
+    wxEvtHandler::AddFilter(openMenus);
     state = HostState::Started;
     return true;
 }
@@ -114,6 +146,7 @@ void EndModals() {
     const std::vector<wxDialog*> dialogs = openModals->Dialogs();
     for (wxDialog* dialog : dialogs)
         if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    for (wxMenu* menu : openMenus->Menus()) HideNativeMenu(*menu);
 }
 
 bool Pump() { return g_main_context_iteration(nullptr, FALSE); }
@@ -153,6 +186,9 @@ void CleanUp() {
     state = HostState::CleanedUp;
     delete openModals;
     openModals = nullptr;
+    wxEvtHandler::RemoveFilter(openMenus);
+    delete openMenus;
+    openMenus = nullptr;
     wxTheApp->OnExit();
     wxEventLoopBase::SetActive(nullptr);
     delete activeLoop;

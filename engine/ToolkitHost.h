@@ -35,11 +35,11 @@ bool Pump();
 // dispatches what is ready.
 void WaitForWork(int timeoutMs);
 
-// Any thread: asks the engine thread to end the toolkit's modal dialogs (cancelled), so that
-// a run blocked in one can end.
+// Any thread: asks the engine thread to end the toolkit's modal dialogs (cancelled) and its
+// popup menus, so that a run blocked in one can end.
 void RequestEndModals();
 
-// Engine thread: ends the toolkit's modal dialogs now (cancelled).
+// Engine thread: ends the toolkit's modal dialogs (cancelled) and popup menus now.
 void EndModals();
 
 // Engine thread, once at its end.

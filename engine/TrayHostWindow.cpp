@@ -135,7 +135,12 @@ LResult TrayHostWndProc(WindowHandle window, unsigned message, WParam wParam, LP
             return 0;
         }
         case WM_COMMAND:
-            if (RunTrayCommand(window, LoWord(wParam))) return 0;
+            if (RunTrayCommand(window, LoWord(wParam))) {
+                // A switch or a stop may have taken seconds: the clicks of that time are stale.
+                if (Application::instance != nullptr)
+                    Application::instance->tray.DropQueuedClicks();
+                return 0;
+            }
             break;
         default:
             break;

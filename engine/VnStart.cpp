@@ -14,6 +14,7 @@
 #include "interface/PackInstall.h"
 #include "platform/desktop/FileHandover.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/system/EndSignals.h"
 #include "platform/system/ProcessInfo.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/NativeX11.h"
@@ -107,7 +108,12 @@ int VnStart(const LauncherResources* instance, VnParameters params) {
     // Intro, character select, device and character. Destroyed before the Application on
     // every return below.
     DesktopEngine engine(instance);
+    // The X server's end (a logout) saves the user's files before the process goes.
+    platform::SetConnectionLostHook(DesktopEngine::SaveOnConnectionLoss);
     if (!engine.Init(params)) return 0;
+    // Asked to end by a signal, the game ends as "Exit" ends it. Before this point the
+    // default action ends it: the user has made nothing yet.
+    platform::EndSignalWatch endSignals([&engine](int) { engine.RequestQuit(); });
     // "Min/Max All" starts the engine thread.
     application.SendTrayCommand(kTrayCommandMinMaxAll);
     const int exitCode = RunMainLoop(instance != nullptr ? instance->accelerators

@@ -253,6 +253,7 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
     const bool servesThread = detail::HasCurrentThread();
     bool done = false, pressed = false, mapped = false;
     while (!done) {
+        if (ModalLoopsEnding()) break;
         while (!done && XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);

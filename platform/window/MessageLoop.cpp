@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <unordered_map>
 #include <vector>
@@ -247,7 +248,18 @@ bool AttachQueueToMainContext() {
     return true;
 }
 
+namespace {
+std::atomic<bool> modalLoopsEnding{false};
+}
+
+void EndModalLoops() { modalLoopsEnding = true; }
+
+void AllowModalLoops() { modalLoopsEnding = false; }
+
+bool ModalLoopsEnding() { return modalLoopsEnding; }
+
 bool ServeThreadWhileModal(int extraFd, int timeoutMs) {
+    if (ModalLoopsEnding()) return false;
     detail::ThreadContext& thread = detail::CurrentThread();
     GMainContext* context = g_main_context_default();
     if (thread.source == nullptr || !g_main_context_acquire(context)) {
@@ -285,7 +297,7 @@ bool ServeThreadWhileModal(int extraFd, int timeoutMs) {
     if (g_main_context_check(context, priority, fds.data(), count))
         g_main_context_dispatch(context);
     g_main_context_release(context);
-    return !thread.quitPending;
+    return !thread.quitPending && !ModalLoopsEnding();
 }
 
 void DetachQueueFromMainContext() {

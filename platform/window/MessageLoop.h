@@ -75,7 +75,15 @@ void DetachQueueFromMainContext();
 // keeps its frames going) run as they do in a toolkit's modal dialog; any other thread gets
 // one of its messages dispatched. False once WM_QUIT waits: it stays for the thread's own
 // loop, and the modal loop should end.
+// False also while modal loops are to end (EndModalLoops).
 bool ServeThreadWhileModal(int extraFd, int timeoutMs);
+
+// Any thread: the window layer's modal loops (popup menus, message boxes) of every thread end
+// as cancelled within one wait of theirs, and any opened later ends at once, until
+// AllowModalLoops. A run or the program that is to end is not held up by a box the user left.
+void EndModalLoops();
+void AllowModalLoops();
+bool ModalLoopsEnding();
 
 // Destroys the calling thread's windows and closes its X connection. Also done when the
 // thread ends.

@@ -1,8 +1,10 @@
 #include "platform/window/NativeX11.h"
 
 #include <X11/XKBlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -27,6 +29,7 @@ std::set<Display*>& OwnDisplays() {
 
 XErrorHandler previousHandler = nullptr;
 XErrorHandler installedHandler = nullptr;
+std::atomic<void (*)()> connectionLostHook{nullptr};
 // The serial of the last request an error came back for, per connection of ours.
 std::map<Display*, unsigned long>& LastErrorSerials() {
     static auto* serials = new std::map<Display*, unsigned long>;
@@ -49,10 +52,23 @@ int HandleXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+// Every thread that meets the loss comes here; whichever finishes its hook first ends the
+// process (the hook of a thread holding what the others wait for bounds that wait).
+int HandleConnectionLost(Display*) {
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        platform::Log("The connection to the X server was lost; the game saves and ends");
+    if (void (*hook)() = connectionLostHook.load()) hook();
+    _exit(kConnectionLostExitStatus);
+}
+
 }  // namespace
+
+void SetConnectionLostHook(void (*hook)()) { connectionLostHook = hook; }
 
 void InstallXErrorHandler() {
     std::lock_guard lock(displaysMutex);
+    XSetIOErrorHandler(HandleConnectionLost);
     XErrorHandler current = XSetErrorHandler(HandleXError);
     // Installing twice in a row must not make our handler its own fallback.
     if (current != HandleXError) previousHandler = current;

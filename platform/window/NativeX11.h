@@ -32,6 +32,15 @@ XWindowId FindTopLevelWindow(Display* display, const char* className);
 // Installs the process-wide X error handler: errors on our connections (a window gone while
 // we talk to it) are logged and ignored; other errors go to the handler that was installed
 // before (the toolkit's). Call at start-up and again after the toolkit started.
+// Also installs the handler of a lost connection (the X server went away, on any of the
+// process's connections): it logs, calls the hook given to SetConnectionLostHook and ends the
+// process with kConnectionLostExitStatus. It never returns to Xlib, whose own handler would
+// end the process through its exit handlers while other threads still draw.
 void InstallXErrorHandler();
+
+inline constexpr int kConnectionLostExitStatus = 3;
+// The hook saves what needs no display; it runs on the thread that met the loss, inside Xlib
+// (its own connection unusable), perhaps on several threads at once.
+void SetConnectionLostHook(void (*hook)());
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The game while one of its own boxes or menus waits for the user: the in-game refusal box,
 // the in-game list's menu and the character's menu leave the character moving, while the box
-// is open the tray still opens its menu, and "Exit" with the box still open ends the game.
+// is open the tray still opens its menu, and "Exit" with the box still open closes it and ends
+// the game in time.
 #include "tests/support/GameSession.h"
 #include "tests/support/GameThreadsTest.h"
 // clang-format off
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "tests/support/MessageBoxActions.h"
+#include "tests/support/SanitizedBuild.h"
 
 namespace {
 
@@ -109,21 +111,25 @@ GAME_THREADS_TEST_F(ModalUiGameTest, WhileTheListMenuOrTheCharacterMenuIsOpenThe
     ExitFromTray();
 }
 
-// The run cannot end behind the box, so its engine thread is left running: the catalogue
-// files are still saved and the game ends with code 0 without destroying what that thread uses.
-GAME_THREADS_TEST_F(ModalUiGameTest,
-                    ExitWhileTheRefusalBoxIsOpenSavesTheCatalogueAndEndsWithCodeZero) {
+// "Exit" closes the box the user left open, and the run ends as it does without it: in time,
+// its files saved, its engine thread ended.
+GAME_THREADS_TEST_F(ModalUiGameTest, ExitWhileTheRefusalBoxIsOpenClosesItAndEndsTheRunInTime) {
     GameFolder folder("modal-exit");
     StartGameAndChoose(folder, 0);
     WaitForCharacter();
     ASSERT_NE(OpenRefusalBox(), 0u);
     const std::filesystem::path settings = folder.path() + "Glimmerons/Pip/Settings.xml";
+    const std::filesystem::path playlists = folder.path() + "Glimmerons/Pip/XML/Playlists.xml";
     std::filesystem::remove(settings);
+    std::filesystem::remove(playlists);
 
     TrayMenu({"Up", "Return"});  // "Exit" is the last item
-    EXPECT_EQ(game_->Wait(90000), 0);
+    EXPECT_EQ(game_->Wait(int(3000 * kSlowness)), 0) << "the game did not end in time";
     EXPECT_TRUE(std::filesystem::exists(settings));
-    EXPECT_NE(folder.DebugLog().find("The engine thread did not end"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(playlists));
+    const std::string log = folder.DebugLog();
+    EXPECT_EQ(log.find("The engine thread did not end"), std::string::npos) << log;
+    EXPECT_EQ(log.find("did not stop in time"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -100,6 +100,12 @@ void GameDesktop::Close() {
     xvfb_.reset();
 }
 
+void GameDesktop::KillXServer() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    xvfb_.reset();
+}
+
 std::unique_ptr<ChildProcess> GameDesktop::Start(const std::vector<std::string>& argv,
                                                  std::vector<std::string> env) {
     env.push_back("DISPLAY=" + xvfb_->display());

@@ -127,6 +127,9 @@ class GameDesktop {
     // output, shown by its CRTC, the screen cut to it); true once this connection sees it.
     // The size must fit in the server's screen as it started.
     bool SetScreenSize(int width, int height);
+    // Ends the X server under the running game, as a logout does. This driver's own connection
+    // goes first; nothing but the game's end can be waited for afterwards.
+    void KillXServer();
 
     std::unique_ptr<XvfbSession> xvfb_;
     Display* display_ = nullptr;
