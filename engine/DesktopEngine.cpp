@@ -182,6 +182,8 @@ void DesktopEngine::ToggleThread() {
             LogText("Min/Max All while the character fades out: it shows again");
             fadingOut = false;
             RequestRestore();
+            // The stop is withdrawn: the run's menus and boxes may open again.
+            if (!quitRequest) platform::AllowModalLoops();
             return;
         }
         // A run whose fade-out has ended is leaving: this one starts the next run after it.
