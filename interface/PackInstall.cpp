@@ -65,11 +65,22 @@ bool CopyPack(const std::string& source, const std::string& destination) {
     return RenameDurably(temporary, destination);
 }
 
-// The name the pack is installed under in the clusters folder: its own, or when that is a
-// shipped pack's, the first free numbered one; empty when none is free.
+// Whether the clusters folder holds a pack of that name (letter case ignored, as for the
+// shipped names).
+bool PackPresent(const std::string& clusters, const std::string& packName) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(clusters, error)) {
+        if (IsShippedPackName({entry.path().filename().string()}, packName)) return true;
+    }
+    return false;
+}
+
+// The name the pack is installed under in the clusters folder: its own, or when that is the
+// name of a shipped pack that is there, the first free numbered one; empty when none is free.
+// A shipped pack the user took out comes back under its own name.
 std::string InstalledName(const std::string& clusters, const std::string& packName) {
     const std::vector<std::string> shipped = ShippedPackNames(CharacterFolderOfClusters(clusters));
-    if (!IsShippedPackName(shipped, packName)) return packName;
+    if (!IsShippedPackName(shipped, packName) || !PackPresent(clusters, packName)) return packName;
     const std::size_t dot = packName.rfind('.');
     const std::string stem = dot == std::string::npos ? packName : packName.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : packName.substr(dot);

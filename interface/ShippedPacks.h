@@ -2,7 +2,7 @@
 // The packs that came with the game. The build lists them in each character folder's
 // "ShippedPacks.txt", one pack file name a line. Only a pack of such a name that holds a
 // "default" entry is a default pack, whose items cannot be removed; an installed pack never
-// takes such a name.
+// takes the name of one that is there.
 #include <string>
 #include <vector>
 
