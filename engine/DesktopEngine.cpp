@@ -295,16 +295,17 @@ bool DesktopEngine::Shutdown() {
     if (!ended || !thread->Terminate(kThreadEndWait)) {
         LogText("The engine thread did not end; its objects are left to it");
         threadAbandoned_ = true;
-        SaveForAbandonedThread();
+        SaveUserWorkWithinLockWait();
         return false;
     }
     thread.reset();
     return true;
 }
 
-void DesktopEngine::SaveForAbandonedThread() {
-    // The thread may be stuck holding the lock; then nothing is written. Tried now and then
-    // (this is the last thing the process does): a timed lock is not seen by the thread checker.
+void DesktopEngine::SaveUserWorkWithinLockWait() {
+    // An abandoned engine thread, or one stuck in Xlib when the X server went away, may hold
+    // the lock for good: then nothing is written. Tried now and then (this is the last thing the
+    // process does): a timed lock is not seen by the thread checker.
     const auto giveUp = std::chrono::steady_clock::now() + kSaveLockWait;
     while (!EngineLock().try_lock()) {
         if (std::chrono::steady_clock::now() >= giveUp) {
@@ -334,16 +335,7 @@ void DesktopEngine::SaveOnConnectionLoss() {
         EngineLock().unlock();
         return;
     }
-    const auto giveUp = std::chrono::steady_clock::now() + kSaveLockWait;
-    while (!EngineLock().try_lock()) {
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            LogText("The engine lock stayed taken: the user's files were not saved");
-            return;
-        }
-        std::this_thread::sleep_for(kSaveLockRetry);
-    }
-    engine->SaveUserWork();
-    EngineLock().unlock();
+    engine->SaveUserWorkWithinLockWait();
 }
 
 void DesktopEngine::ReleaseAll() {

@@ -152,7 +152,8 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     // timeoutMs for its run to end. True when no run is left.
     bool StopEngineThread(int timeoutMs);
     void MakeCharacter(const CharacterInfo& info);
-    void SaveForAbandonedThread();
+    // Saves the user's work once the engine lock is free, giving up after kSaveLockWait.
+    void SaveUserWorkWithinLockWait();
 
     std::unique_ptr<DesktopWindow> desktopWindow_;  // engine thread only, during a run
     bool threadAbandoned_ = false;                  // main thread: a run did not end at shutdown
