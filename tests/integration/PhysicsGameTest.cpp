@@ -1770,7 +1770,8 @@ TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
         << "it did not rise: its top stays at " << risen.top;
     const Drawn resting = WaitStill(window, 1.0, 20.0);
     // Ten seconds at the top, looked at all the while: its standing shape against the top, held
-    // for a second, is the idle of a figure that got up there.
+    // for a second (the sanitized builds tumble that much slower), is the idle of a figure that
+    // got up there.
     const auto start = Clock::now();
     auto standingSince = Clock::now();
     bool wasStanding = false;
@@ -1793,7 +1794,7 @@ TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
               << " s; its highest pixel at row " << highest << ", cut by the top in " << cut
               << " of " << looks << " looks\n";
     EXPECT_EQ(cut, 0) << "at rest against the top, the top edge cuts the figure";
-    EXPECT_LT(longestStanding, 1.0) << "it stood up against the top of the screen";
+    EXPECT_LT(longestStanding, 1.0 * kSlowness) << "it stood up against the top of the screen";
     EXPECT_EQ(folder.DebugLog().find("Got up on"), std::string::npos) << "it got up in the air";
 }
 
