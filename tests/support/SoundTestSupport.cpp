@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -80,15 +79,6 @@ Levels RenderLevels(platform::LoopbackAudioDevice& device, std::size_t frames, s
     levels.left /= double(frames - skip);
     levels.right /= double(frames - skip);
     return levels;
-}
-
-std::vector<std::string> WaveWriterEnvironment(const std::string& configFolder,
-                                               const std::string& wavePath) {
-    const std::string config = configFolder + "alsoft.conf";
-    std::ofstream(config) << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=float32\n"
-                             "frequency=44100\n[wave]\nfile="
-                          << wavePath << "\n";
-    return {"ALSOFT_CONF=" + config, "ALSOFT_DRIVERS=wave"};
 }
 
 std::vector<float> ReadFloatStereoWave(const std::string& path) {

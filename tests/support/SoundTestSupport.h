@@ -7,6 +7,7 @@
 
 #include "platform/audio/LoopbackAudioDevice.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/WaveWriter.h"
 
 // A unique, empty folder under the test temp folder, removed with the object.
 class TempFolder {
@@ -39,12 +40,6 @@ struct Levels {
 Levels RenderLevels(platform::LoopbackAudioDevice& device, std::size_t frames,
                     std::size_t skip = 2048);
 
-// What a whole program played: OpenAL's own wave-file writer takes the place of the sound
-// card when the program starts with these environment entries, and writes the mix (32-bit
-// float stereo at 44100 Hz) to `wavePath`, completed when the program closes its output.
-// `configFolder` receives the library's configuration file.
-std::vector<std::string> WaveWriterEnvironment(const std::string& configFolder,
-                                               const std::string& wavePath);
 // The interleaved stereo samples of such a file; empty when it is not one.
 std::vector<float> ReadFloatStereoWave(const std::string& path);
 

@@ -23,6 +23,7 @@
 #include "tests/support/TestFiles.h"
 #include "tools/soak/SoakActions.h"
 #include "tools/soak/SoakChecks.h"
+#include "tools/soak/SoakEvidence.h"
 #include "tools/soak/SoakRandom.h"
 #include "tools/soak/SoakRecord.h"
 
@@ -162,9 +163,9 @@ int main(int argc, char** argv) {
     if (breach.empty() && !CrashReportTexts(folder.path()).empty())
         breach = "a crash report was written";
 
-    std::printf("\nsoak: seed %llu, %.1f minutes, %d actions:\n%s",
+    std::printf("\nsoak: seed %llu, %.1f minutes, %d actions (%d skipped):\n%s",
                 static_cast<unsigned long long>(options.seed), record.Seconds() / 60,
-                record.actions(), record.Counts().c_str());
+                record.actions(), record.skipped(), record.Counts().c_str());
     if (breach.empty()) {
         std::printf("soak: no breach\n");
         return 0;
@@ -178,7 +179,10 @@ int main(int argc, char** argv) {
     std::ofstream(options.report, std::ios::binary | std::ios::trunc) << report;
     const std::string logCopy = options.report + ".debugLog.txt";
     std::ofstream(logCopy, std::ios::binary | std::ios::trunc) << folder.DebugLog();
-    std::fprintf(stderr, "\nsoak: BREACH (report in %s, the whole debug log in %s)\n%s",
-                 options.report.c_str(), logCopy.c_str(), report.c_str());
+    std::string evidence;
+    for (const std::string& file : SaveScreenEvidence(desktop, options.report))
+        evidence += ", " + file;
+    std::fprintf(stderr, "\nsoak: BREACH (report in %s, the whole debug log in %s%s)\n%s",
+                 options.report.c_str(), logCopy.c_str(), evidence.c_str(), report.c_str());
     return 1;
 }

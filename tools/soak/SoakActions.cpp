@@ -11,6 +11,7 @@
 
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/WaveWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +47,8 @@ SoakPlayer::SoakPlayer(GameDesktop& desktop, const GameFolder& folder, SoakRando
       notifications_(notifications),
       busAddress_(notifications.busAddress()),
       slowness_(slowness),
-      manager_(desktop, int(60000 * slowness)) {
+      manager_(desktop, int(60000 * slowness)),
+      menus_(desktop, int(kMenuMs * slowness)) {
     // The files handed over by second launches: a pack of each character as the build made
     // it, a damaged copy, bytes that are no pack, a playlist file and a damaged one.
     const std::string data = folder_.path() + "Glimmerons/";
@@ -68,15 +70,31 @@ SoakPlayer::SoakPlayer(GameDesktop& desktop, const GameFolder& folder, SoakRando
 }
 
 std::string SoakPlayer::Skipped(const std::string& why) {
-    record_.Note(why);
+    record_.Skip(why);
     return "";
+}
+
+bool SoakPlayer::OnScreen(int x, int y) {
+    return x >= 0 && y >= 0 && x < DisplayWidth(desktop_.display_, 0) &&
+           y < DisplayHeight(desktop_.display_, 0);
+}
+
+bool SoakPlayer::ListReachable(int tab, int row) {
+    const Window toggle = desktop_.FindMapped("GDI_20006");
+    if (toggle == 0) return false;
+    const Geometry g = desktop_.GeometryOf(toggle);
+    // The tab's name (see GameDesktop::ShowInGameTab) and the row's text (InGameRowPoint).
+    return OnScreen(g.x + 120 * tab + 57, g.y + 55) && OnScreen(g.x + 36, g.y + 80 + 16 * row);
 }
 
 std::string SoakPlayer::Begin() {
     const int row = random_.Index(3);
     record_.Begin("select-character", kCharacterNames[row]);
-    if (!desktop_.StartGameAndChoose(folder_, row, {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}))
-        return "start: " + desktop_.failure();
+    // The game plays its sounds into a file: a sound device on any machine.
+    std::vector<std::string> env =
+        WaveWriterEnvironment(folder_.path(), folder_.path() + "played.wav");
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+    if (!desktop_.StartGameAndChoose(folder_, row, env)) return "start: " + desktop_.failure();
     return checks_.CharacterShown("the choice on the select screen");
 }
 
@@ -209,20 +227,26 @@ bool SoakPlayer::Uncovered(Window window, int x, int y) {
     unsigned mask = 0;
     XQueryPointer(desktop_.display_, DefaultRootWindow(desktop_.display_), &root, &child, &rootX,
                   &rootY, &windowX, &windowY, &mask);
-    if (child == window) return true;
-    record_.Note("another window lies over it");
-    return false;
+    return child == window;
 }
 
 bool SoakPlayer::ClickElement(int action, double fx, double fy, int button) {
     const Window element = desktop_.FindMapped(Name(action));
     if (element == 0) {
-        record_.Note("no " + Name(action) + " shown");
+        Skipped("no " + Name(action) + " shown");
         return false;
     }
     const Geometry g = desktop_.GeometryOf(element);
     const int x = g.x + int(fx * (g.width - 1)), y = g.y + int(fy * (g.height - 1));
-    return Uncovered(element, x, y) && desktop_.ClickAt(x, y, button);
+    if (!OnScreen(x, y)) {
+        Skipped(Name(action) + " lies off the screen");
+        return false;
+    }
+    if (!Uncovered(element, x, y)) {
+        Skipped("another window lies over " + Name(action));
+        return false;
+    }
+    return desktop_.ClickAt(x, y, button);
 }
 
 void SoakPlayer::DragAlong(Point from, Point to, int steps, int stepMs) {
@@ -377,6 +401,7 @@ std::string SoakPlayer::Wheel() {
                  " x" + std::to_string(times));
     std::vector<std::string> at;
     if (onList) {
+        if (!ListReachable(0, row)) return Skipped("the list is not shown on the screen");
         at = desktop_.InGameRowPoint(row);
     } else if (const Point p = OnCharacter(where); p.found) {
         at = {std::to_string(p.x), std::to_string(p.y)};
@@ -444,10 +469,12 @@ std::string SoakPlayer::Slider() {
     const Window slider = desktop_.FindMapped(Name(action));
     if (slider == 0) return Skipped("not shown");
     const Geometry g = desktop_.GeometryOf(slider);
-    const int y = g.y + g.height / 2;
-    if (!Uncovered(slider, g.x + int(from * (g.width - 1)), y)) return "";
-    DragAlong({g.x + int(from * (g.width - 1)), y, true}, {g.x + int(to * (g.width - 1)), y, true},
-              10, 20);
+    const Point start{g.x + int(from * (g.width - 1)), g.y + g.height / 2, true};
+    const Point end{g.x + int(to * (g.width - 1)), start.y, true};
+    if (!OnScreen(start.x, start.y) || !OnScreen(end.x, end.y))
+        return Skipped("it lies partly off the screen");
+    if (!Uncovered(slider, start.x, start.y)) return Skipped("another window lies over it");
+    DragAlong(start, end, 10, 20);
     return "";
 }
 
@@ -457,6 +484,7 @@ std::string SoakPlayer::TabRows() {
     const bool twice = random_.Chance(0.7);
     record_.Note(std::string(tab == 0 ? "Skins" : "Colliders") + " row " + std::to_string(row) +
                  (twice ? " double-clicked" : " clicked"));
+    if (!ListReachable(tab, row)) return Skipped("the list is not shown on the screen");
     if (!desktop_.ShowInGameTab(tab)) return Skipped("no panel");
     if (twice) {
         desktop_.DoubleClickInGameRow(row);
@@ -472,9 +500,10 @@ std::string SoakPlayer::TabRowMenu() {
     const bool remove = random_.Chance(0.5);
     record_.Note(std::string(tab == 0 ? "Skins" : "Colliders") + " row " + std::to_string(row) +
                  (remove ? " Delete" : " menu closed"));
+    if (!ListReachable(tab, row)) return Skipped("the list is not shown on the screen");
     if (!desktop_.ShowInGameTab(tab)) return Skipped("no panel");
     const auto at = desktop_.InGameRowPoint(row);
-    if (at.empty()) return "";
+    if (at.empty()) return Skipped("no panel");
     desktop_.Xdotool({"mousemove", at[0], at[1], "click", "1", "sleep", "0.3", "click", "3"});
     if (!WaitUntil([&] { return desktop_.FindMapped("GlimPopupMenu") != 0; },
                    int(3000 * slowness_)))
@@ -495,7 +524,9 @@ std::string SoakPlayer::PanelDrag() {
     if (panel == 0) return Skipped("no panel");
     const Geometry g = desktop_.GeometryOf(panel);
     // Between the two rows of buttons the panel shows only its background.
-    DragAlong({g.x + 140, g.y + 112, true}, to, 12, 25);
+    const Point from{g.x + 140, g.y + 112, true};
+    if (!OnScreen(from.x, from.y)) return Skipped("its grip lies off the screen");
+    DragAlong(from, to, 12, 25);
     return "";
 }
 

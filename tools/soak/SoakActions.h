@@ -32,6 +32,8 @@ class SoakPlayer {
     std::string Step();
 
   private:
+    // A popup menu of the management window shows within this long, or it never comes.
+    static constexpr int kMenuMs = 5000;
     struct Point {
         int x = 0, y = 0;
         bool found = false;
@@ -39,13 +41,21 @@ class SoakPlayer {
     // A drawn pixel of the character, chosen by where (0-1) among them in row order.
     Point OnCharacter(double where);
     Point ScreenPoint(double fx, double fy);
-    // Notes why the action found nothing to act on (not a breach).
+    // Notes why the action found nothing to act on: it counts as skipped (not a breach).
     std::string Skipped(const std::string& why);
+    // Whether the point lies on the screen: a point beyond an edge reaches nothing, and
+    // xdotool takes no negative numbers.
+    bool OnScreen(int x, int y);
+    // Whether the panel's tab and the row of its list lie on the screen (the panel may have
+    // been dragged partly off it).
+    bool ListReachable(int tab, int row);
     // Closes what an action may have left open (a menu, a message box).
     void CloseLeftovers();
     // True when the window is the one that takes the pointer at the point (no collider
     // picture or other window lies over it there); moves the pointer there.
     bool Uncovered(Window window, int x, int y);
+    // Clicks the shown element; false, with the action counted as skipped, when it is not
+    // shown, lies off the screen or under another window.
     bool ClickElement(int action, double fx = 0.5, double fy = 0.5, int button = 1);
     void Hold(int milliseconds);
     void DragAlong(Point from, Point to, int steps, int stepMs);
@@ -69,6 +79,8 @@ class SoakPlayer {
     // Chooses a row of such a page and the item of its menu with the letter.
     std::string ContentCommand(const std::string& letter);
     int PlaylistRowIndex() { return random_.Index(3); }
+    // The rows of the content list (from 0, at most `rows`) that show an entry's name.
+    std::vector<int> RowsWithText(Window frame, int rows);
 
     std::string NumberKey();
     std::string ArrowWalk();
@@ -116,5 +128,8 @@ class SoakPlayer {
     std::string busAddress_;
     double slowness_;
     ManagementWindowDriver manager_;
+    // The same window with a short wait: for the popup menus of its rows, which open at once
+    // or never.
+    ManagementWindowDriver menus_;
     int exports_ = 0;
 };

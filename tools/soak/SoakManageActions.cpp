@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "engine/XmlFile.h"
 #include "tests/support/TestFiles.h"
@@ -53,7 +54,7 @@ std::string SoakPlayer::CloseManagement(Window frame) {
 
 bool SoakPlayer::MenuLetter(const std::vector<Window>& menu, const std::string& letter) {
     if (menu.empty()) {
-        record_.Note("no menu");
+        Skipped("no menu within " + std::to_string(kMenuMs) + " ms");
         return false;
     }
     desktop_.Xdotool({"key", letter});
@@ -131,7 +132,7 @@ std::string SoakPlayer::ContentCommand(const std::string& letter) {
     if (frame == 0) return breach;
     record_.Note("row " + std::to_string(row) + " \"" + letter + "\"");
     manager_.ClickRow(frame, row);
-    if (MenuLetter(manager_.OpenMenu([&] { manager_.ClickRow(frame, row, 3); }), letter))
+    if (MenuLetter(menus_.OpenMenu([&] { manager_.ClickRow(frame, row, 3); }), letter))
         AnswerDialogs();
     return CloseManagement(frame);
 }
@@ -172,8 +173,8 @@ std::string SoakPlayer::PlaylistAdd() {
     const Window frame = OpenManagement(&breach);
     if (frame == 0) return breach;
     manager_.ClickButton(frame, ManagementWindowDriver::kEmosButtonY);
-    if (!manager_.RowCommand(frame, row, "")) {
-        record_.Note("no menu");
+    if (!menus_.RowCommand(frame, row, "")) {
+        Skipped("no menu within " + std::to_string(kMenuMs) + " ms");
         return CloseManagement(frame);
     }
     const std::size_t menus = manager_.ToolkitWindows();
@@ -207,15 +208,25 @@ std::string SoakPlayer::PlaylistReorder() {
 
 std::string SoakPlayer::PlaylistLoops() {
     const int playlist = PlaylistRowIndex();
-    const int row = random_.Index(6);
+    const double where = random_.Fraction();
     const int downs = random_.Between(0, 6);
-    record_.Note("playlist " + std::to_string(playlist) + ", entry " + std::to_string(row) + ", " +
-                 std::to_string(downs) + " down");
+    record_.Note("playlist " + std::to_string(playlist) + ", " + std::to_string(downs) + " down");
     std::string breach;
     const Window frame = OpenManagement(&breach);
     if (frame == 0) return breach;
     manager_.ClickPlaylist(frame, playlist);
-    if (manager_.RowCommand(frame, row, "") && manager_.MenuItem(2)) {  // "Set Loop Count"
+    // Only a row that holds an entry has the menu.
+    std::vector<int> rows;
+    WaitUntil([&] { return !(rows = RowsWithText(frame, 6)).empty(); }, int(2000 * slowness_));
+    if (rows.empty()) {
+        Skipped("the playlist shows no entries");
+        return CloseManagement(frame);
+    }
+    const int row = rows[std::min(rows.size() - 1, size_t(where * double(rows.size())))];
+    record_.Note("entry " + std::to_string(row));
+    if (!menus_.RowCommand(frame, row, "")) {
+        Skipped("no menu within " + std::to_string(kMenuMs) + " ms");
+    } else if (menus_.MenuItem(2)) {  // "Set Loop Count"
         if (WaitUntil([&] { return manager_.FindTitled("Select loops") != 0; },
                       int(1500 * slowness_))) {
             record_.Note("\"Select loops\" shown");
@@ -232,6 +243,28 @@ std::string SoakPlayer::PlaylistLoops() {
     return CloseManagement(frame);
 }
 
+std::vector<int> SoakPlayer::RowsWithText(Window frame, int rows) {
+    // A row's name shows as pixels of another colour than the row's own (its most common).
+    const Geometry g = desktop_.GeometryOf(frame);
+    const std::vector<unsigned long> pixels = desktop_.WindowPixels(frame);
+    std::vector<int> found;
+    if (pixels.size() != size_t(g.width) * size_t(g.height)) return found;
+    for (int row = 0; row < rows; ++row) {
+        std::map<unsigned long, int> colours;
+        const int y0 = ManagementWindowDriver::RowY(row) - 7, x0 = ManagementWindowDriver::kNameX;
+        for (int y = y0; y < y0 + 14 && y < g.height; ++y)
+            for (int x = x0; x < x0 + 150 && x < g.width; ++x)
+                ++colours[pixels[size_t(y) * size_t(g.width) + size_t(x)] & 0xFFFFFF];
+        int total = 0, most = 0;
+        for (const auto& [colour, count] : colours) {
+            total += count;
+            most = std::max(most, count);
+        }
+        if (total - most > 20) found.push_back(row);
+    }
+    return found;
+}
+
 std::string SoakPlayer::PlaylistShuffle() {
     const bool play = random_.Chance(0.5);
     std::string breach;
@@ -241,7 +274,7 @@ std::string SoakPlayer::PlaylistShuffle() {
     if (play) {
         record_.Note("then the first playlist played");
         manager_.ClickPlaylist(frame, 0);
-        MenuLetter(manager_.OpenMenu([&] { manager_.ClickPlaylist(frame, 0, 3); }), "p");
+        MenuLetter(menus_.OpenMenu([&] { manager_.ClickPlaylist(frame, 0, 3); }), "p");
     }
     return CloseManagement(frame);
 }
@@ -253,7 +286,7 @@ std::string SoakPlayer::PlaylistPlay() {
     const Window frame = OpenManagement(&breach);
     if (frame == 0) return breach;
     manager_.ClickPlaylist(frame, playlist);
-    MenuLetter(manager_.OpenMenu([&] { manager_.ClickPlaylist(frame, playlist, 3); }), "p");
+    MenuLetter(menus_.OpenMenu([&] { manager_.ClickPlaylist(frame, playlist, 3); }), "p");
     return CloseManagement(frame);
 }
 
@@ -267,7 +300,7 @@ std::string SoakPlayer::PlaylistExportImport() {
     if (frame == 0) return breach;
     const std::string exported = "soak-export-" + std::to_string(++exports_) + ".emo";
     manager_.ClickPlaylist(frame, playlist);
-    if (MenuLetter(manager_.OpenMenu([&] { manager_.ClickPlaylist(frame, playlist, 3); }), "e")) {
+    if (MenuLetter(menus_.OpenMenu([&] { manager_.ClickPlaylist(frame, playlist, 3); }), "e")) {
         if (!manager_.ChooseFile("Save emo pack", exported))
             return "the \"Save emo pack\" dialog did not take " + exported;
         const std::string path = staging_ + exported;

@@ -49,12 +49,26 @@ void SoakRecord::Note(const std::string& text) {
     if (verbose_) std::printf("           %s\n", text.c_str());
 }
 
+void SoakRecord::Skip(const std::string& why) {
+    if (last_.empty()) return;
+    Note("skipped: " + why);
+    if (last_.back().skipped) return;
+    last_.back().skipped = true;
+    ++skipped_;
+    ++skippedCounts_[last_.back().kind];
+}
+
 std::string SoakRecord::Counts() const {
     std::vector<std::pair<std::string, int>> sorted(counts_.begin(), counts_.end());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     std::ostringstream text;
-    for (const auto& [kind, count] : sorted) text << "  " << kind << " " << count << "\n";
+    for (const auto& [kind, count] : sorted) {
+        text << "  " << kind << " " << count;
+        if (const auto skipped = skippedCounts_.find(kind); skipped != skippedCounts_.end())
+            text << " (" << skipped->second << " skipped)";
+        text << "\n";
+    }
     return text.str();
 }
 

@@ -17,9 +17,12 @@ class SoakRecord {
     void Begin(const std::string& kind, const std::string& detail);
     // Adds to the detail of the action under way (what it found, what it waited for).
     void Note(const std::string& text);
+    // Notes why the action under way could not be done: it counts as skipped, not played.
+    void Skip(const std::string& why);
     int actions() const { return actions_; }
+    int skipped() const { return skipped_; }
     double Seconds() const;
-    // "kind count" lines, most taken first.
+    // "kind count" lines, most taken first, with how many of them were skipped.
     std::string Counts() const;
     // The report of a breach: seed, the action count to replay, the breach, the last 50
     // actions and the last lines of the debug log.
@@ -30,13 +33,14 @@ class SoakRecord {
         int number = 0;
         double seconds = 0;
         std::string kind, detail;
+        bool skipped = false;
     };
     std::uint64_t seed_;
     bool verbose_;
     std::chrono::steady_clock::time_point start_;
     std::deque<Entry> last_;
-    std::map<std::string, int> counts_;
-    int actions_ = 0;
+    std::map<std::string, int> counts_, skippedCounts_;
+    int actions_ = 0, skipped_ = 0;
 };
 
 // The action count a report written by BreachReport asks to replay; 0 when the file holds
