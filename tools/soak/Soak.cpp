@@ -9,6 +9,10 @@
 // (the report is written to FILE, soak-report-N.txt by default, the whole debug log beside
 // it); 2 when the soak could not
 // start (a bad argument, a missing program).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,10 +141,21 @@ int main(int argc, char** argv) {
     // lie there and are chosen by name (a typed full path makes the dialog list every folder
     // on the way).
     fs::current_path(staging);
+    // What the game and the programs started from here write to standard error goes to a file
+    // that the checks read; the soak's own messages go to the console again at the end.
+    const std::string gameOutput = folder.path() + "output.txt";
+    const int console = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    const int output =
+        open(gameOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (console < 0 || output < 0 || dup2(output, 2) < 0) {
+        std::fprintf(stderr, "soak: %s: %s\n", gameOutput.c_str(), std::strerror(errno));
+        return 2;
+    }
+    close(output);
 
     SoakRandom random(options.seed);
     SoakRecord record(options.seed, !options.quiet);
-    SoakChecks checks(desktop, folder, kSlowness);
+    SoakChecks checks(desktop, folder, kSlowness, gameOutput, record);
     SoakPlayer player(desktop, folder, random, record, checks, staging, notifications, kSlowness);
 
     const double seconds = options.minutes * 60;
@@ -163,6 +178,7 @@ int main(int argc, char** argv) {
     if (breach.empty() && !CrashReportTexts(folder.path()).empty())
         breach = "a crash report was written";
 
+    dup2(console, 2);
     std::printf("\nsoak: seed %llu, %.1f minutes, %d actions (%d skipped):\n%s",
                 static_cast<unsigned long long>(options.seed), record.Seconds() / 60,
                 record.actions(), record.skipped(), record.Counts().c_str());
@@ -179,10 +195,15 @@ int main(int argc, char** argv) {
     std::ofstream(options.report, std::ios::binary | std::ios::trunc) << report;
     const std::string logCopy = options.report + ".debugLog.txt";
     std::ofstream(logCopy, std::ios::binary | std::ios::trunc) << folder.DebugLog();
+    const std::string outputCopy = options.report + ".output.txt";
+    std::ofstream(outputCopy, std::ios::binary | std::ios::trunc) << ReadFileText(gameOutput);
     std::string evidence;
     for (const std::string& file : SaveScreenEvidence(desktop, options.report))
         evidence += ", " + file;
-    std::fprintf(stderr, "\nsoak: BREACH (report in %s, the whole debug log in %s%s)\n%s",
-                 options.report.c_str(), logCopy.c_str(), evidence.c_str(), report.c_str());
+    std::fprintf(stderr,
+                 "\nsoak: BREACH (report in %s, the whole debug log in %s, the game's output in "
+                 "%s%s)\n%s",
+                 options.report.c_str(), logCopy.c_str(), outputCopy.c_str(), evidence.c_str(),
+                 report.c_str());
     return 1;
 }

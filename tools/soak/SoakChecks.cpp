@@ -27,6 +27,10 @@ namespace {
 constexpr int kAnswerMs = 10000;
 // A fade runs for about 0.45 s; what a fade should have ended may last this long.
 constexpr int kAfterFadeMs = 3000;
+// The tray menu and the resources are looked at after every this many actions.
+constexpr int kEveryFewActions = 10;
+// The tray menu opens within this long.
+constexpr int kTrayMenuMs = 2000;
 
 bool IsGameWindowClass(const std::string& name) {
     return name.rfind("GDI_", 0) == 0 || name == "ZelmoObjectWindow" || name == "GlimPopupMenu";
@@ -83,13 +87,20 @@ bool TakesInputShowingNothing(Display* display, Window window) {
 
 }  // namespace
 
-SoakChecks::SoakChecks(GameDesktop& desktop, const GameFolder& folder, double slowness)
-    : desktop_(desktop), folder_(folder), slowness_(slowness) {
+SoakChecks::SoakChecks(GameDesktop& desktop, const GameFolder& folder, double slowness,
+                       const std::string& gameOutput, SoakRecord& record)
+    : desktop_(desktop),
+      folder_(folder),
+      slowness_(slowness),
+      gameOutput_(gameOutput),
+      record_(record) {
     int error = 0;
     if (!XDamageQueryExtension(desktop_.display_, &damageEvent_, &error)) damageEvent_ = -1;
 }
 
 std::string SoakChecks::AfterAction() {
+    ++checks_;
+    if (std::string fault = FaultLines(); !fault.empty()) return fault;
     if (!desktop_.game_->Running()) return "the game ended on its own";
     if (std::string crash = CrashReports(); !crash.empty()) return crash;
     const std::vector<Window> desktopWindows = desktop_.FindAll("ZelmoObjectWindow");
@@ -98,9 +109,13 @@ std::string SoakChecks::AfterAction() {
     const Window shown = desktop_.FindMapped("ZelmoObjectWindow");
     if (shown != 0) {
         if (std::string silent = Answers(shown); !silent.empty()) return silent;
+        if (std::string frozen = PictureChanges(shown); !frozen.empty()) return frozen;
         if (std::string outside = CharacterOnScreen(shown); !outside.empty()) return outside;
     }
-    return FadedWindowsTakingInput();
+    if (std::string faded = FadedWindowsTakingInput(); !faded.empty()) return faded;
+    if (checks_ % kEveryFewActions == 0) return ResourcesFlat();
+    if (checks_ % kEveryFewActions == kEveryFewActions / 2) return TrayAnswers();
+    return "";
 }
 
 bool SoakChecks::CharacterShowsNow() {
@@ -189,6 +204,46 @@ std::string SoakChecks::Answers(Window window) {
     if (drawn || gone) return "";
     return "the desktop window drew nothing for " + std::to_string(int(kAnswerMs * slowness_)) +
            " ms";
+}
+
+std::string SoakChecks::PictureChanges(Window window) {
+    // The character always moves a little, also while it idles: a picture that stays the
+    // same is a pose that froze.
+    const std::vector<unsigned long> first = desktop_.WindowPixels(window);
+    // A window faded to nothing has nothing to move (the checks of fades look at it).
+    if (std::none_of(first.begin(), first.end(), [](unsigned long pixel) { return pixel >> 24; }))
+        return "";
+    if (WaitUntil(
+            [&] {
+                if (!desktop_.IsMapped(window)) return true;
+                const std::vector<unsigned long> now = desktop_.WindowPixels(window);
+                return !now.empty() && now != first;
+            },
+            int(kAnswerMs * slowness_)))
+        return "";
+    return "the character's picture stayed the same for " +
+           std::to_string(int(kAnswerMs * slowness_)) + " ms";
+}
+
+std::string SoakChecks::TrayAnswers() {
+    const Window icon = desktop_.TrayIcon();
+    if (icon == 0) return "the tray icon is gone";
+    desktop_.Xdotool({"mousemove", "--window", std::to_string(icon), "6", "6", "click", "3"});
+    const auto asked = Clock::now();
+    if (!WaitUntil([&] { return desktop_.FindMapped("GlimPopupMenu") != 0; },
+                   int(kTrayMenuMs * slowness_)))
+        return "the tray menu did not open within " + std::to_string(int(kTrayMenuMs * slowness_)) +
+               " ms of a right click";
+    record_.Note(
+        "the tray menu opened after " +
+        std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()) +
+        " ms");
+    desktop_.Xdotool({"key", "Escape"});
+    if (!WaitUntil([&] { return desktop_.FindMapped("GlimPopupMenu") == 0; },
+                   int(kTrayMenuMs * slowness_)))
+        return "the tray menu did not close on Escape";
+    return "";
 }
 
 std::string SoakChecks::CharacterOnScreen(Window window) {

@@ -9,16 +9,24 @@
 #include <string>
 
 #include "tests/support/GameDesktop.h"
+#include "tools/soak/SoakRecord.h"
 
 class SoakChecks {
   public:
-    // slowness: how many times longer than a normal build's the waits are (sanitizers).
-    SoakChecks(GameDesktop& desktop, const GameFolder& folder, double slowness);
+    // slowness: how many times longer than a normal build's the waits are (sanitizers);
+    // gameOutput: the file that receives the game's standard error; record: where samples
+    // of the game's resources are noted.
+    SoakChecks(GameDesktop& desktop, const GameFolder& folder, double slowness,
+               const std::string& gameOutput, SoakRecord& record);
 
     // The first invariant that does not hold now, or "": the game runs; it wrote no crash
-    // report; at most one desktop window; a shown desktop window is drawn again within the
-    // answer time; no window that takes input stays faded to nothing, and no drawn character
-    // stays wholly outside the screen, for longer than a fade.
+    // report; neither its output nor its debug log has a line of a sanitizer, a critical
+    // toolkit warning or an engine that did not stop in time; at most one desktop window; a
+    // shown desktop window is drawn again within the answer time and its picture changes;
+    // no window that takes input stays faded to nothing, and no drawn character stays
+    // wholly outside the screen, for longer than a fade. Every few actions also: the tray
+    // menu opens within 2 s, and the game's memory, descriptors, threads and the X
+    // server's windows have not grown past their bounds.
     std::string AfterAction();
     // Whether the character's desktop window, or the interface panel, shows once that has
     // not changed for a while (1.5 s shown, a fade under way has ended; 6 s hidden, a run
@@ -37,6 +45,14 @@ class SoakChecks {
     // 30 s.
     bool Settled(const std::function<bool()>& shown);
     std::string CrashReports();
+    // The first line of the game's output or debug log, written since the last look, that
+    // tells of a fault.
+    std::string FaultLines();
+    // The game's resources now, noted; a breach when one grew past its bound above the
+    // lowest seen.
+    std::string ResourcesFlat();
+    std::string TrayAnswers();
+    std::string PictureChanges(Window desktopWindow);
     std::string Answers(Window desktopWindow);
     std::string FadedWindowsTakingInput();
     std::string CharacterOnScreen(Window desktopWindow);
@@ -44,6 +60,13 @@ class SoakChecks {
     GameDesktop& desktop_;
     const GameFolder& folder_;
     double slowness_;
+    std::string gameOutput_;
+    SoakRecord& record_;
+    int checks_ = 0;
+    // How far the game's output and its debug log have been read.
+    std::size_t outputRead_ = 0, logRead_ = 0;
+    // The lowest of each resource sampled so far.
+    std::map<std::string, long> lowest_;
     int damageEvent_ = -1;
     // Since when each window has taken input while showing nothing, and since when the
     // character has been drawn outside the screen.
