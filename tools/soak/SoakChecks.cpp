@@ -28,7 +28,7 @@ constexpr int kAnswerMs = 10000;
 // A fade runs for about 0.45 s; what a fade should have ended may last this long.
 constexpr int kAfterFadeMs = 3000;
 // The tray menu and the resources are looked at after every this many actions.
-constexpr int kEveryFewActions = 10;
+constexpr int kEveryFewActions = 6;
 // The tray menu opens within this long.
 constexpr int kTrayMenuMs = 2000;
 

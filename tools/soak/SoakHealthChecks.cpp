@@ -30,8 +30,8 @@ struct Bound {
 };
 constexpr Bound kBounds[] = {
     {"resident kB", 400 * 1024},
-    {"descriptors", 64},
-    {"threads", 24},
+    {"descriptors", 32},
+    {"threads", 16},
     {"X windows", 400},
 };
 
