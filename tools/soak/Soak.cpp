@@ -6,8 +6,8 @@
 // The game runs from its own copy of the build's game folder under a private Xvfb with a
 // compositor, a tray and a notification daemon. Exit status: 0 when no invariant broke and
 // the tray's "Exit" ended the game with 0 and left its data folder readable; 1 at a breach
-// (the report is written to FILE, soak-report-N.txt by default, the whole debug log beside
-// it); 2 when the soak could not
+// (the report is written to FILE, soak-report-N.txt by default; beside it the whole debug
+// log, the game's standard error, the screen and the window tree); 2 when the soak could not
 // start (a bad argument, a missing program).
 #include <fcntl.h>
 #include <unistd.h>
