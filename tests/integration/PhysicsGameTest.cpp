@@ -192,16 +192,21 @@ class PhysicsSession : public GameSessionTest {
             return now.x == before.x + toX - fromX && now.y == before.y + toY - fromY;
         });
     }
-    // Antigravity at full: its knob dragged to the end of its track, which lies from 20 to
-    // 240 pixels right of the panel's left edge (Main.xml).
-    void FullAntigravity() {
-        const Window knobWindow = FindMapped("GDI_20009");
+    // Drags a slider's knob (its window's class) along its track, which lies from 20 to 240
+    // pixels right of the panel's left edge (Main.xml), until the knob's left edge is `offset`
+    // pixels right of the panel's: the slider's value is then (offset - 20) / 220. The pointer
+    // goes on `past` pixels beyond, where the end of the track holds the knob.
+    void SlideKnob(const char* knobClass, int offset, int past = 0) {
+        const Window knobWindow = FindMapped(knobClass);
         const Geometry knob = GeometryOf(knobWindow);
-        ASSERT_GT(knob.width, 0) << "no antigravity knob";
-        const int end = GeometryOf(InterfacePanel()).x + 240;
-        Drag(knob.x + knob.width / 2, knob.y + knob.height / 2, end + 60, knob.y + knob.height / 2,
-             10, [&] { return GeometryOf(knobWindow).x == end; });
+        ASSERT_GT(knob.width, 0) << "no knob " << knobClass;
+        const int to = GeometryOf(InterfacePanel()).x + offset;
+        const int fromX = knob.x + knob.width / 2, y = knob.y + knob.height / 2;
+        Drag(fromX, y, fromX + to - knob.x + past, y, 10,
+             [&] { return GeometryOf(knobWindow).x == to; });
     }
+    // Antigravity at full: its knob dragged to the end of its track.
+    void FullAntigravity() { SlideKnob("GDI_20009", 240, 60); }
 
     // Presses the middle button at (x, y), holds it until `kicked` holds and lets go: the
     // frame that sees the button down kicks, while a press and release between two frames
@@ -408,6 +413,83 @@ class PhysicsSession : public GameSessionTest {
             }
         }
         return now;
+    }
+
+    // Where a body was taken during its get-up: the press, and the side of it (1 right, -1
+    // left) where the screen's middle lies.
+    struct TakenDuringTheGetUp {
+        int x = 0, y = 0, toMiddle = 1;
+    };
+    // Once the game says it starts to get up (logged after `logBefore`), presses on the
+    // character's middle and lifts it 150 pixels, 100 toward the screen's middle, where
+    // neither the interface panel nor an edge stops it; the body hangs from the pointer there.
+    void TakeDuringTheGetUp(const GameFolder& folder, std::size_t logBefore, Window window,
+                            TakenDuringTheGetUp* taken) {
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return folder.DebugLog().find("Getting up with", logBefore) != std::string::npos;
+            },
+            static_cast<int>(30000 * kSlowness)))
+            << "no recovery began";
+        const Drawn rising = Look(window);
+        const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
+        const int toMiddle = pressX < DisplayWidth(display_, 0) / 2 ? 1 : -1;
+        *taken = {pressX, pressY, toMiddle};
+        MovePointer(pressX, pressY);
+        Button(true);
+        // The game takes the body under the point where the button went down, however late it
+        // sees the press.
+        for (int i = 1; i <= 10; ++i) {
+            MovePointer(pressX + toMiddle * 10 * i, pressY - 15 * i);
+            std::this_thread::sleep_for(40ms);
+        }
+        Drawn held;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                held = Look(window);
+                return std::hypot(held.cx - (pressX + toMiddle * 100), held.cy - (pressY - 150)) <
+                       80.0 * kSlowness;
+            },
+            static_cast<int>(2000 * kSlowness)))
+            << "the character did not follow the pointer from its recovery";
+    }
+
+    // Keeps the pointer still until the body hanging from it has stopped swinging: its middle
+    // stays within half a pixel for a second and a half (a body the game counts as still moves
+    // less than 8 px a second), or 20 s of the game's normal pace pass. A pointer moved
+    // meanwhile, if only by a pixel, swings it again. The picture then.
+    Drawn HoldStill(Window window) {
+        const auto heldStill = Clock::now();
+        Drawn hanging = Look(window);
+        for (auto since = Clock::now();
+             Seconds(since) < 1.5 && Seconds(heldStill) < 20.0 * kSlowness;) {
+            std::this_thread::sleep_for(50ms);
+            const Drawn now = Look(window);
+            if (std::hypot(now.cx - hanging.cx, now.cy - hanging.cy) > 0.5) {
+                hanging = now;
+                since = Clock::now();
+            }
+        }
+        std::cout << "held still for " << Seconds(heldStill) << " s\n";
+        return hanging;
+    }
+
+    // Lets go of the body hanging from the pointer, drawn as `hanging`: it falls and lies still
+    // before it gets up again, since the rest it had before it was taken does not count.
+    void LetGoItRestsBeforeItGetsUp(const GameFolder& folder, Window window, const Drawn& hanging) {
+        const std::size_t logBefore = folder.DebugLog().size();
+        Button(false);
+        const std::optional<Drawn> rest =
+            LastLookAtRest<Drawn>(folder, logBefore, [&] { return Look(window); });
+        const std::string log = folder.DebugLog();
+        ASSERT_NE(log.find("Getting up with", logBefore), std::string::npos)
+            << "let go, it never got up again";
+        ASSERT_TRUE(rest) << "it started to get up the moment it was let go, where it hung";
+        std::cout << "let go hanging at " << hanging.cx << "," << hanging.cy
+                  << "; it got up from rest at " << rest->cx << "," << rest->cy << "\n";
+        EXPECT_GT(rest->cy, hanging.cy + 50) << "it started to get up where it hung";
+        EXPECT_EQ(log.find("Got up on nothing", logBefore), std::string::npos)
+            << "it got up in the air";
     }
 
     // Drawn about as tall as it stands, or, where a collider picture hides its top, at least
@@ -1029,37 +1111,14 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
 
     // Once it lies still the recovery begins; it is taken again with the left button while
     // it gets up, and hangs from the pointer instead of standing up.
-    ASSERT_TRUE(
-        WaitUntil([&] { return folder.DebugLog().find("Getting up with") != std::string::npos; },
-                  static_cast<int>(30000 * kSlowness)))
-        << "no recovery began";
-    const Drawn rising = Look(window);
-    const int pressX = static_cast<int>(rising.cx), pressY = static_cast<int>(rising.cy);
-    // The kick lands it anywhere from beside the interface panel, at the screen's left, to
-    // the right edge; the body is carried toward the screen's middle, where neither the panel
-    // nor an edge stops it.
-    const int toMiddle = pressX < DisplayWidth(display_, 0) / 2 ? 1 : -1;
-    MovePointer(pressX, pressY);
-    Button(true);
-    // The game takes the body under the point where the button went down, however late it
-    // sees the press.
-    for (int i = 1; i <= 10; ++i) {
-        MovePointer(pressX + toMiddle * 10 * i, pressY - 15 * i);
-        std::this_thread::sleep_for(40ms);
-    }
-    Drawn held;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            held = Look(window);
-            return std::hypot(held.cx - (pressX + toMiddle * 100), held.cy - (pressY - 150)) <
-                   80.0 * kSlowness;
-        },
-        static_cast<int>(2000 * kSlowness)))
-        << "the character did not follow the pointer from its recovery";
+    TakenDuringTheGetUp taken;
+    TakeDuringTheGetUp(folder, 0, window, &taken);
+    if (HasFatalFailure()) return;
+    const int pressX = taken.x, pressY = taken.y, toMiddle = taken.toMiddle;
     // Held past the end the recovery would have had, it still hangs: it follows the pointer
     // on. How far its middle hangs below the pointer depends on the limb it was taken by.
     std::this_thread::sleep_for(3500ms);
-    held = Look(window);
+    const Drawn held = Look(window);
     for (int i = 1; i <= 10; ++i) {
         MovePointer(pressX + toMiddle * (100 + 10 * i), pressY - 150);
         std::this_thread::sleep_for(40ms);
@@ -1076,34 +1135,47 @@ TEST_F(PhysicsPlayTest, AMiddlePressKicksItAwayAndAGrabDuringTheRecoveryEndsIt) 
         << "the recovery went on under the hand";
     // Held still and let go, it falls and lies still before it gets up again: the rest it had
     // before the grab does not count.
-    // The pointer keeps still until the hanging body has stopped swinging: its middle stays
-    // within half a pixel for a second and a half (a body the game counts as still moves less
-    // than 8 px a second). A pointer moved meanwhile, if only by a pixel, swings it again.
-    const auto heldStill = Clock::now();
-    Drawn hanging = Look(window);
-    for (auto since = Clock::now(), start = Clock::now();
-         Seconds(since) < 1.5 && Seconds(start) < 20.0 * kSlowness;) {
-        std::this_thread::sleep_for(50ms);
-        const Drawn now = Look(window);
-        if (std::hypot(now.cx - hanging.cx, now.cy - hanging.cy) > 0.5) {
-            hanging = now;
-            since = Clock::now();
-        }
+    LetGoItRestsBeforeItGetsUp(folder, window, HoldStill(window));
+}
+
+// Thrown under a weak gravity (its slider low), it is taken during its get-up, lifted, held
+// still and let go: it falls and lies still on the floor before it gets up again. A body let
+// go under a weak gravity moves slowly enough in its first frames to count as at rest, so a
+// rest counted before the grab would have it get up where it hung.
+TEST_F(PhysicsPlayTest, ThrownUnderAWeakGravityTakenDuringTheGetUpAndLetGoItGetsUpOnTheFloor) {
+    GameFolder folder("weak-gravity");
+    StartGameAndChoose(folder, 0);
+    const Window window = WaitForCharacter();
+    ASSERT_NE(window, 0u);
+    const Drawn standing = WaitStill(window, 1.0, 20.0);
+    // The gravity slider at 0.6 of its track, the weakest gravity short of none: a fifth of
+    // the full one.
+    SlideKnob("GDI_20010", 152);
+    if (HasFatalFailure()) return;
+
+    // Taken by its middle, flicked up and to the left, toward the screen's middle, and let go.
+    int x = static_cast<int>(standing.cx), y = static_cast<int>(standing.cy);
+    TakeByItsMiddle(window, standing, &x, &y);
+    if (HasFatalFailure()) return;
+    for (int i = 1; i <= 12; ++i) {
+        MovePointer(x - 20 * i, y - 8 * i);
+        std::this_thread::sleep_for(25ms * kSlowness);
     }
     const std::size_t logBefore = folder.DebugLog().size();
     Button(false);
-    const std::optional<Drawn> rest =
-        LastLookAtRest<Drawn>(folder, logBefore, [&] { return Look(window); });
-    const std::string log = folder.DebugLog();
-    ASSERT_NE(log.find("Getting up with", logBefore), std::string::npos)
-        << "let go, it never got up again";
-    ASSERT_TRUE(rest) << "it started to get up the moment it was let go, where it hung";
-    std::cout << "let go hanging at " << hanging.cx << "," << hanging.cy << " after "
-              << Seconds(heldStill) << " s held still"
-              << "; it got up from rest at " << rest->cx << "," << rest->cy << "\n";
-    EXPECT_GT(rest->cy, hanging.cy + 50) << "it started to get up where it hung";
-    EXPECT_EQ(log.find("Got up on nothing", logBefore), std::string::npos)
-        << "it got up in the air";
+
+    // Taken during each get-up, lifted, held still and let go, twice over: each time it falls
+    // and lies still on the floor before it gets up again.
+    std::size_t getUpAfter = logBefore;
+    for (int round = 0; round < 2; ++round) {
+        TakenDuringTheGetUp taken;
+        TakeDuringTheGetUp(folder, getUpAfter, window, &taken);
+        if (HasFatalFailure()) return;
+        const Drawn hanging = HoldStill(window);
+        getUpAfter = folder.DebugLog().size();
+        LetGoItRestsBeforeItGetsUp(folder, window, hanging);
+        if (HasFailure()) return;
+    }
 }
 
 }  // namespace
@@ -1279,41 +1351,56 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ColliderDropTest,
 
 namespace {
 
-// A wide screen that the user then sets to a smaller resolution.
-class ScreenSizeGameTest : public PhysicsSession {
+// A screen that the user then sets to a smaller resolution.
+struct ScreenChange {
+    int width, height;  // as it starts
+    int smallerWidth, smallerHeight;
+};
+void PrintTo(const ScreenChange& change, std::ostream* out) {
+    *out << change.width << "x" << change.height << " to " << change.smallerWidth << "x"
+         << change.smallerHeight;
+}
+
+class ScreenSizeGameTest : public PhysicsSession,
+                           public ::testing::WithParamInterface<ScreenChange> {
   protected:
-    ScreenSizeGameTest() : PhysicsSession("1920x1080") {}
+    ScreenSizeGameTest()
+        : PhysicsSession(std::to_string(GetParam().width) + "x" +
+                         std::to_string(GetParam().height)) {}
 };
 
-// Standing near the right edge of the wide screen, the character is outside the screen once
-// it becomes smaller: it is put back on its floor place of the new screen and fades in. The
+// Standing near the right edge of the screen, the character is outside the screen once it
+// becomes smaller: it is put back on its floor place of the new screen and fades in. The
 // popup menus then open for the smaller screen.
-GAME_THREADS_TEST_F(ScreenSizeGameTest,
+GAME_THREADS_TEST_P(ScreenSizeGameTest,
                     ASmallerScreenLeavingItOutsideBringsItBackOnTheFloorFadingIn) {
+    const ScreenChange& change = GetParam();
+    const int width = change.smallerWidth, height = change.smallerHeight;
     GameFolder folder("screen-size");
     StartGameAndChoose(folder, 0);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
     const Drawn standing = WaitStill(window, 1.0, 20.0);
-    ASSERT_GT(standing.left, 1280) << "it does not stand where the smaller screen ends";
+    ASSERT_GT(standing.left, width) << "it does not stand where the smaller screen ends";
 
-    ASSERT_TRUE(SetScreenSize(1280, 1024)) << failure();
+    ASSERT_TRUE(SetScreenSize(width, height)) << failure();
     ExpectFadeIn(window);
     // Its floor place keeps its distance from the right edge and from the bottom. The window
     // may still slide the last pixels into place after the fade.
+    const double shiftX = change.width - width, shiftY = change.height - height;
     Drawn back;
     WaitUntil(
         [&] {
             back = WaitStill(window, 0.5, 10.0);
-            return std::abs(back.cx - (standing.cx - (1920 - 1280))) <= 15 &&
-                   std::abs(back.bottom - (standing.bottom - (1080 - 1024))) <= 15;
+            return std::abs(back.cx - (standing.cx - shiftX)) <= 15 &&
+                   std::abs(back.bottom - (standing.bottom - shiftY)) <= 15;
         },
         static_cast<int>(20000 * kSlowness));
-    std::cout << "standing at " << standing.cx << "," << standing.bottom << " on 1920x1080, at "
-              << back.cx << "," << back.bottom << " on 1280x1024\n";
-    EXPECT_NEAR(back.cx, standing.cx - (1920 - 1280), 15);
-    EXPECT_NEAR(back.bottom, standing.bottom - (1080 - 1024), 15);
-    EXPECT_LT(back.right, 1280);
+    std::cout << "standing at " << standing.cx << "," << standing.bottom << " at first, at "
+              << back.cx << "," << back.bottom << " on the smaller screen\n";
+    EXPECT_NEAR(back.cx, standing.cx - shiftX, 15);
+    EXPECT_NEAR(back.bottom, standing.bottom - shiftY, 15);
+    EXPECT_LT(back.right, width);
 
     // The menus open whole on the smaller screen: the tray's at its icon in the top right
     // corner, the character's at the character near the right edge.
@@ -1323,8 +1410,8 @@ GAME_THREADS_TEST_F(ScreenSizeGameTest,
             << "no " << which;
         const Geometry g = GeometryOf(menu);
         EXPECT_GE(g.x, 0) << which;
-        EXPECT_LE(g.x + g.width, 1280) << which << " at " << g.x << ", " << g.width << " wide";
-        EXPECT_LE(g.y + g.height, 1024) << which;
+        EXPECT_LE(g.x + g.width, width) << which << " at " << g.x << ", " << g.width << " wide";
+        EXPECT_LE(g.y + g.height, height) << which;
         Xdotool({"key", "Escape"});
         ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") == 0; }))
             << "the " << which << " stayed open";
@@ -1336,6 +1423,16 @@ GAME_THREADS_TEST_F(ScreenSizeGameTest,
     ClickAt(static_cast<int>(back.cx), static_cast<int>(back.cy), 3);
     menuFits("character's menu");
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenSizeGameTest,
+                         ::testing::Values(ScreenChange{1920, 1080, 1280, 1024},
+                                           ScreenChange{1280, 1024, 1024, 768}),
+                         [](const auto& info) {
+                             const ScreenChange& c = info.param;
+                             return std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                    "_to_" + std::to_string(c.smallerWidth) + "x" +
+                                    std::to_string(c.smallerHeight);
+                         });
 
 }  // namespace
 
