@@ -12,6 +12,7 @@
 #include "engine/StringHelpers.h"
 #include "engine/XmlFile.h"
 #include "interface/GdiCatalogue.h"
+#include "interface/ZipArchiveEntryPath.h"
 
 namespace {
 
@@ -60,6 +61,24 @@ int CategoryIdOf(const char* text) {
 }
 
 std::string Narrow(const std::wstring& text) { return WideToNarrow(text); }
+
+// The item's "name"; null when it has none, or one that is not UTF-8 (a blank row, left out
+// with a log line).
+const char* TextName(const tinyxml2::XMLElement& item) {
+    const char* name = item.Attribute("name");
+    if (name == nullptr || IsUtf8Text(name)) return name;
+    LogText("Catalogue name left out, it is not UTF-8: " + PrintableEntryName(name));
+    return nullptr;
+}
+
+// An animation's sound is a file of the character's "Sounds/" folder: a name leading out of
+// it (or that no file can have) is not read.
+bool SoundFileName(const char* name) {
+    if (IsSafeEntryName(name) && EntryNameProblem(name).empty()) return true;
+    LogText("Catalogue sound left out, it names no file of the Sounds folder: " +
+            PrintableEntryName(name));
+    return false;
+}
 
 bool LoadDocument(XmlFile* document, const std::string& path) {
     if (document->Load(path)) return true;
@@ -122,7 +141,7 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
     for (const tinyxml2::XMLElement* item = FirstItem(document, "categories", "category"); item;
          item = item->NextSiblingElement()) {
         const char* id = item->Attribute("id");
-        const char* name = item->Attribute("name");
+        const char* name = TextName(*item);
         const char* type = item->Attribute("type");
         if (id == nullptr || name == nullptr || type == nullptr) continue;
         catalogue.AddCategory(CategoryIdOf(id), NarrowToWide(name), CategoryTypeFromText(type));
@@ -131,7 +150,7 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
          item = item->NextSiblingElement()) {
         const char* nameInArchive = item->Attribute("nameInArchive");
         const char* archive = item->Attribute("archive");
-        const char* name = item->Attribute("name");
+        const char* name = TextName(*item);
         if (nameInArchive == nullptr || archive == nullptr || name == nullptr) continue;
         GdiGearRecord key;
         key.archive = NarrowToWide(archive);
@@ -144,7 +163,7 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
     for (const tinyxml2::XMLElement* item = FirstItem(document, "colliders", "collider"); item;
          item = item->NextSiblingElement()) {
         const char* archive = item->Attribute("archive");
-        const char* name = item->Attribute("name");
+        const char* name = TextName(*item);
         if (archive == nullptr || name == nullptr) continue;
         GdiColliderSetRecord key;
         key.archive = NarrowToWide(archive);
@@ -167,8 +186,9 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
         AnimationSegment* segment =
             behavior->FindAnimation(NarrowToWide(segmentName), NarrowToWide(cluster));
         if (segment == nullptr) continue;
-        if (const char* name = item->Attribute("name")) segment->name = NarrowToWide(name);
-        if (const char* sound = item->Attribute("sound")) {
+        if (const char* name = TextName(*item)) segment->name = NarrowToWide(name);
+        if (const char* sound = item->Attribute("sound");
+            sound != nullptr && SoundFileName(sound)) {
             segment->savedSound = sound;
             segment->sound = segment->savedSound;
             if (soundedSet.insert(segment).second) sounded.push_back(segment);

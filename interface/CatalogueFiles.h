@@ -18,7 +18,8 @@ bool SaveCategoriesXml(const GdiCatalogue& catalogue, const SegBehavior* behavio
                        const std::string& path);
 // Empties the categories, then reads them back and applies the names and categories of the
 // gear, collider sets and animations the file lists (items naming no installed content are
-// ignored). An animation's sound is loaded from the file's folder + "Sounds/".
+// ignored). An animation's sound is loaded from the file's folder + "Sounds/"; a sound name
+// leading out of it and a name that is not UTF-8 are left out with a log line.
 void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std::string& path);
 // Writes the skin in use and, with a character, its playlist and default animation.
 bool SaveSettingsXml(const GdiCatalogue& catalogue, const Character* character,

@@ -73,7 +73,8 @@ bool PackFileName(const char* name) {
 }  // namespace
 
 bool ReadClusterFile(const std::string& folder, const std::string& fileName, int halfWidth,
-                     int halfHeight, std::vector<ClusterSpec>* clusters) {
+                     int halfHeight, std::vector<ClusterSpec>* clusters,
+                     CharacterPackTotal* total) {
     clusters->clear();
     const std::string path = folder + fileName;
     XmlFile document;
@@ -83,7 +84,7 @@ bool ReadClusterFile(const std::string& folder, const std::string& fileName, int
     }
     const tinyxml2::XMLElement* list = document.FirstChildElement("clusters");
     if (list == nullptr) return true;
-    PackBudget budget(path);
+    PackBudget budget(path, total);
     for (const tinyxml2::XMLElement* item = list->FirstChildElement("cluster"); item;
          item = item->NextSiblingElement()) {
         ClusterSpec cluster;

@@ -6,6 +6,8 @@
 
 #include "interface/ObstacleRegion.h"
 
+class CharacterPackTotal;
+
 struct ClusterSpec {
     int x = 0, y = 0;                     // screen position of the picture's top-left corner
     std::string picturePath;              // folder + "image" ("" without one)
@@ -18,5 +20,8 @@ struct ClusterSpec {
 // are clusters without a region of type "box" or "cylinder"; clusters past the number of
 // collider obstacles the game places are left out with a log line. False (and nothing read) when
 // the file is missing or malformed; a file without "clusters" gives true and no cluster.
+// Pictures and sounds keep within the set's pack budget and, when given, total (PackBudget.h):
+// one over is left out with a log line, the cluster stays.
 bool ReadClusterFile(const std::string& folder, const std::string& fileName, int halfWidth,
-                     int halfHeight, std::vector<ClusterSpec>* clusters);
+                     int halfHeight, std::vector<ClusterSpec>* clusters,
+                     CharacterPackTotal* total = nullptr);

@@ -47,8 +47,14 @@ platform::Vector3 VectorChild(const tinyxml2::XMLElement& parent, const char* na
 // Models, sounds and attachments are files of the pack: a name leading elsewhere is not read.
 bool PackFileName(const char* name) {
     if (name == nullptr) return false;
-    if (IsSafeEntryName(name)) return true;
-    LogText(std::string("Emo file names a file outside its pack: ") + name);
+    if (!IsSafeEntryName(name)) {
+        LogText(std::string("Emo file names a file outside its pack: ") + name);
+        return false;
+    }
+    // Such an entry is never extracted.
+    const std::string problem = EntryNameProblem(name);
+    if (problem.empty()) return true;
+    LogText("Emo file left out, its name is " + problem + ": " + PrintableEntryName(name));
     return false;
 }
 
@@ -154,6 +160,11 @@ PlannedEmoPack PlanClusterAnimationXml(const std::wstring& folder, const std::ws
         const char* name = item->Attribute("name");
         const char* model = item->Attribute("model");
         if (name == nullptr || !PackFileName(model)) continue;
+        // It would be a blank row in the lists and a blank item in the menus.
+        if (!IsUtf8Text(name)) {
+            LogText("Emo left out, its name is not UTF-8: " + PrintableEntryName(name));
+            continue;
+        }
         if (!NumbersAreFinite(*item)) {
             LogText(std::string("Emo left out, a number is not finite: ") + name);
             continue;
@@ -286,6 +297,7 @@ EmoPackPlan PlanEmoPacks(const std::wstring& clustersFolder, const std::wstring&
     // Copies of packs gone, changed into other kinds or over the total take no room.
     RemoveOtherEmoPackCopies(cacheFolder, used);
     plan.packsCutShort = total.PacksCutShort();
+    plan.memoryBytes = total.MemoryBytes();
     return plan;
 }
 

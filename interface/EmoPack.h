@@ -56,6 +56,8 @@ struct EmoPackPlan {
     // File names of the packs of which something was left out because all packs together
     // were over the character's total (PackBudget.h).
     std::vector<std::string> packsCutShort;
+    // What the planned emos hold of the character's memory total.
+    std::uint64_t memoryBytes = 0;
 };
 
 // Extracts each pack of clustersFolder that has "info" and "Animation.xml" into a folder of

@@ -15,6 +15,7 @@
 #include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
 #include "engine/XmlFile.h"
+#include "interface/PackBudget.h"
 #include "interface/PackCache.h"
 #include "interface/ShippedPacks.h"
 #include "interface/ZipArchive.h"
@@ -96,6 +97,12 @@ void LoadSkinXml(const std::wstring& folder, const std::wstring& fileName,
         const char* file = item->Attribute("fileName");
         const char* name = item->Attribute("name");
         if (file == nullptr || name == nullptr) continue;
+        // It would be a blank row: the skin is listed under its file name instead.
+        if (!IsUtf8Text(file) || !IsUtf8Text(name)) {
+            LogText("Skin name left out, it is not UTF-8: " + PrintableEntryName(name) + " for " +
+                    PrintableEntryName(file) + " in " + path);
+            continue;
+        }
         (*names)[NarrowToWide(file)] = NarrowToWide(name);
     }
 }
@@ -219,16 +226,25 @@ bool GdiCatalogue::SelectGear(int index, std::wstring* texturePath) {
     if (!ValidIndex(gearRecords, index)) return false;
     texturePath->clear();
     const GdiGearRecord& record = gearRecords[index];
-    if (record.archive.empty()) return true;
+    if (record.archive.empty()) {
+        skinMemory = 0;
+        return true;
+    }
     if (!IsSafeEntryName(WideToNarrow(record.nameInArchive))) {
         LogText(L"Skin name leads out of its pack, not used: " + record.nameInArchive);
         return false;
     }
-    currentSkin = record;
     const std::wstring folder = FreshCacheFolder(cacheFolder_, "skin");
     if (!ExtractZipEntry(clustersFolder + record.archive, folder, record.nameInArchive, Password()))
         LogText(L"Skin pack not opened: " + record.archive);
-    *texturePath = folder + record.nameInArchive;
+    const std::string texture = WideToNarrow(folder + record.nameInArchive);
+    const std::uint64_t held = emoPackMemory + colliderMemory;
+    CharacterPackTotal total(held);
+    PackBudget budget(WideToNarrow(record.archive), &total);
+    if (!budget.TakePicture(texture)) return false;
+    skinMemory = total.MemoryBytes() - held;
+    currentSkin = record;
+    *texturePath = NarrowToWide(texture);
     return true;
 }
 

@@ -70,9 +70,11 @@ class GdiCatalogue {
     void ScanPacks(const std::wstring& characterFolder);
 
     // Makes gear index the current skin and extracts its texture into the cache folder's
-    // fresh "skin/" folder. False for an index outside the list or an entry name that leads
-    // out of the pack. *texturePath: the extracted texture (missing when it did not
-    // extract), or empty when the record names no pack (the character's own texture).
+    // fresh "skin/" folder. False for an index outside the list, an entry name that leads
+    // out of the pack or a texture over its pack's budget or the character's total (with the
+    // emo packs and the collider set placed; a log line says so). *texturePath: the extracted
+    // texture (missing when it did not extract), or empty when the record names no pack (the
+    // character's own texture).
     bool SelectGear(int index, std::wstring* texturePath);
 
     // Takes the item's entries out of its pack: the pack is rewritten without them (and
@@ -103,6 +105,10 @@ class GdiCatalogue {
     std::wstring clustersFolder;  // character folder + "Clusters/"
     std::string colliderFolder;   // folder whose "Cluster.xml" was loaded last
     bool collidersLoaded = false;
+    // What the loaded packs hold of the character's memory total (PackBudget.h): the emo packs
+    // as planned, the skin in use and the collider set placed. The skin and the collider set
+    // each count on top of the other two.
+    std::uint64_t emoPackMemory = 0, skinMemory = 0, colliderMemory = 0;
     // Told after a gear record (kCategoryGear) or a collider set (kCategoryCollider) was
     // renamed or erased, with its index (the former one when erased), whoever asked for it:
     // the in-game lists follow the catalogue through it.
@@ -142,6 +148,6 @@ std::uint64_t PackCreationTime(const std::string& path);
 bool PackHasInfo(const std::wstring& packPath, const std::wstring& cacheFolder);
 
 // Reads a "Skin.xml" (texture file name -> display name). A missing or malformed file gives
-// the empty map.
+// the empty map; a name that is not UTF-8 is left out with a log line.
 void LoadSkinXml(const std::wstring& folder, const std::wstring& fileName,
                  std::map<std::wstring, std::wstring>* names);

@@ -21,6 +21,7 @@
 #include "interface/GdiObstacle.h"
 #include "interface/GdiTabbedList.h"
 #include "interface/GdiWindow.h"
+#include "interface/PackBudget.h"
 #include "interface/PackCache.h"
 #include "interface/PackInstall.h"
 #include "interface/ZipArchive.h"
@@ -131,6 +132,7 @@ void GdiComponents::RescanCatalogue(const CataloguePlan& plan) {
     }
 
     Character* character = CurrentCharacter();
+    catalogue.emoPackMemory = plan.emos.memoryBytes;
     if (character != nullptr) {
         ApplyEmoPacks(*character, plan.emos);
         if (character->playlists.empty()) character->LoadPlaylists();
@@ -346,10 +348,15 @@ void GdiComponents::LoadClusterXml(const std::string& folder, const std::string&
     const Renderer* renderer = Renderer::instance;
     const unsigned width = renderer ? static_cast<unsigned>(renderer->screenWidth) : 0u;
     const unsigned height = renderer ? static_cast<unsigned>(renderer->screenHeight) : 0u;
+    // The set's pictures and sounds count on top of the emo packs and the skin.
+    catalogue.colliderMemory = 0;
+    const std::uint64_t held = catalogue.emoPackMemory + catalogue.skinMemory;
+    CharacterPackTotal total(held);
     std::vector<ClusterSpec> clusters;
-    if (!ReadClusterFile(folder, fileName, static_cast<int>(width / 2),
-                         static_cast<int>(height / 2), &clusters))
-        return;
+    const bool read = ReadClusterFile(folder, fileName, static_cast<int>(width / 2),
+                                      static_cast<int>(height / 2), &clusters, &total);
+    catalogue.colliderMemory = total.MemoryBytes() - held;
+    if (!read) return;
     for (const ClusterSpec& cluster : clusters) {
         AddExtraElement(GdiObstacle::Create(decoder_, cluster.picturePath, cluster.x, cluster.y,
                                             cluster.regions, cluster.soundPaths,

@@ -34,11 +34,15 @@ inline constexpr std::uint64_t kMaxCharacterPackCacheBytes = 128u << 20;
 
 class CharacterPackTotal {
   public:
+    CharacterPackTotal() = default;
+    // A total of which heldMemory bytes are taken already, by what the character holds.
+    explicit CharacterPackTotal(std::uint64_t heldMemory) : memory_(heldMemory) {}
     // True when bytes more still fit the total (and are now counted); otherwise what is left
     // out is logged, once for memory and once for the cache, and remembered.
     bool TakeMemory(std::uint64_t bytes, const std::string& what);
     bool TakeCache(std::uint64_t bytes, const std::string& what);
     // The packs of which anything was left out for the total, in the order they were met.
+    std::uint64_t MemoryBytes() const { return memory_; }
     const std::vector<std::string>& PacksCutShort() const { return packsCutShort_; }
     void NotePackCutShort(const std::string& packName);
 

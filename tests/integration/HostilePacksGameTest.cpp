@@ -93,6 +93,33 @@ std::string CompressedModel(std::size_t keys) {
     return model;
 }
 
+// A transparent square PNG: a few kilobytes packed, four bytes a pixel once decoded.
+std::string BlankPng(std::uint32_t side) {
+    const auto be32 = [](std::string& to, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) to += char((v >> shift) & 0xFF);
+    };
+    const auto chunk = [&be32](std::string& png, const char* type, const std::string& data) {
+        be32(png, static_cast<std::uint32_t>(data.size()));
+        const std::string body = type + data;
+        png += body;
+        be32(png, static_cast<std::uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+    };
+    std::string png = "\x89PNG\r\n\x1a\n", header;
+    be32(header, side), be32(header, side);
+    header += std::string("\x08\x06\0\0\0", 5);  // 8 bits a sample, RGBA
+    chunk(png, "IHDR", header);
+    const std::string rows(std::size_t(side) * (side * 4 + 1), '\0');
+    uLongf size = compressBound(rows.size());
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+              reinterpret_cast<const Bytef*>(rows.data()), rows.size(), Z_BEST_COMPRESSION);
+    packed.resize(size);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    return png;
+}
+
 // The n-th spelling of one name: "name", "./name", "././name", ...
 std::string Spelling(const std::string& name, int n) {
     std::string spelled;
@@ -158,6 +185,8 @@ struct GameCase {
     std::vector<std::string> never;
     // The folder the game starts in, below the game's folder.
     const char* workingFolder = "";
+    // More lines the game writes once it has dealt with the case.
+    std::vector<std::string> alsoLogged = {};
 };
 
 // What the files below folder take.
@@ -258,6 +287,26 @@ const GameCase kCases[] = {
      },
      "Over the character's pack cache budget",
      {}},
+    {"a_skin_and_collider_pictures_over_the_characters_total",
+     [](Planting& p) {
+         // Three packs of a 16 MiB sound each fill most of the total; the first pack's skin
+         // and collider picture, 16 MiB each once decoded, come on top at the start.
+         p.Pack({{"Animation.xml", "<animations><animation name=\"Loud\" model=\"" + p.emoModel +
+                                       "\" duration=\"1\" sound=\"big.wav\"/>"
+                                       "</animations>"},
+                 {"big.wav", SilentWave(16u << 20)},
+                 {"Skins/big.png", BlankPng(2048)},
+                 {"Cluster.xml",
+                  "<clusters><cluster x=\"40\" y=\"40\" image=\"Images/big.png\">"
+                  "<region type=\"box\" width=\"20\" height=\"20\"/></cluster></clusters>"},
+                 {"Images/big.png", BlankPng(2048)}});
+         for (const char* name : {"Loud 1.zcp", "Loud 2.zcp"})
+             fs::copy_file(p.Clusters() + kHostilePack, p.Clusters() + name);
+     },
+     "budget of 48 MiB, left out: ",
+     {},
+     "",
+     {"cache/skin/Skins/big.png (and whatever", "cache/colliders/Images/big.png (and whatever"}},
     {"effect_and_cube_map_planted_above_the_working_folder",
      [](Planting& p) {
          fs::create_directories(p.Game() + "work/deep");
@@ -295,6 +344,11 @@ GAME_THREADS_TEST_P(HostilePacksGame, TheTrayAnswersTheCharacterShowsAndMemorySt
         EXPECT_TRUE(WaitUntil([&] {
             return folder.DebugLog().find(c.logLine) != std::string::npos;
         })) << folder.DebugLog();
+    }
+    for (const std::string& line : c.alsoLogged) {
+        EXPECT_TRUE(WaitUntil([&] { return folder.DebugLog().find(line) != std::string::npos; }))
+            << line << "\n"
+            << folder.DebugLog();
     }
     const long peak = PeakResidentKiB(game_->pid());
     std::cout << c.name << ": peak resident memory " << peak / 1024 << " MiB\n";
@@ -367,11 +421,12 @@ std::string CraftedPlaylists() {
 }
 
 // Names, a catalogue file, playlists and packs, all crafted, in one game: started with a pack
-// whose skins are named with bytes that are not UTF-8 and with 255 bytes, and a catalogue file
-// that names one sound 12,000 times and puts a skin in a folder that does not exist; then a
-// pack named like a pack of the game and an ".emo" of 1,501 playlists are handed over by
-// second starts, and the character's menu is opened. Before the game runs, a start with a
-// pack whose file name is not UTF-8 refuses it with a box.
+// whose skins are named with bytes that are not UTF-8 and with 255 bytes (that one given a
+// display name that is not UTF-8 either), and a catalogue file that names one sound 12,000
+// times and puts a skin in a folder that does not exist; then a pack named like a pack of the
+// game and an ".emo" of 1,501 playlists are handed over by second starts, and the character's
+// menu is opened. Before the game runs, a start with a pack whose file name is not UTF-8
+// refuses it with a box.
 class HostileInputGame : public GameSessionTest {};
 
 GAME_THREADS_TEST_F(HostileInputGame, CraftedNamesCatalogueFilePlaylistsAndPacksNamedLikeTheGames) {
@@ -390,7 +445,11 @@ GAME_THREADS_TEST_F(HostileInputGame, CraftedNamesCatalogueFilePlaylistsAndPacks
                                       BuildSettings::kArchivePassword,
                                       NarrowToWide(planting.Source()), {}));
         const std::string skin = ReadFileText(planting.Source() + skins.front());
-        planting.Pack({{"Skins/cafX.png", skin}, {"Skins/" + longName, skin}});
+        // The long one is named in "Skin.xml" with bytes that are not UTF-8.
+        planting.Pack({{"Skins/cafX.png", skin},
+                       {"Skins/" + longName, skin},
+                       {"Skin.xml", "<skins><skin fileName=\"" + longName +
+                                        "\" name=\"Long \xe9.png\"/></skins>"}});
         ReplaceInFile(planting.Clusters() + kHostilePack, "cafX", "caf\xe9");
         // Named like the game's own skins pack, with a "default" entry.
         fs::create_directories(planting.Source() + "crafted");
@@ -489,7 +548,8 @@ GAME_THREADS_TEST_F(HostileInputGame, CraftedNamesCatalogueFilePlaylistsAndPacks
           "Playlist left out, its name is longer than 256 characters",
           "playlists left out, a character holds at most 1000",
           "Catalogue item of a folder that does not exist put in Default: Lost (folder 77)",
-          "Pack named like one of the game's own installed as Pip Skins 2.zcp"})
+          "Pack named like one of the game's own installed as Pip Skins 2.zcp",
+          "Skin name left out, it is not UTF-8: Long \\xE9.png for "})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     for (const char* line :
          {"can't create the output of archive entry", "No system tray is running",

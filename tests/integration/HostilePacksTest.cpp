@@ -291,6 +291,10 @@ TEST_F(HostilePacks, StayInsideTheirFoldersAndLeaveOtherPacksAlone) {
         {"entry name that is not UTF-8", with({{"info", "Pip"}, {"Skins/cafX.dds", "x"}}),
          [](std::string& a) { Replace(a, "Skins/cafX.dds", "Skins/caf\xe9.dds"); }, true,
          "Skin left out, its name is not UTF-8: Skins/caf\\xE9.dds"},
+        {"skin display name that is not UTF-8",
+         with({{"info", "Pip"},
+               {"Skin.xml", "<skins><skin fileName=\"Ok.dds\" name=\"caf\xe9\"/></skins>"}}),
+         nullptr, true, "Skin name left out, it is not UTF-8: caf\\xE9 for Ok.dds"},
         {"entry name of 255 bytes",
          with({{"info", "Pip"}, {"Skins/" + std::string(251, 'a') + ".dds", "long"}}), nullptr,
          true, ""},
@@ -355,6 +359,50 @@ TEST_F(HostilePacks, StayInsideTheirFoldersAndLeaveOtherPacksAlone) {
         EXPECT_TRUE(std::any_of(catalogue.gearRecords.begin(), catalogue.gearRecords.end(),
                                 [](const GdiGearRecord& r) { return r.name == L"Fine"; }));
     }
+}
+
+// A skin and a collider set of one pack each fit the character's total, but not both: the one
+// chosen second is refused with a log line (the set's cluster is placed without its picture),
+// and the skin in use stays.
+TEST_F(HostilePacks, ASkinAndAColliderSetTogetherOverTheCharactersTotal) {
+    // Headers of 4096 x 2048 pictures, 32 MiB each once decoded.
+    const std::string png =
+        "\x89PNG\r\n\x1a\n" + std::string("\0\0\0\x0dIHDR\0\0\x10\0\0\0\x08\0", 16);
+    ASSERT_TRUE(Pack(Clusters() + "Big.zcp",
+                     {{"info", "Pip"},
+                      {"Skins/Big.png", png},
+                      {"Cluster.xml",
+                       "<clusters><cluster image=\"big.png\"><region type=\"box\" width=\"9\" "
+                       "height=\"9\"/></cluster></clusters>"},
+                      {"big.png", png}}));
+    Rebuild();
+    GdiCatalogue& catalogue = components->catalogue;
+    GdiGearRecord bigSkin, redSkin;
+    bigSkin.archive = L"Big.zcp", bigSkin.nameInArchive = L"Skins/Big.png";
+    redSkin.archive = L"Suits.zcp", redSkin.nameInArchive = L"Skins/Red.dds";
+    GdiColliderSetRecord bigSet, suitsSet;
+    bigSet.archive = L"Big.zcp", suitsSet.archive = L"Suits.zcp";
+    const std::string over = "Over the character's pack memory budget of 48 MiB, left out: ";
+
+    OpenDebugLogAt(LogPath());
+    components->SelectGear(catalogue.FindGear(bigSkin));
+    EXPECT_EQ(catalogue.currentSkin.archive, L"Big.zcp");
+    components->ActivateColliderSet(catalogue.FindColliderSet(bigSet));
+    EXPECT_EQ(catalogue.colliderMemory, 0u);
+    EXPECT_EQ(components->ExtraElementCount(), 1u);
+    CloseDebugLog();
+    EXPECT_NE(ReadBytes(LogPath()).find(over + Cache() + "colliders/big.png"), std::string::npos)
+        << ReadBytes(LogPath());
+
+    components->SelectGear(catalogue.FindGear(redSkin));
+    components->ActivateColliderSet(catalogue.FindColliderSet(bigSet));
+    EXPECT_EQ(catalogue.colliderMemory, 32u << 20);
+    OpenDebugLogAt(LogPath());
+    components->SelectGear(catalogue.FindGear(bigSkin));
+    CloseDebugLog();
+    EXPECT_EQ(catalogue.currentSkin.archive, L"Suits.zcp");
+    EXPECT_NE(ReadBytes(LogPath()).find(over + Cache() + "skin/Skins/Big.png"), std::string::npos)
+        << ReadBytes(LogPath());
 }
 
 // A catalogue file that puts items in folders that do not exist, or in a folder of another

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "characters/SegBehavior.h"
+#include "engine/DebugLog.h"
 #include "engine/StringHelpers.h"
 #include "interface/CatalogueFiles.h"
 #include "interface/GdiCatalogue.h"
@@ -134,6 +135,58 @@ TEST(CatalogueFiles, AnimationNamesCategoriesAndSoundsSurviveAndStaleOnesGo) {
 }
 
 // New ids count up from the highest read: one at the top of the range would overflow.
+// Crafted items: a sound name leading out of the "Sounds/" folder is not taken, and a name
+// that is not UTF-8 (a blank row) leaves the item's own name; each says so in the log.
+TEST(CatalogueFiles, SoundsOutsideTheSoundsFolderAndNamesThatAreNotTextAreLeftOut) {
+    const struct {
+        const char* what;
+        std::string items;
+        const char* logLine;
+    } cases[] = {
+        {"climbing sound",
+         "<emos><emo segmentName=\"Wave.x\" cluster=\"Dance.zcp\" sound=\"../../x.wav\"/></emos>",
+         "Catalogue sound left out, it names no file of the Sounds folder: ../../x.wav"},
+        {"absolute sound",
+         "<emos><emo segmentName=\"Wave.x\" cluster=\"Dance.zcp\" sound=\"/etc/x.wav\"/></emos>",
+         "Catalogue sound left out, it names no file of the Sounds folder: /etc/x.wav"},
+        {"sound that is not UTF-8",
+         "<emos><emo segmentName=\"Wave.x\" cluster=\"Dance.zcp\" sound=\"caf\xe9.wav\"/></emos>",
+         "Catalogue sound left out, it names no file of the Sounds folder: caf\\xE9.wav"},
+        {"emo name",
+         "<emos><emo segmentName=\"Wave.x\" cluster=\"Dance.zcp\" name=\"caf\xe9\"/></emos>",
+         "Catalogue name left out, it is not UTF-8: caf\\xE9"},
+        {"skin name",
+         "<skins><skin nameInArchive=\"Skins/Red.dds\" archive=\"Suits.zcp\" "
+         "name=\"caf\xe9\"/></skins>",
+         "Catalogue name left out, it is not UTF-8: caf\\xE9"},
+        {"collider set name",
+         "<colliders><collider archive=\"Forest.zcp\" name=\"caf\xe9\"/></colliders>",
+         "Catalogue name left out, it is not UTF-8: caf\\xE9"},
+        {"folder name",
+         "<categories><category id=\"4\" name=\"caf\xe9\" type=\"gear\"/></categories>",
+         "Catalogue name left out, it is not UTF-8: caf\\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        WriteBytes(scratch.path() + "Categories.xml", c.items);
+        GdiCatalogue catalogue = Scanned(scratch.path());
+        SegBehavior behavior(nullptr);
+        AddSegments(&behavior);
+        OpenDebugLogAt(scratch.path() + "debugLog.txt");
+        LoadCategoriesXml(catalogue, &behavior, scratch.path() + "Categories.xml");
+        CloseDebugLog();
+        EXPECT_NE(ReadBytes(scratch.path() + "debugLog.txt").find(c.logLine), std::string::npos)
+            << ReadBytes(scratch.path() + "debugLog.txt");
+        EXPECT_TRUE(catalogue.categories.empty());
+        EXPECT_EQ(catalogue.gearRecords[0].name, L"Red");
+        EXPECT_EQ(catalogue.colliderSets[0].name, L"Forest");
+        EXPECT_EQ(behavior.segments[1]->name, L"Wave");
+        EXPECT_TRUE(behavior.segments[1]->sound.empty());
+        EXPECT_TRUE(behavior.segments[1]->savedSound.empty());
+    }
+}
+
 TEST(CatalogueFiles, CategoryIdsOutOfRangeGetNewOnes) {
     ScratchFolder scratch;
     WriteBytes(scratch.path() + "Categories.xml",

@@ -120,6 +120,41 @@ TEST(ClusterFile, SoundsAndPicturesStayWithinThePacksBudget) {
     EXPECT_EQ(clusters[2].picturePath, "");  // a third 2048 x 2048 is over
 }
 
+// The set's pictures (four bytes a pixel) and sounds count on top of what the character
+// holds already: what goes over its total is left out with a log line, the clusters stay.
+TEST(ClusterFile, PicturesAndSoundsCountInTheCharactersTotal) {
+    ScratchFolder folder;
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += std::string("\0\0\0\x0dIHDR\0\0\x04\0\0\0\x04\0", 16);  // 1024 x 1024
+    WriteBytes(folder.path() + "a.png", png);
+    WriteBytes(folder.path() + "b.png", png);
+    WriteBytes(folder.path() + "hit.wav", ConstantWave(0.5, 0.5, 1u << 16));
+    WriteBytes(folder.path() + "Cluster.xml",
+               "<clusters><cluster image=\"a.png\"><region type=\"box\"/>"
+               "<sound name=\"hit.wav\"/></cluster>"
+               "<cluster image=\"b.png\"><region type=\"box\"/></cluster></clusters>");
+    const std::uint64_t picture = 1024 * 1024 * 4, sound = (1u << 16) * 4;
+    const struct {
+        std::uint64_t free;
+        int pictures;
+        bool sound;
+    } cases[] = {{2 * picture + sound, 2, true},
+                 {2 * picture + sound - 1, 1, true},
+                 {picture + sound - 1, 0, true},
+                 {sound - 1, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        CharacterPackTotal total(kMaxCharacterPackMemoryBytes - c.free);
+        std::vector<ClusterSpec> clusters;
+        ASSERT_TRUE(ReadClusterFile(folder.path(), "Cluster.xml", 0, 0, &clusters, &total));
+        ASSERT_EQ(clusters.size(), 2u);
+        EXPECT_EQ(int(!clusters[0].picturePath.empty()) + int(!clusters[1].picturePath.empty()),
+                  c.pictures);
+        EXPECT_EQ(clusters[0].soundPaths.size(), c.sound ? 1u : 0u);
+        EXPECT_LE(total.MemoryBytes(), kMaxCharacterPackMemoryBytes);
+    }
+}
+
 TEST(ClusterFile, MissingOrBrokenFilesReadNothing) {
     ScratchFolder folder;
     WriteBytes(folder.path() + "Broken.xml", "<clusters><cluster x=\"1\"><region type=\"box\"");

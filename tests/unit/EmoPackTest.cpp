@@ -145,19 +145,22 @@ TEST_F(EmoPacks, EachRebuildReadsTheEmosOfThePacksAgain) {
     EXPECT_EQ(character->behavior->segments.size(), ownSegments + 1);
 }
 
-// "nan" or "inf" in a time or a place leaves the emo out; the others of the pack stay.
+// "nan" or "inf" in a time or a place leaves the emo out, as does a name that is not UTF-8
+// (a blank row in the lists); the others of the pack stay.
 TEST_F(EmoPacks, EmosWithNumbersThatAreNoneAreLeftOut) {
-    MakePack("Odd.zcp", {{"info", "Pip"},
-                         {"Animation.xml", R"(<animations>
+    MakePack("Odd.zcp",
+             {{"info", "Pip"},
+              {"Animation.xml", R"(<animations>
                  <animation name="A" model="Wave.x" duration="nan"/>
                  <animation name="B" model="Wave.x" duration="1"><attachment model="hat.x"
                    bone="Root" showTime="inf"/></animation>
                  <animation name="C" model="Wave.x"><attachment model="hat.x" bone="Root">
                    <rotation x="1" y="-inf"/></attachment></animation>
-                 <animation name="D" model="Wave.x" duration="1e999"/>
-                 <animation name="Fine" model="Wave.x" duration="2" nan="nan"/>
+                 <animation name="D" model="Wave.x" duration="1e999"/>)"
+                                "<animation name=\"caf\xe9\" model=\"Wave.x\"/>"
+                                R"(<animation name="Fine" model="Wave.x" duration="2" nan="nan"/>
                </animations>)"},
-                         {"Wave.x", FixtureModelText()}});
+              {"Wave.x", FixtureModelText()}});
     Scan();
     const std::vector<const AnimationSegment*> emos = Emos();
     ASSERT_EQ(emos.size(), 1u);
@@ -260,6 +263,43 @@ TEST_F(EmoPacks, AnUnchangedPackIsNotExtractedAgain) {
     Scan();
     EXPECT_TRUE(Emos().empty());
     EXPECT_TRUE(std::filesystem::is_empty(Cache() + "emos/"));
+}
+
+// A copy of which one entry did not extract is not marked complete: the next rebuild extracts
+// the pack again, and once it extracts whole its copy is kept.
+TEST_F(EmoPacks, APackWithAnEntryThatDidNotExtractIsExtractedAgain) {
+    const Entries entries = {
+        {"info", "Pip"},
+        {"Animation.xml", R"(<animations><animation name="Wave" model="Wave.x"/>
+                                                  </animations>)"},
+        {"Wave.x", FixtureModelText()},
+        {"extra.bin", "extra"}};
+    MakePack("Dance.zcp", entries);
+    const std::string good = ReadBytes(Clusters() + "Dance.zcp");
+    std::string broken = good;
+    for (const CentralRecord& entry : ReadCentralDirectory(broken)) {
+        if (entry.name == "extra.bin") PutLe32(broken, entry.position + 16, entry.crc ^ 1);
+    }
+    const std::string copy = Cache() + "emos/Dance.zcp/";
+    const std::string stamp = Cache() + "emos/Dance.zcp.stamp";
+    WriteBytes(Clusters() + "Dance.zcp", broken);
+    Scan();
+    ASSERT_EQ(Emos().size(), 1u);  // what did extract serves this time
+    EXPECT_FALSE(std::filesystem::exists(stamp));
+    WriteBytes(copy + "mark", "");
+    Scan();
+    EXPECT_FALSE(std::filesystem::exists(copy + "mark"));
+    EXPECT_FALSE(std::filesystem::exists(stamp));
+
+    // Mended in place (same size): extracted whole, then kept.
+    WriteBytes(Clusters() + "Dance.zcp", good);
+    Scan();
+    EXPECT_TRUE(std::filesystem::exists(stamp));
+    EXPECT_EQ(ReadBytes(copy + "extra.bin"), "extra");
+    WriteBytes(copy + "mark", "");
+    Scan();
+    EXPECT_TRUE(std::filesystem::exists(copy + "mark"));
+    ASSERT_EQ(Emos().size(), 1u);
 }
 
 // Thousands of emos naming one model and one attachment under many spellings: each file is
