@@ -73,7 +73,7 @@ void CatalogueWorker::StartNext() {
         CataloguePackOutcome& outcome = shared->outcome;
         const CataloguePackWork& work = outcome.work;
         if (work.offLockStep) {
-            work.offLockStep();
+            work.offLockStep(shared->stop);
         } else if (!work.packPath.empty()) {
             outcome.installed =
                 InstallPackFile(work.packPath, work.installFolders, true, &outcome.problem);

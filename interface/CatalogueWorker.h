@@ -7,7 +7,8 @@
 //
 // Threads: made, used and ended on the engine thread. One piece of work runs at a time; more
 // wait in order. Ending the worker (at the run's end) stops the work in flight at its next
-// step (at most one model check) and drops its outcome.
+// step (at most one model check, or one block of an extraction or of a pack's rewrite) and
+// drops its outcome.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -34,7 +35,9 @@ struct CataloguePackWork {
     // Set: the work is this step alone (the slow part of a command, such as a collider set's
     // extraction), run on the worker's thread without the lock and touching no object of the
     // game; no pack is installed and the catalogue is not rebuilt, `taken` follows as usual.
-    std::function<void()> offLockStep;
+    // stop is set when the worker ends: the step gives up at its next entry or block of data,
+    // leaving no half-written file.
+    std::function<void(const std::atomic<bool>& stop)> offLockStep;
 };
 
 // The packs of a folder as they were seen: a change of any means a plan made from them is old.

@@ -222,9 +222,8 @@ void GdiCatalogue::ScanPacks(const std::wstring& characterFolder) {
     }
 }
 
-bool GdiCatalogue::SelectGear(int index, std::wstring* texturePath) {
+bool GdiCatalogue::ChooseGear(int index) {
     if (!ValidIndex(gearRecords, index)) return false;
-    texturePath->clear();
     const GdiGearRecord& record = gearRecords[index];
     if (record.archive.empty()) {
         skinMemory = 0;
@@ -234,18 +233,41 @@ bool GdiCatalogue::SelectGear(int index, std::wstring* texturePath) {
         LogText(L"Skin name leads out of its pack, not used: " + record.nameInArchive);
         return false;
     }
-    const std::wstring folder = FreshCacheFolder(cacheFolder_, "skin");
-    if (!ExtractZipEntry(clustersFolder + record.archive, folder, record.nameInArchive, Password()))
-        LogText(L"Skin pack not opened: " + record.archive);
-    const std::string texture = WideToNarrow(folder + record.nameInArchive);
+    currentSkin = record;
+    return true;
+}
+
+bool GdiCatalogue::TakeSkinPicture(const std::wstring& archive, const std::wstring& texture) {
     const std::uint64_t held = emoPackMemory + colliderMemory;
     CharacterPackTotal total(held);
-    PackBudget budget(WideToNarrow(record.archive), &total);
-    if (!budget.TakePicture(texture)) return false;
+    PackBudget budget(WideToNarrow(archive), &total);
+    if (!budget.TakePicture(WideToNarrow(texture))) return false;
     skinMemory = total.MemoryBytes() - held;
-    currentSkin = record;
-    *texturePath = NarrowToWide(texture);
     return true;
+}
+
+bool GdiCatalogue::SelectGear(int index, std::wstring* texturePath) {
+    texturePath->clear();
+    const GdiGearRecord worn = currentSkin;
+    if (!ChooseGear(index)) return false;
+    const GdiGearRecord& record = gearRecords[index];
+    if (record.archive.empty()) return true;
+    const std::wstring texture =
+        ExtractSkinTexture(clustersFolder + record.archive, record.nameInArchive,
+                           FreshCacheFolder(cacheFolder_, "skin"), nullptr);
+    if (!TakeSkinPicture(record.archive, texture)) {
+        currentSkin = worn;
+        return false;
+    }
+    *texturePath = texture;
+    return true;
+}
+
+std::wstring ExtractSkinTexture(const std::wstring& packPath, const std::wstring& entryName,
+                                const std::wstring& folder, const std::atomic<bool>* stop) {
+    if (!ExtractZipEntry(packPath, folder, entryName, Password(), stop))
+        LogText(L"Skin pack not opened: " + packPath);
+    return folder + entryName;
 }
 
 // The pack is extracted into a folder of its own so that the new pack is made only from this
@@ -254,11 +276,12 @@ bool GdiCatalogue::SelectGear(int index, std::wstring* texturePath) {
 bool GdiCatalogue::RemoveEntries(const std::wstring& archive, bool wholeColliderSet,
                                  const std::string& entryName) {
     return RewritePackWithout(clustersFolder + archive, cacheFolder_ + L"repack/", wholeColliderSet,
-                              entryName);
+                              entryName, nullptr);
 }
 
 bool RewritePackWithout(const std::wstring& packPath, const std::wstring& workFolderW,
-                        bool wholeColliderSet, const std::string& entryName) {
+                        bool wholeColliderSet, const std::string& entryName,
+                        const std::atomic<bool>* stop) {
     // Two rewrites of one pack at once would each keep what the other removed.
     static std::mutex rewriting;
     std::lock_guard<std::mutex> oneAtATime(rewriting);
@@ -268,7 +291,7 @@ bool RewritePackWithout(const std::wstring& packPath, const std::wstring& workFo
     fs::remove_all(workFolder, error);
     fs::create_directories(workFolder, error);
     std::vector<std::string> notExtracted;
-    if (!ExtractZipEntries(packPath, Password(), workFolderW, {}, &notExtracted)) {
+    if (!ExtractZipEntries(packPath, Password(), workFolderW, {}, &notExtracted, stop)) {
         LogText("Pack not rewritten, it could not be extracted: " + packPathA);
         fs::remove_all(workFolder, error);
         return false;
@@ -289,7 +312,7 @@ bool RewritePackWithout(const std::wstring& packPath, const std::wstring& workFo
     }
     bool done = true;
     if (remaining.size() > 1) {
-        done = CreateZipFromFiles(packPath, remaining, workFolder, Password());
+        done = CreateZipFromFiles(packPath, remaining, workFolder, Password(), stop);
         if (!done) LogText("Pack not rewritten: " + packPathA);
     } else if (std::remove(packPathA.c_str()) != 0) {
         LogText("Pack not deleted: " + packPathA);

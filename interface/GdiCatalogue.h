@@ -7,6 +7,7 @@
 // Threads: engine thread, inside the engine lock (the management window's handlers take it
 // before calling). Indices of gearRecords and colliderSets are valid until the next rebuild
 // or erasing removal.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,6 +77,11 @@ class GdiCatalogue {
     // texture (missing when it did not extract), or empty when the record names no pack (the
     // character's own texture).
     bool SelectGear(int index, std::wstring* texturePath);
+    // The first half of that: makes gear index the current skin, without extracting it.
+    bool ChooseGear(int index);
+    // The second half's budget: counts the extracted texture of a skin of archive against its
+    // pack's budget and the character's total. False, with a log line, when it is over.
+    bool TakeSkinPicture(const std::wstring& archive, const std::wstring& texture);
 
     // Takes the item's entries out of its pack: the pack is rewritten without them (and
     // without names that lead out of it), or deleted when at most one entry would remain.
@@ -114,11 +120,11 @@ class GdiCatalogue {
     // the in-game lists follow the catalogue through it.
     std::function<void(CategoryType type, int index, bool erased)> recordChanged;
 
-    // Erases the record of a collider set whose entries RewritePackWithout took out.
+    // Erase the record of a collider set or a gear whose entries RewritePackWithout took out.
     void EraseColliderSet(int index);
+    void EraseGear(int index);
 
   private:
-    void EraseGear(int index);
     void Tell(CategoryType type, int index, bool erased) const {
         if (recordChanged) recordChanged(type, index, erased);
     }
@@ -131,9 +137,17 @@ class GdiCatalogue {
 // Rewrites the pack without its collider set's entries (wholeColliderSet) or without the entry
 // entryName, working in workFolder (made afresh, removed after); a pack left with nothing but
 // its "info" is deleted. It touches no record, so it may run without the engine lock; the
-// rewrites of the process run one at a time. False, with a log line, when the pack is as it was.
+// rewrites of the process run one at a time. False, with a log line, when the pack is as it was,
+// also when the stop flag (when given) is set before the new pack is complete.
 bool RewritePackWithout(const std::wstring& packPath, const std::wstring& workFolder,
-                        bool wholeColliderSet, const std::string& entryName);
+                        bool wholeColliderSet, const std::string& entryName,
+                        const std::atomic<bool>* stop);
+
+// Extracts a skin's texture entry from its pack into folder (fresh, ending in "/") and gives
+// the texture's path there (missing when it did not extract, with a log line). It touches no
+// record, so it may run without the engine lock; a set stop flag ends it as ExtractZipEntry.
+std::wstring ExtractSkinTexture(const std::wstring& packPath, const std::wstring& entryName,
+                                const std::wstring& folder, const std::atomic<bool>* stop);
 
 // The id the next category made without an id receives (process-wide, never reset).
 int& CategoryIdCounter();

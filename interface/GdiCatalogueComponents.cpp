@@ -2,9 +2,6 @@
 // the skin handed to the renderer and the catalogue files of the character folder.
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
 #include "engine/Application.h"
@@ -26,7 +23,6 @@
 #include "interface/PackInstall.h"
 #include "interface/ZipArchive.h"
 #include "manager/HelperWindow.h"
-#include "platform/window/MessageBox.h"
 
 namespace {
 
@@ -161,7 +157,12 @@ void GdiComponents::RescanCatalogue(const CataloguePlan& plan) {
 void GdiComponents::SelectGear(int index) {
     std::wstring texture;
     if (!catalogue.SelectGear(index, &texture)) return;
+    ++skinChoice_;
     if (Renderer::instance != nullptr) Renderer::instance->LoadCharacterColorTexture(texture);
+    MarkGearRow(index);
+}
+
+void GdiComponents::MarkGearRow(int index) {
     GdiTabbedList* list = mainWindow_ ? mainWindow_->TabbedList() : nullptr;
     if (list == nullptr) return;
     if (GdiTab* tab = list->FindTab("clusters")) list->MarkListItems(*tab, index);
@@ -183,43 +184,8 @@ void GdiComponents::SaveAll() {
 }
 
 void GdiComponents::UseCatalogueRow(const std::string& tabKey, int id) {
-    if (tabKey == "clusters") SelectGear(id);
+    if (tabKey == "clusters") SelectGearOffLock(id);
     if (tabKey == "colliders") ActivateColliderSetOffLock(id, nullptr);
-}
-
-bool GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
-                                       platform::WindowHandle owner) {
-    // A default item is refused; anything else that fails is the pack file's fault.
-    const char* refusal = nullptr;
-    if (tabKey == "clusters") {
-        const bool isDefault = id >= 0 && id < static_cast<int>(catalogue.gearRecords.size()) &&
-                               catalogue.gearRecords[id].fromDefaultPack;
-        if (!isDefault && catalogue.RemoveGear(id, true)) {
-            if (managementWindow_ != nullptr)
-                managementWindow_->RefreshLists(HelperWindow::kGearPage);
-            return true;
-        }
-        refusal = isDefault ? "You can't remove default character skin."
-                            : "The skin could not be removed: its pack could not be rewritten.";
-    } else if (tabKey == "colliders") {
-        const bool isDefault = id >= 0 && id < static_cast<int>(catalogue.colliderSets.size()) &&
-                               catalogue.colliderSets[id].fromDefaultPack;
-        if (!isDefault && catalogue.RemoveColliderSet(id, true)) {
-            if (managementWindow_ != nullptr)
-                managementWindow_->RefreshLists(HelperWindow::kCollidersPage);
-            return true;
-        }
-        refusal = isDefault ? "You can't remove default colliders."
-                            : "The colliders could not be removed: their pack could not be "
-                              "rewritten.";
-    } else {
-        return false;
-    }
-    LogText(refusal);
-    // The catalogue is as it was; the box waits for the user without the engine lock.
-    EngineLockReleased unlocked;
-    platform::MessageBox(owner, refusal, "Zelmo", platform::MB_OK);
-    return false;
 }
 
 void GdiComponents::FollowCatalogueRecord(CategoryType type, int index, bool erased) {
@@ -246,74 +212,6 @@ void GdiComponents::ActivateColliderSet(int index) {
     ExtractZipEntries(catalogue.clustersFolder + catalogue.colliderSets[index].archive,
                       BuildSettings::kArchivePassword, folder, {L"info", L"Skins/"});
     ShowColliderSet(index, folder);
-}
-
-void GdiComponents::ActivateColliderSetOffLock(int index, std::function<void()> then) {
-    if (index < 0 || index >= static_cast<int>(catalogue.colliderSets.size())) return;
-    const std::wstring archive = catalogue.colliderSets[index].archive;
-    const std::wstring pack = catalogue.clustersFolder + archive;
-    const std::string cache = WideToNarrow(catalogue.CacheFolder());
-    CataloguePackWork work;
-    // Extracted beside the shown set's folder, whose files the shown colliders still use.
-    work.offLockStep = [pack, cache] {
-        ExtractZipEntries(pack, BuildSettings::kArchivePassword,
-                          FreshCacheFolder(NarrowToWide(cache), "colliders-next"),
-                          {L"info", L"Skins/"});
-    };
-    work.taken = [this, archive, cache, then](const CataloguePackOutcome&) REQUIRES(EngineLock()) {
-        GdiColliderSetRecord key;
-        key.archive = archive;
-        const int now = catalogue.FindColliderSet(key);
-        if (now < 0) {
-            LogText(L"The collider set went while it was extracted: " + archive);
-            return;
-        }
-        const std::string folder = cache + "colliders/";
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-        std::filesystem::rename(cache + "colliders-next", folder, error);
-        if (error)
-            LogText("The extracted collider set was not moved into place: " + error.message());
-        ShowColliderSet(now, NarrowToWide(folder));
-        LogText(L"Collider set activated: " + archive);
-        if (then) then();
-    };
-    LogText(L"Collider set being extracted: " + archive);
-    PackWorker().Add(std::move(work));
-}
-
-void GdiComponents::RemoveColliderSetOffLock(int index, std::function<void(bool removed)> done) {
-    if (index < 0 || index >= static_cast<int>(catalogue.colliderSets.size()) ||
-        catalogue.colliderSets[index].fromDefaultPack) {
-        done(false);
-        return;
-    }
-    const std::wstring archive = catalogue.colliderSets[index].archive;
-    const std::wstring pack = catalogue.clustersFolder + archive;
-    const std::wstring workFolder = catalogue.CacheFolder() + L"repack-worker/";
-    // Written by the worker's thread before it hands the work back.
-    auto removed = std::make_shared<bool>(false);
-    CataloguePackWork work;
-    work.offLockStep = [pack, workFolder, removed] {
-        *removed = RewritePackWithout(pack, workFolder, true, "");
-    };
-    work.taken = [this, archive, removed,
-                  done](const CataloguePackOutcome&) REQUIRES(EngineLock()) {
-        GdiColliderSetRecord key;
-        key.archive = archive;
-        if (*removed) catalogue.EraseColliderSet(catalogue.FindColliderSet(key));
-        LogText((*removed ? L"Collider set removed: " : L"Collider set kept: ") + archive);
-        done(*removed);
-    };
-    LogText(L"Collider set being removed: " + archive);
-    PackWorker().Add(std::move(work));
-}
-
-void GdiComponents::RunOffLock(std::function<void()> step, std::function<void()> then) {
-    CataloguePackWork work;
-    work.offLockStep = std::move(step);
-    work.taken = [then = std::move(then)](const CataloguePackOutcome&) { then(); };
-    PackWorker().Add(std::move(work));
 }
 
 void GdiComponents::ShowColliderSet(int index, const std::wstring& folder) {

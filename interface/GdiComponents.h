@@ -7,6 +7,7 @@
 // CreateUi, OnTick, ForwardMouseWheel, Shutdown and every action on the engine thread, inside
 // the engine lock; an action that opens a menu or a message box lets go of the lock first.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,13 +119,18 @@ class GdiComponents : public Singleton<GdiComponents> {
     void TakePack(CataloguePackWork work);
     // Applies gear index (texture to the renderer, row marked in the "clusters" tab).
     void SelectGear(int index);
+    // The same with the skin's extraction on the catalogue worker, without the engine lock:
+    // the gear is the current one and its row is marked at once, its texture goes to the
+    // renderer once extracted (under the lock) unless another skin was chosen meanwhile.
+    void SelectGearOffLock(int index);
     // A double click on a row of the "clusters" (gear) or "colliders" tab.
     void UseCatalogueRow(const std::string& tabKey, int id);
-    // The delete command of those tabs: removes the item from its pack (the management
-    // window's page follows); a refusal (a default item, or a pack that could not be
-    // rewritten, each with its own text) is logged, shown in a message box owned by owner
-    // and gives false.
-    bool RemoveCatalogueRow(const std::string& tabKey, int id, platform::WindowHandle owner);
+    // The delete command of those tabs: removes the item from its pack on the catalogue worker
+    // (the management window's page follows), then `removed` is called under the lock once the
+    // record has gone. A refusal (a default item, or a pack that could not be rewritten, each
+    // with its own text) is logged and shown in a message box owned by owner.
+    void RemoveCatalogueRow(const std::string& tabKey, int id, platform::WindowHandle owner,
+                            std::function<void()> removed);
     // Makes collider set index the active one: its pack is extracted into the cache folder's
     // fresh "colliders/" folder and its clusters replace the collider windows. Colliders that were
     // on go at once and the new ones fade in; otherwise the mode is left alone.
@@ -138,11 +144,19 @@ class GdiComponents : public Singleton<GdiComponents> {
     // Runs step on the catalogue worker after the work queued before it, without the engine
     // lock (it may touch no object of the game), then `then` on the engine thread under the
     // lock. Neither follows once the run has ended.
-    void RunOffLock(std::function<void()> step, std::function<void()> then);
+    // The step is given the worker's stop flag, set when the run ends: a long step gives up at
+    // its next entry or block of data.
+    void RunOffLock(std::function<void(const std::atomic<bool>& stop)> step,
+                    std::function<void()> then);
     // Removes collider set index (not a default one) from its pack: the pack is rewritten on
     // the catalogue worker, without the engine lock, then the set's record goes (found again
     // by its pack) and `done` is told whether the set was removed, under the lock.
     void RemoveColliderSetOffLock(int index, std::function<void(bool removed)> done);
+    // The same for gear index (found again by its pack and entry) and for the current
+    // character's emo index (its model entry leaves the pack; the emo is found again by its
+    // pack, model and name). Default items and the character's own animations give false.
+    void RemoveGearOffLock(int index, std::function<void(bool removed)> done);
+    void RemoveEmoOffLock(int index, std::function<void(bool removed)> done);
     // Shows the set extracted into folder (index -1: only the mode is handled, as above).
     void ShowColliderSet(int index, const std::wstring& folder);
     // Replaces the collider windows with the clusters of folder + fileName.
@@ -175,6 +189,12 @@ class GdiComponents : public Singleton<GdiComponents> {
     void FollowCatalogueRecord(CategoryType type, int index, bool erased);
     // The catalogue worker's outcome, on the engine thread under the lock.
     void FinishPackWork(CataloguePackOutcome& outcome) REQUIRES(EngineLock());
+    // Rewrites the pack archive of the character's "Clusters/" without entries (as
+    // RewritePackWithout) on the catalogue worker, then calls taken under the lock.
+    void RewritePackOffLock(const std::wstring& archive, bool wholeColliderSet,
+                            const std::string& entryName, std::function<void(bool removed)> taken);
+    // The "clusters" tab's row of gear index is marked.
+    void MarkGearRow(int index);
 
     platform::ImgDecoder* decoder_ = nullptr;
     std::unique_ptr<GdiWindow> introWindow_;
@@ -191,6 +211,9 @@ class GdiComponents : public Singleton<GdiComponents> {
     std::string mainInterfaceFolder_;
     CollisionFade collisionFade_;
     bool characterChosen_ = false;
+    // Counts the skins chosen in this process: an extraction finished after a later choice is
+    // not put on.
+    unsigned skinChoice_ = 0;
     // The chosen character's ragdoll; empty once it has gone.
     RagdollRef obstacleRagdoll_;
 };

@@ -104,13 +104,17 @@ void GdiTabbedList::DeleteSelectedRow() {
     if (current_ == nullptr || !current_->view.HasSelection()) return;
     GdiComponents* components = GdiComponents::instance;
     const int row = current_->view.selected;
-    if (components == nullptr ||
-        !components->RemoveCatalogueRow(current_->key, current_->view.rows[row].id, window_))
-        return;
-    // The catalogue erased the record and told the tab, which dropped the row and renumbered
-    // the later ones: the row now at the same place becomes the selection.
-    SelectRow(row);
-    dirty_ = true;
+    if (components == nullptr) return;
+    // The pack is rewritten off the lock. Once it is, the catalogue has erased the record and
+    // told the tab, which dropped the row and renumbered the later ones: the row now at the
+    // same place becomes the selection, unless another tab shows by then (the list lives as
+    // long as the run, which the work does not outlive).
+    const GdiTab* tab = current_;
+    components->RemoveCatalogueRow(current_->key, current_->view.rows[row].id, window_,
+                                   [this, tab, row] {
+                                       if (current_ == tab) SelectRow(row);
+                                       dirty_ = true;
+                                   });
 }
 
 void GdiTabbedList::SortTab(GdiTab& tab, bool byName) {

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -184,10 +185,13 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
 // True when the entry is in place, or needs no file (an empty entry or folder, an unsafe name
-// that is never written).
+// that is never written). A set stop flag ends it at its next block, leaving no file.
 bool ExtractCurrentEntry(Archive& archive, const std::string& name, const unz_file_info& info,
-                         const std::string& destination, const char* password) {
+                         const std::string& destination, const char* password,
+                         const std::atomic<bool>* stop) {
     if (!IsSafeEntryName(name)) {
         LogText("archive entry with an unsafe name skipped: " + name);
         return true;
@@ -243,6 +247,7 @@ bool ExtractCurrentEntry(Archive& archive, const std::string& name, const unz_fi
     };
     std::array<std::uint8_t, kBlockSize> raw;
     for (;;) {
+        if (Stopped(stop)) return false;
         const int n = unzReadCurrentFile(archive.Handle(), raw.data(), raw.size());
         if (n < 0) {
             LogText("read error in archive entry " + name);
@@ -267,7 +272,7 @@ bool ExtractCurrentEntry(Archive& archive, const std::string& name, const unz_fi
 bool ExtractMatching(const std::wstring& archivePath, const char* password,
                      const std::wstring& destinationFolder,
                      const std::function<bool(const std::wstring&)>& wanted,
-                     std::vector<std::string>* notExtracted = nullptr) {
+                     std::vector<std::string>* notExtracted, const std::atomic<bool>* stop) {
     Archive archive(WideToNarrow(archivePath));
     if (archive.Handle() == nullptr) {
         LogText(L"can't open archive " + archivePath);
@@ -289,16 +294,20 @@ bool ExtractMatching(const std::wstring& archivePath, const char* password,
     }
     const std::string destination = WideToNarrow(destinationFolder);
     archive.ForEachEntry([&](const std::string& name, const unz_file_info& info) {
+        if (Stopped(stop)) return;
         const std::wstring wideName = NarrowToWide(name);
         if (wideName.empty()) {
             LogText("archive entry name is not text, entry skipped");
             return;
         }
-        if (wanted(wideName) && !ExtractCurrentEntry(archive, name, info, destination, password) &&
-            notExtracted != nullptr)
+        if (wanted(wideName) &&
+            !ExtractCurrentEntry(archive, name, info, destination, password, stop) &&
+            notExtracted != nullptr && !Stopped(stop))
             notExtracted->push_back(name);
     });
-    return true;
+    if (!Stopped(stop)) return true;
+    LogText(L"archive extraction stopped: " + archivePath);
+    return false;
 }
 
 }  // namespace
@@ -329,7 +338,7 @@ std::uint64_t ZipExtractionBytes(const std::string& archivePath) {
 bool ExtractZipEntries(const std::wstring& archivePath, const char* password,
                        const std::wstring& destinationFolder,
                        const std::vector<std::wstring>& excludedNames,
-                       std::vector<std::string>* notExtracted) {
+                       std::vector<std::string>* notExtracted, const std::atomic<bool>* stop) {
     return ExtractMatching(
         archivePath, password, destinationFolder,
         [&](const std::wstring& name) {
@@ -338,17 +347,20 @@ bool ExtractZipEntries(const std::wstring& archivePath, const char* password,
             }
             return true;
         },
-        notExtracted);
+        notExtracted, stop);
 }
 
 bool ExtractZipEntry(const std::wstring& archivePath, const std::wstring& destinationFolder,
-                     const std::wstring& entryName, const char* password) {
-    return ExtractMatching(archivePath, password, destinationFolder,
-                           [&](const std::wstring& name) { return name == entryName; });
+                     const std::wstring& entryName, const char* password,
+                     const std::atomic<bool>* stop) {
+    return ExtractMatching(
+        archivePath, password, destinationFolder,
+        [&](const std::wstring& name) { return name == entryName; }, nullptr, stop);
 }
 
 bool CreateZipFromFiles(const std::wstring& archivePath, const std::vector<std::string>& entryNames,
-                        const std::string& baseFolder, const char* password) {
+                        const std::string& baseFolder, const char* password,
+                        const std::atomic<bool>* stop) {
     if (entryNames.size() > kMaxZipEntries) {
         LogText("archive not written, more than " + std::to_string(kMaxZipEntries) +
                 " entries: " + WideToNarrow(archivePath));
@@ -357,6 +369,11 @@ bool CreateZipFromFiles(const std::wstring& archivePath, const std::vector<std::
     std::unique_ptr<ZipWriter> writer = ZipWriter::Create(archivePath, password);
     if (!writer) return false;
     for (const std::string& name : entryNames) {
+        // The old archive stays as it is: the unfinished new one goes with the writer.
+        if (Stopped(stop)) {
+            LogText("archive not written, its writing was stopped: " + WideToNarrow(archivePath));
+            return false;
+        }
         // Names come from archives: only those that stay below baseFolder are read, and only
         // regular files reached without a link (none is followed out of it).
         if (!IsSafeEntryName(name)) {

@@ -15,6 +15,7 @@
 // refused whole. Each refusal writes one log line.
 //
 // The functions keep no state; callers must not run two of them on one folder at once.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,22 +37,30 @@ std::uint64_t ZipExtractionBytes(const std::string& archivePath);
 // destinationFolder (ending with "/"), making the entries' folders on the way. An entry of
 // size 0 makes no file. True when the archive opens and is within the bounds, whatever
 // happens to single entries; notExtracted (when given) receives the safe names of the entries
-// that should have made a file and did not (damaged, too large, no room on the disk).
+// that should have made a file and did not (damaged, too large, no room on the disk). A stop
+// flag that is set (by another thread) ends the extraction at its next block of data: the
+// entry being written leaves no file, the later ones are not extracted, and the result is
+// false with a log line.
 bool ExtractZipEntries(const std::wstring& archivePath, const char* password,
                        const std::wstring& destinationFolder,
                        const std::vector<std::wstring>& excludedNames,
-                       std::vector<std::string>* notExtracted = nullptr);
+                       std::vector<std::string>* notExtracted = nullptr,
+                       const std::atomic<bool>* stop = nullptr);
 
 // Extracts every entry named exactly entryName (the last one wins). True when the archive
 // opens and is within the bounds, whether or not the entry exists: callers look for the
-// extracted file.
+// extracted file. The stop flag as above.
 bool ExtractZipEntry(const std::wstring& archivePath, const std::wstring& destinationFolder,
-                     const std::wstring& entryName, const char* password);
+                     const std::wstring& entryName, const char* password,
+                     const std::atomic<bool>* stop = nullptr);
 
 // Writes a new archive holding baseFolder + name under each name of entryNames; names that
 // fail IsPlainFileBelow (unsafe names, folders, links, and files reached through links) are
 // left out. An existing archive is replaced only once the new one is complete. False when the
 // archive or one of its entries cannot be written (a file that cannot be read, a full disk) or
-// entryNames has more than kMaxZipEntries names (nothing is written then).
+// entryNames has more than kMaxZipEntries names (nothing is written then). A stop flag that is
+// set ends the writing before the next entry: the archive stays as it was, and the result is
+// false.
 bool CreateZipFromFiles(const std::wstring& archivePath, const std::vector<std::string>& entryNames,
-                        const std::string& baseFolder, const char* password);
+                        const std::string& baseFolder, const char* password,
+                        const std::atomic<bool>* stop = nullptr);

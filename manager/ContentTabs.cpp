@@ -275,25 +275,26 @@ void HelperWindow::DeleteItem(int page) {
         EngineLockGuard lock(EngineLock());
         if (!IsDefaultRecord(page, value)) failure = kPageCommands[page].rewriteFailure;
         GdiComponents* gdi = GdiComponents::instance;
-        if (page == kCollidersPage && IsItemValue(value) && gdi != nullptr &&
-            failure != kPageCommands[page].itemRefusal) {
-            // A collider set's pack may be large: it is rewritten off the lock, and the lists
-            // follow once it is. The window is looked up then: the run may have ended.
-            gdi->RemoveColliderSetOffLock(value, [failure](bool removed) {
+        if (IsItemValue(value) && gdi != nullptr && failure != kPageCommands[page].itemRefusal) {
+            // A pack may be large: it is rewritten off the lock, and the lists follow once it
+            // is. The window is looked up then: the run may have ended.
+            auto follow = [page, failure](bool removed) {
                 GdiComponents* components = GdiComponents::instance;
                 HelperWindow* window =
                     components != nullptr ? components->ManagementWindow() : nullptr;
                 if (window == nullptr) return;
-                window->RefreshLists(kCollidersPage);
+                window->RefreshLists(page);
                 if (removed) return;
                 LogText(failure);
                 // The notice waits for the user: it opens once the lock has been let go.
                 window->CallAfter([window, failure] { ShowNotice(window, failure); });
-            });
-            return;
-        }
-        if (RemoveRecords(page, {value})) {
-            RefreshLists(page);
+            };
+            if (page == kCollidersPage)
+                gdi->RemoveColliderSetOffLock(value, follow);
+            else if (page == kGearPage)
+                gdi->RemoveGearOffLock(value, follow);
+            else
+                gdi->RemoveEmoOffLock(value, follow);
             return;
         }
     }
@@ -401,7 +402,7 @@ void HelperWindow::SelectGearRow() {
     if (gdi == nullptr) return;
     const int currentRow = gear->RowOfValue(gdi->catalogue.FindGear(gdi->catalogue.currentSkin));
     if (currentRow >= 0) gear->SetRowHighlight(currentRow, false);
-    gdi->SelectGear(value);
+    gdi->SelectGearOffLock(value);
     gear->SetRowHighlight(row, true);
 }
 
@@ -424,27 +425,29 @@ void HelperWindow::OnLoadSound(wxCommandEvent&) {
     // The file may be large: it is copied off the lock, and the emo (found again) takes it
     // once it is there.
     auto copied = std::make_shared<std::wstring>();
-    gdi->RunOffLock([source, folder, copied] { *copied = CopySoundIntoFolder(source, folder); },
-                    [key, source, folder, copied] {
-                        const std::wstring& name = *copied;
-                        if (name.empty()) {
-                            LogText(L"Sound not copied into " + folder + L": " + source);
-                            return;
-                        }
-                        AnimationSegment* emo = EmoOfValue(ValueOfKey(key));
-                        if (emo == nullptr) {
-                            LogText(L"The emo went while its sound was copied: " + name);
-                            return;
-                        }
-                        emo->sound = WideToNarrow(name);
-                        emo->savedSound = emo->sound;
-                        if (SoundManager* sound = SoundManager::instance; sound != nullptr) {
-                            sound->Remove(kSoundFirstSegment + SoundId(emo->id));
-                            sound->LoadSound(kSoundFirstSegment + SoundId(emo->id), folder + name,
-                                             false);
-                        }
-                        LogText(L"Sound given to " + emo->name + L": " + name);
-                    });
+    gdi->RunOffLock(
+        [source, folder, copied](const std::atomic<bool>&) {
+            *copied = CopySoundIntoFolder(source, folder);
+        },
+        [key, source, folder, copied] {
+            const std::wstring& name = *copied;
+            if (name.empty()) {
+                LogText(L"Sound not copied into " + folder + L": " + source);
+                return;
+            }
+            AnimationSegment* emo = EmoOfValue(ValueOfKey(key));
+            if (emo == nullptr) {
+                LogText(L"The emo went while its sound was copied: " + name);
+                return;
+            }
+            emo->sound = WideToNarrow(name);
+            emo->savedSound = emo->sound;
+            if (SoundManager* sound = SoundManager::instance; sound != nullptr) {
+                sound->Remove(kSoundFirstSegment + SoundId(emo->id));
+                sound->LoadSound(kSoundFirstSegment + SoundId(emo->id), folder + name, false);
+            }
+            LogText(L"Sound given to " + emo->name + L": " + name);
+        });
 }
 
 void HelperWindow::OnSortCollidersByDate(wxCommandEvent&) {

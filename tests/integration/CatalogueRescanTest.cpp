@@ -2,8 +2,10 @@
 // fill the "clusters" and "colliders" tabs, the first gear is applied, collider set 0 is
 // activated, names given in between survive a rebuild, and the files are written on the way
 // out.
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "engine/BuildSettings.h"
@@ -116,6 +118,13 @@ TEST_F(CatalogueRescan, StartFillsTheTabsAppliesGearAndKeepsNamesAcrossRebuilds)
     gearTab->view.selected = 0;
     const std::wstring removed = catalogue.gearRecords[gearTab->view.rows[0].id].nameInArchive;
     list->DeleteSelectedRow();
+    // The pack is rewritten on the catalogue worker; its outcome comes back through the main
+    // loop, which runs here until the record has gone.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         catalogue.gearRecords.size() != 1 && std::chrono::steady_clock::now() < until;) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
     EXPECT_EQ(gearTab->view.rows.size(), 1u);
     EXPECT_EQ(gearTab->view.rows[0].id, 0);
     ASSERT_EQ(catalogue.gearRecords.size(), 1u);

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 enum class Ending { TrayExit, PanelClose, Switch, MinMaxAll, Terminate, HangUp, XServerKilled };
-enum class Left { Nothing, FolderDialog, RefusalBox, TrayMenu, FileDialog };
+enum class Left { Nothing, FolderDialog, RefusalBox, TrayMenu, FileDialog, PopupMenu };
 
 struct Row {
     Ending ending;
@@ -53,6 +53,7 @@ const Session kSessions[] = {
     {"XServerKilledOverTheTrayMenu", {{Ending::XServerKilled, Left::TrayMenu}}},
     {"TrayExitOverTheFolderDialog", {{Ending::TrayExit, Left::FolderDialog}}},
     {"HangUpOverTheRefusalBox", {{Ending::HangUp, Left::RefusalBox}}},
+    {"TerminateOverTheManagementWindowsMenu", {{Ending::Terminate, Left::PopupMenu}}},
 };
 
 constexpr char kCharacterWindow[] = "ZelmoObjectWindow";
@@ -131,6 +132,10 @@ class EndingsGame : public GameSessionTest, public ::testing::WithParamInterface
             case Left::FileDialog:
                 TrayMenu({"Up", "Up", "Return"});  // "Install Gear Pack"
                 ASSERT_NE(manager_.WaitForTitled("Open gear pack"), 0u);
+                break;
+            case Left::PopupMenu:
+                // The menu of a row of the management window's list, left open.
+                ASSERT_TRUE(manager_.RowCommand(frame, 0, ""));
                 break;
         }
     }

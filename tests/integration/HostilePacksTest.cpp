@@ -3,6 +3,7 @@
 // compared, and a canary file outside must never reach a re-packed archive), the pack that
 // was there before stays as it was, every refusal leaves its log line, and a good pack still
 // installs afterwards.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -462,10 +463,18 @@ TEST_F(HostilePacks, AFailedDeleteInTheTabsSaysWhy) {
         ASSERT_NE(record, gear.end());
         OpenDebugLogAt(LogPath());
         ChildProcess closer(CloseBoxCommand("Zelmo"), {"DISPLAY=" + display.name()});
-        EXPECT_FALSE(components->RemoveCatalogueRow("clusters",
-                                                    static_cast<int>(record - gear.begin()),
-                                                    components->MainWindow()->Window()));
+        bool removed = false;
+        components->RemoveCatalogueRow("clusters", static_cast<int>(record - gear.begin()),
+                                       components->MainWindow()->Window(),
+                                       [&removed] { removed = true; });
+        // The pack is found unwritable on the catalogue worker: that refusal comes back through
+        // the main loop, which runs here until the box has been closed.
+        while (closer.Running()) {
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(1000);
+        }
         EXPECT_EQ(closer.Wait(30000), 0);
+        EXPECT_FALSE(removed);
         CloseDebugLog();
         const std::string log = ReadBytes(LogPath());
         EXPECT_NE(log.find(c.says), std::string::npos) << log;

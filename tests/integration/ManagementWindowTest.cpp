@@ -24,6 +24,7 @@
 #include "tests/support/ManagementWindowDriver.h"
 #include "tests/support/ManagerTestSupport.h"
 #include "tests/support/NotificationDaemon.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/SoundTestSupport.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ZipTestSupport.h"
@@ -1477,4 +1478,117 @@ TEST_F(ManagementWindowTest, WhileABigColliderSetIsExtractedOrRemovedTheTrayAnsw
         << folder.DebugLog();
     EXPECT_TRUE(WaitUntil([&] { return TextRows(frame) == 1; })) << "the set is still listed";
     ExitFromTray();
+}
+
+// A skin of 60 MB in a pack of 160 MB. Each row starts the game, chooses the skin (its entry is
+// extracted) or deletes it (the whole pack is extracted and written again without it), and
+// while that runs either opens the tray menu, which must show before the work is done, or
+// exits from the tray: the game ends in time, the chosen skin is in "Settings.xml" and a
+// deleted skin's pack is whole, as it was. The figure is the time the menu took to show.
+TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndExitEndsTheGame) {
+    enum class Work { Choose, Delete };
+    enum class During { TrayMenu, Exit };
+    struct Case {
+        const char* name;
+        Work work;
+        During during;
+    };
+    const Case cases[] = {
+        {"choose, tray menu", Work::Choose, During::TrayMenu},
+        {"delete, tray menu", Work::Delete, During::TrayMenu},
+        {"choose, exit", Work::Choose, During::Exit},
+        {"delete, exit", Work::Delete, During::Exit},
+    };
+    FixtureFolder source;
+    source.Write("info", "Pip");
+    fs::create_directories(source.path() + "Skins");
+    fs::create_directories(source.path() + "Extra");
+    source.Write("Skins/Keep.dds", "keep");
+    // Random bytes do not shrink: the pack holds all of them.
+    WriteFileBytes(source.path() + "Skins/Big.dds", ziptest::RandomBytes(60u << 20, 7));
+    std::vector<std::string> entries = {"info", "Skins/Big.dds", "Skins/Keep.dds"};
+    for (unsigned i = 0; i < 2; ++i) {
+        entries.push_back("Extra/noise" + std::to_string(i) + ".bin");
+        WriteFileBytes(source.path() + entries.back(), ziptest::RandomBytes(50u << 20, i));
+    }
+    const std::string pack = source.path() + "Big.zcp";
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pack), entries, source.path(),
+                                   BuildSettings::kArchivePassword));
+    // The longest the game may take to end once asked.
+    const auto endBudget = std::chrono::milliseconds(int(3000 * kSlowness));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder("big-skin-" + std::to_string(&c - cases));
+        const std::string pip = FreshPip(folder);
+        const std::string clusters = pip + "Clusters/";
+        fs::copy_file(pack, clusters + "Big.zcp");
+        Window frame = OpenManagementWindow(folder);
+        ASSERT_NE(frame, 0u);
+        // Gear rows: "Default", Big, Keep.
+        int rows = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == 3; }, 5000)) << rows;
+        const char* started = c.work == Work::Choose ? "Skin being extracted: Big.zcp"
+                                                     : "Skin being removed: Big.zcp";
+        const char* done =
+            c.work == Work::Choose ? "Skin put on: Big.zcp" : "Skin removed: Big.zcp";
+        if (c.work == Work::Choose)
+            DoubleClickRow(frame, 1);
+        else
+            RowCommand(frame, 1, "d");
+        ASSERT_TRUE(WaitUntil([&] { return folder.DebugLog().find(started) != std::string::npos; }))
+            << folder.DebugLog();
+
+        if (c.during == During::TrayMenu) {
+            const auto asked = std::chrono::steady_clock::now();
+            Xdotool({"mousemove", "--window", std::to_string(TrayIcon()), "6", "6", "click", "3"});
+            ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") != 0; }));
+            std::cout << c.name << ": the tray menu showed "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - asked)
+                             .count()
+                      << " ms after the right click\n";
+            EXPECT_EQ(folder.DebugLog().find(done), std::string::npos)
+                << "the tray menu waited for the work";
+            Xdotool({"key", "Escape"});
+            ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") == 0; }));
+            ASSERT_TRUE(WaitUntil([&] {
+                return folder.DebugLog().find(done) != std::string::npos;
+            })) << folder.DebugLog();
+            if (c.work == Work::Delete) {
+                EXPECT_EQ(ListZipEntries(clusters + "Big.zcp", ""),
+                          (std::vector<std::string>{"info", "Skins/Keep.dds", "Extra/noise0.bin",
+                                                    "Extra/noise1.bin"}));
+                EXPECT_TRUE(WaitUntil([&] { return TextRows(frame) == 2; }))
+                    << "the skin is still listed";
+            }
+            ExitFromTray();
+            continue;
+        }
+
+        TrayMenu({"Up", "Return"});  // "Exit" is the last item
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(game_->Wait(30000), 0);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - asked);
+        std::cout << c.name << ": the game ended " << took.count() << " ms after it was asked\n";
+        EXPECT_LE(took, endBudget) << "the game waited for the work";
+        if (c.work == Work::Choose) {
+            const std::string settings = ReadFileText(pip + "Settings.xml");
+            EXPECT_NE(settings.find("Skins/Big.dds"), std::string::npos) << settings;
+        } else {
+            // Stopped before its new pack was complete, the pack is as it was; either way
+            // nothing of an unfinished one is left beside it.
+            const bool removed = folder.DebugLog().find(done) != std::string::npos;
+            std::cout << c.name << ": the skin was " << (removed ? "" : "not ")
+                      << "removed before the end\n";
+            std::vector<std::string> kept = entries;
+            if (removed) std::erase(kept, "Skins/Big.dds");
+            EXPECT_EQ(ListZipEntries(clusters + "Big.zcp", ""), kept);
+            std::vector<std::string> files;
+            for (const auto& file : fs::directory_iterator(clusters))
+                files.push_back(file.path().filename().string());
+            EXPECT_EQ(files, std::vector<std::string>{"Big.zcp"});
+        }
+    }
 }

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -338,6 +340,43 @@ TEST_F(ZipArchiveTest, PackingReadsNothingOutsideItsFolder) {
                          "Skins/ok.dds"};
     ASSERT_TRUE(CreateZipFromFiles(W(Archive()), names, Src(), kPassword));
     EXPECT_EQ(ListZipEntries(Archive(), ""), Names{"Skins/ok.dds"});
+}
+
+}  // namespace
+
+namespace {
+
+// A stop flag that is set ends each of them without a trace: no extracted file, no temporary
+// file, the archive that was there before unchanged, and false.
+TEST_F(ZipArchiveTest, AStopFlagLeavesNothingHalfDone) {
+    AddSource("Skins/red.dds", RandomBytes(200000, 5));
+    AddSource("info", "pack");
+    const Names names = {"Skins/red.dds", "info"};
+    ASSERT_TRUE(CreateZipFromFiles(W(Archive()), names, Src(), kPassword));
+    const std::string before = ReadBytes(Archive());
+    const std::atomic<bool> stop{true};
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+    } cases[] = {
+        {"every entry",
+         [&] { return ExtractZipEntries(W(Archive()), kPassword, W(Dest()), {}, nullptr, &stop); }},
+        {"one entry",
+         [&] {
+             return ExtractZipEntry(W(Archive()), W(Dest()), L"Skins/red.dds", kPassword, &stop);
+         }},
+        {"a new archive",
+         [&] { return CreateZipFromFiles(W(Archive()), {"info"}, Src(), kPassword, &stop); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(Dest());
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(ListTree(Dest()), Names{});
+        EXPECT_EQ(ReadBytes(Archive()), before);
+        EXPECT_EQ(ListTree(root.path()), (Names{"dest/", "pack.zcp", "src/", "src/Skins/",
+                                                "src/Skins/red.dds", "src/info"}));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,258 @@
+// The catalogue's slow commands: a skin's or a collider set's extraction and an item's removal
+// from its pack run on the catalogue worker without the engine lock, so that the character and
+// the tray go on meanwhile; what they made is applied under the lock once they are done.
+#include <glib.h>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "characters/AnimationSegment.h"
+#include "characters/Character.h"
+#include "characters/SegBehavior.h"
+#include "engine/BuildSettings.h"
+#include "engine/DebugLog.h"
+#include "engine/EngineLock.h"
+#include "engine/Renderer.h"
+#include "engine/StringHelpers.h"
+#include "interface/GdiComponents.h"
+#include "interface/GdiTabbedList.h"
+#include "interface/GdiWindow.h"
+#include "interface/PackCache.h"
+#include "interface/ZipArchive.h"
+#include "manager/HelperWindow.h"
+#include "platform/window/MessageBox.h"
+
+namespace {
+
+SegBehavior* PlayingBehavior() {
+    Character* character = Character::instance;
+    return character != nullptr ? character->behavior.get() : nullptr;
+}
+
+// Moves the folder extracted beside the one in use into its place.
+void MoveIntoPlace(const std::string& extracted, const std::string& folder) {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::rename(extracted, folder, error);
+    if (error) LogText("The extracted files were not moved into place: " + error.message());
+}
+
+// A refusal that comes back from the worker waits for the user once the worker has handed its
+// work over and the lock is free; it is owned by the in-game list, and dropped when the run has
+// ended meanwhile.
+int ShowRefusal(void* text) {
+    platform::WindowHandle owner = nullptr;
+    {
+        EngineLockGuard hold(EngineLock());
+        const GdiComponents* components = GdiComponents::instance;
+        const GdiWindow* main = components != nullptr ? components->MainWindow() : nullptr;
+        const GdiTabbedList* list = main != nullptr ? main->TabbedList() : nullptr;
+        if (list == nullptr) return G_SOURCE_REMOVE;
+        owner = list->Window();
+    }
+    platform::MessageBox(owner, static_cast<const char*>(text), "Zelmo", platform::MB_OK);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void GdiComponents::SelectGearOffLock(int index) {
+    const GdiGearRecord worn = catalogue.currentSkin;
+    if (!catalogue.ChooseGear(index)) return;
+    const unsigned choice = ++skinChoice_;
+    MarkGearRow(index);
+    const GdiGearRecord& record = catalogue.gearRecords[index];
+    if (record.archive.empty()) {
+        if (Renderer::instance != nullptr) Renderer::instance->LoadCharacterColorTexture(L"");
+        return;
+    }
+    const std::wstring archive = record.archive;
+    const std::wstring entry = record.nameInArchive;
+    const std::wstring pack = catalogue.clustersFolder + archive;
+    const std::string cache = WideToNarrow(catalogue.CacheFolder());
+    CataloguePackWork work;
+    // Extracted beside the worn skin's folder: the renderer reads the texture when it takes it.
+    work.offLockStep = [pack, entry, cache](const std::atomic<bool>& stop) {
+        ExtractSkinTexture(pack, entry, FreshCacheFolder(NarrowToWide(cache), "skin-next"), &stop);
+    };
+    work.taken = [this, choice, archive, entry, cache,
+                  worn](const CataloguePackOutcome&) REQUIRES(EngineLock()) {
+        if (choice != skinChoice_) {
+            LogText(L"A skin chosen later is put on in place of " + archive + L": " + entry);
+            return;
+        }
+        if (!catalogue.TakeSkinPicture(archive, NarrowToWide(cache + "skin-next/") + entry)) {
+            catalogue.currentSkin = worn;
+            MarkGearRow(catalogue.FindGear(worn));
+            return;
+        }
+        const std::string folder = cache + "skin/";
+        MoveIntoPlace(cache + "skin-next", folder);
+        if (Renderer::instance != nullptr)
+            Renderer::instance->LoadCharacterColorTexture(NarrowToWide(folder) + entry);
+        LogText(L"Skin put on: " + archive + L": " + entry);
+    };
+    LogText(L"Skin being extracted: " + archive + L": " + entry);
+    PackWorker().Add(std::move(work));
+}
+
+void GdiComponents::ActivateColliderSetOffLock(int index, std::function<void()> then) {
+    if (index < 0 || index >= static_cast<int>(catalogue.colliderSets.size())) return;
+    const std::wstring archive = catalogue.colliderSets[index].archive;
+    const std::wstring pack = catalogue.clustersFolder + archive;
+    const std::string cache = WideToNarrow(catalogue.CacheFolder());
+    CataloguePackWork work;
+    // Extracted beside the shown set's folder, whose files the shown colliders still use.
+    work.offLockStep = [pack, cache](const std::atomic<bool>& stop) {
+        ExtractZipEntries(pack, BuildSettings::kArchivePassword,
+                          FreshCacheFolder(NarrowToWide(cache), "colliders-next"),
+                          {L"info", L"Skins/"}, nullptr, &stop);
+    };
+    work.taken = [this, archive, cache, then](const CataloguePackOutcome&) REQUIRES(EngineLock()) {
+        GdiColliderSetRecord key;
+        key.archive = archive;
+        const int now = catalogue.FindColliderSet(key);
+        if (now < 0) {
+            LogText(L"The collider set went while it was extracted: " + archive);
+            return;
+        }
+        const std::string folder = cache + "colliders/";
+        MoveIntoPlace(cache + "colliders-next", folder);
+        ShowColliderSet(now, NarrowToWide(folder));
+        LogText(L"Collider set activated: " + archive);
+        if (then) then();
+    };
+    LogText(L"Collider set being extracted: " + archive);
+    PackWorker().Add(std::move(work));
+}
+
+void GdiComponents::RewritePackOffLock(const std::wstring& archive, bool wholeColliderSet,
+                                       const std::string& entryName,
+                                       std::function<void(bool removed)> taken) {
+    const std::wstring pack = catalogue.clustersFolder + archive;
+    const std::wstring workFolder = catalogue.CacheFolder() + L"repack-worker/";
+    // Written by the worker's thread before it hands the work back.
+    auto removed = std::make_shared<bool>(false);
+    CataloguePackWork work;
+    work.offLockStep = [pack, workFolder, wholeColliderSet, entryName,
+                        removed](const std::atomic<bool>& stop) {
+        *removed = RewritePackWithout(pack, workFolder, wholeColliderSet, entryName, &stop);
+    };
+    work.taken = [removed, taken = std::move(taken)](const CataloguePackOutcome&) {
+        taken(*removed);
+    };
+    PackWorker().Add(std::move(work));
+}
+
+void GdiComponents::RemoveColliderSetOffLock(int index, std::function<void(bool removed)> done) {
+    if (index < 0 || index >= static_cast<int>(catalogue.colliderSets.size()) ||
+        catalogue.colliderSets[index].fromDefaultPack) {
+        done(false);
+        return;
+    }
+    const std::wstring archive = catalogue.colliderSets[index].archive;
+    RewritePackOffLock(
+        archive, true, "", [this, archive, done](bool removed) REQUIRES(EngineLock()) {
+            GdiColliderSetRecord key;
+            key.archive = archive;
+            if (removed) catalogue.EraseColliderSet(catalogue.FindColliderSet(key));
+            LogText((removed ? L"Collider set removed: " : L"Collider set kept: ") + archive);
+            done(removed);
+        });
+    LogText(L"Collider set being removed: " + archive);
+}
+
+void GdiComponents::RemoveGearOffLock(int index, std::function<void(bool removed)> done) {
+    if (index < 0 || index >= static_cast<int>(catalogue.gearRecords.size()) ||
+        catalogue.gearRecords[index].fromDefaultPack) {
+        done(false);
+        return;
+    }
+    const GdiGearRecord record = catalogue.gearRecords[index];
+    const std::wstring what = record.archive + L": " + record.nameInArchive;
+    RewritePackOffLock(record.archive, false, WideToNarrow(record.nameInArchive),
+                       [this, record, what, done](bool removed) REQUIRES(EngineLock()) {
+                           if (removed) catalogue.EraseGear(catalogue.FindGear(record));
+                           LogText((removed ? L"Skin removed: " : L"Skin kept: ") + what);
+                           done(removed);
+                       });
+    LogText(L"Skin being removed: " + what);
+}
+
+void GdiComponents::RemoveEmoOffLock(int index, std::function<void(bool removed)> done) {
+    const SegBehavior* behavior = PlayingBehavior();
+    if (behavior == nullptr || index < 0 || index >= static_cast<int>(behavior->segments.size())) {
+        done(false);
+        return;
+    }
+    const AnimationSegment& emo = *behavior->segments[index];
+    if (emo.animationSet == 0 || emo.fromDefaultPack) {
+        done(false);
+        return;
+    }
+    const std::wstring archive = emo.clusterName;
+    const std::wstring model = emo.modelFile;
+    const std::wstring name = emo.segmentName;
+    RewritePackOffLock(
+        archive, false, WideToNarrow(model),
+        [archive, model, name, done](bool removed) REQUIRES(EngineLock()) {
+            SegBehavior* now = PlayingBehavior();
+            for (std::size_t i = 0; removed && now != nullptr && i < now->segments.size(); ++i) {
+                const AnimationSegment& emo = *now->segments[i];
+                if (emo.clusterName != archive || emo.modelFile != model || emo.segmentName != name)
+                    continue;
+                now->RemoveAnimation(static_cast<int>(i));
+                break;
+            }
+            LogText((removed ? L"Emo removed: " : L"Emo kept: ") + archive + L": " + name);
+            done(removed);
+        });
+    LogText(L"Emo being removed: " + archive + L": " + name);
+}
+
+void GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
+                                       platform::WindowHandle owner,
+                                       std::function<void()> removed) {
+    // A default item is refused at once; anything else that fails is the pack file's fault.
+    const bool gear = tabKey == "clusters";
+    if (!gear && tabKey != "colliders") return;
+    const bool isDefault = gear ? id >= 0 && id < static_cast<int>(catalogue.gearRecords.size()) &&
+                                      catalogue.gearRecords[id].fromDefaultPack
+                                : id >= 0 && id < static_cast<int>(catalogue.colliderSets.size()) &&
+                                      catalogue.colliderSets[id].fromDefaultPack;
+    if (isDefault) {
+        const char* refusal = gear ? "You can't remove default character skin."
+                                   : "You can't remove default colliders.";
+        LogText(refusal);
+        // The catalogue is as it was; the box waits for the user without the engine lock.
+        EngineLockReleased unlocked;
+        platform::MessageBox(owner, refusal, "Zelmo", platform::MB_OK);
+        return;
+    }
+    const int page = gear ? HelperWindow::kGearPage : HelperWindow::kCollidersPage;
+    const char* failure = gear ? "The skin could not be removed: its pack could not be rewritten."
+                               : "The colliders could not be removed: their pack could not be "
+                                 "rewritten.";
+    auto follow = [this, page, failure, removed](bool done) {
+        if (!done) {
+            LogText(failure);
+            g_idle_add(ShowRefusal, const_cast<char*>(failure));
+            return;
+        }
+        if (managementWindow_ != nullptr) managementWindow_->RefreshLists(page);
+        removed();
+    };
+    if (gear)
+        RemoveGearOffLock(id, follow);
+    else
+        RemoveColliderSetOffLock(id, follow);
+}
+
+void GdiComponents::RunOffLock(std::function<void(const std::atomic<bool>& stop)> step,
+                               std::function<void()> then) {
+    CataloguePackWork work;
+    work.offLockStep = std::move(step);
+    work.taken = [then = std::move(then)](const CataloguePackOutcome&) { then(); };
+    PackWorker().Add(std::move(work));
+}
