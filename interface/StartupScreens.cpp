@@ -1,6 +1,7 @@
 // The blocking start-up screens: intro fades and the character select loop. They run on the
 // main thread before any frame and pump its messages so the windows keep answering.
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "engine/EngineLock.h"
@@ -16,6 +17,10 @@ namespace {
 
 constexpr double kFadeMilliseconds = 500.0;
 constexpr double kHoldMilliseconds = 1500.0;
+// A fade's picture is sent again at most this often, and only when its alpha changed: the
+// passes between (one a millisecond, to keep the screen answering) only pump messages. Every
+// picture costs the game, the X server and the compositor a whole window's pixels.
+constexpr double kFadeStepMilliseconds = 10.0;
 
 double ElapsedMilliseconds(double start) { return (platform::MonotonicSeconds() - start) * 1000.0; }
 
@@ -41,8 +46,17 @@ void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::millisecon
 template <typename AlphaOf>
 void FadeElement(GdiBase& element, AlphaOf alphaOf) {
     const double start = platform::MonotonicSeconds();
+    double drawnAt = -kFadeStepMilliseconds;
+    int drawnAlpha = -1;
     for (double elapsed = 0.0; elapsed < kFadeMilliseconds; elapsed = ElapsedMilliseconds(start)) {
-        if (!PumpOneMessage()) element.Redraw(alphaOf(elapsed), 0, 0);
+        if (!PumpOneMessage() && elapsed - drawnAt >= kFadeStepMilliseconds) {
+            const std::uint8_t alpha = alphaOf(elapsed);
+            if (alpha != drawnAlpha) {
+                element.Redraw(alpha, 0, 0);
+                drawnAt = elapsed;
+                drawnAlpha = alpha;
+            }
+        }
         SleepOneMillisecond();
     }
 }

@@ -1,7 +1,11 @@
 // The start-up screens and the main interface window under Xvfb with a compositor: the intro
-// fade timings read from the window's alpha, the character select loop driven with xdotool,
-// and dragging the main window.
+// fade timings read from the window's alpha and the pictures its fades send, the character
+// select loop driven with xdotool, and dragging the main window.
+// gtest first: the X headers define macros (None, Bool) that its own headers use as names.
+// clang-format off
 #include <gtest/gtest.h>
+#include <X11/extensions/Xdamage.h>
+// clang-format on
 
 #include <algorithm>
 #include <atomic>
@@ -130,6 +134,35 @@ TEST_F(InterfaceScreens, IntroFadesInHoldsAndFadesOut) {
     });
     EXPECT_TRUE(risesGradually);
     EXPECT_TRUE(fallsGradually);
+}
+
+// The intro's fades send their picture at a screen's pace, not on each pass of their loop
+// (one a millisecond): every picture costs the X server and the compositor the whole window.
+TEST_F(InterfaceScreens, IntroFadesSendAPictureAtMostEveryTenMilliseconds) {
+    WriteScreens(folder);
+    GdiComponents components(folder.path());
+    ASSERT_NE(components.IntroWindow()->Window(), nullptr);
+    Display* watcher = display.display();
+    int damageEvents = 0, damageErrors = 0;
+    ASSERT_TRUE(XDamageQueryExtension(watcher, &damageEvents, &damageErrors));
+    // The damage record goes with the window.
+    XDamageCreate(watcher, platform::NativeWindow(components.IntroWindow()->Window()),
+                  XDamageReportRawRectangles);
+    XSync(watcher, False);
+    components.PlayIntro();
+    // Its pictures were flushed before it returned; the server has taken them once it answers.
+    XSync(watcher, False);
+    int pictures = 0;
+    while (XPending(watcher) > 0) {
+        XEvent event;
+        XNextEvent(watcher, &event);
+        if (event.type == damageEvents + XDamageNotify) ++pictures;
+    }
+    std::cout << "the intro's fades sent " << pictures << " pictures\n";
+    // Two fades of 500 ms, 51 pictures each at most, and the hold none; a fade drawing on
+    // each pass of its loop sends several hundred.
+    EXPECT_GT(pictures, 10);
+    EXPECT_LE(pictures, 2 * 51);
 }
 
 // Rightmost column in [x0, x1) of the band whose pixel is darker than light grey; -1 if none.
