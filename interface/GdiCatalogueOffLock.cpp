@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "characters/AnimationSegment.h"
 #include "characters/Character.h"
@@ -53,6 +54,80 @@ int ShowRefusal(void* text) {
     }
     platform::MessageBox(owner, static_cast<const char*>(text), "Zelmo", platform::MB_OK);
     return G_SOURCE_REMOVE;
+}
+
+// What one item's removal takes out of which pack, and the key its record is found again by
+// once the pack is rewritten: a collider set's pack, a gear's pack and entry, an emo's pack,
+// model entry and name.
+struct PackRemoval {
+    CategoryType type = kCategoryGear;
+    std::wstring archive;
+    std::wstring entry;  // the gear's texture or the emo's model; empty for a collider set
+    std::wstring name;   // the emo's segment
+    std::wstring Label(const std::wstring& what) const {
+        static const wchar_t* const kinds[] = {L"Collider set", L"Skin", L"Emo"};
+        std::wstring text = kinds[type] + what + archive;
+        if (type == kCategoryGear) text += L": " + entry;
+        if (type == kCategoryEmo) text += L": " + name;
+        return text;
+    }
+};
+
+// False for an index outside the list, an item of a default pack and the character's own
+// animations: those are not removed.
+bool DescribeRemoval(const GdiCatalogue& catalogue, CategoryType type, int index,
+                     PackRemoval* removal) {
+    removal->type = type;
+    if (type == kCategoryCollider) {
+        if (index < 0 || index >= static_cast<int>(catalogue.colliderSets.size()) ||
+            catalogue.colliderSets[index].fromDefaultPack)
+            return false;
+        removal->archive = catalogue.colliderSets[index].archive;
+        return true;
+    }
+    if (type == kCategoryGear) {
+        if (index < 0 || index >= static_cast<int>(catalogue.gearRecords.size()) ||
+            catalogue.gearRecords[index].fromDefaultPack)
+            return false;
+        removal->archive = catalogue.gearRecords[index].archive;
+        removal->entry = catalogue.gearRecords[index].nameInArchive;
+        return true;
+    }
+    const SegBehavior* behavior = PlayingBehavior();
+    if (behavior == nullptr || index < 0 || index >= static_cast<int>(behavior->segments.size()))
+        return false;
+    const AnimationSegment& emo = *behavior->segments[index];
+    if (emo.animationSet == 0 || emo.fromDefaultPack) return false;
+    removal->archive = emo.clusterName;
+    removal->entry = emo.modelFile;
+    removal->name = emo.segmentName;
+    return true;
+}
+
+// Erases the record of an item whose entries have left its pack, when it is still there.
+void EraseRemoved(GdiCatalogue& catalogue, const PackRemoval& removal) {
+    if (removal.type == kCategoryCollider) {
+        GdiColliderSetRecord key;
+        key.archive = removal.archive;
+        catalogue.EraseColliderSet(catalogue.FindColliderSet(key));
+        return;
+    }
+    if (removal.type == kCategoryGear) {
+        GdiGearRecord key;
+        key.archive = removal.archive;
+        key.nameInArchive = removal.entry;
+        catalogue.EraseGear(catalogue.FindGear(key));
+        return;
+    }
+    SegBehavior* behavior = PlayingBehavior();
+    for (std::size_t i = 0; behavior != nullptr && i < behavior->segments.size(); ++i) {
+        const AnimationSegment& emo = *behavior->segments[i];
+        if (emo.clusterName == removal.archive && emo.modelFile == removal.entry &&
+            emo.segmentName == removal.name) {
+            behavior->RemoveAnimation(static_cast<int>(i));
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -127,88 +202,49 @@ void GdiComponents::ActivateColliderSetOffLock(int index, std::function<void()> 
     PackWorker().Add(std::move(work));
 }
 
-void GdiComponents::RewritePackOffLock(const std::wstring& archive, bool wholeColliderSet,
-                                       const std::string& entryName,
-                                       std::function<void(bool removed)> taken) {
-    const std::wstring pack = catalogue.clustersFolder + archive;
+void GdiComponents::RemoveItemsOffLock(CategoryType type, const std::vector<int>& indices,
+                                       std::function<void(bool allRemoved)> done) {
+    std::vector<PackRemoval> removals;
+    for (const int index : indices) {
+        PackRemoval removal;
+        if (!DescribeRemoval(catalogue, type, index, &removal)) continue;
+        LogText(removal.Label(L" being removed: "));
+        removals.push_back(std::move(removal));
+    }
+    const bool anyRefused = removals.size() != indices.size();
+    if (removals.empty()) {
+        done(!anyRefused);
+        return;
+    }
+    const std::wstring clusters = catalogue.clustersFolder;
     const std::wstring workFolder = catalogue.CacheFolder() + L"repack-worker/";
-    // Written by the worker's thread before it hands the work back.
-    auto removed = std::make_shared<bool>(false);
+    // Written by the worker's thread before it hands the work back; one per removal.
+    auto removed = std::make_shared<std::vector<char>>(removals.size(), 0);
     CataloguePackWork work;
-    work.offLockStep = [pack, workFolder, wholeColliderSet, entryName,
-                        removed](const std::atomic<bool>& stop) {
-        *removed = RewritePackWithout(pack, workFolder, wholeColliderSet, entryName, &stop);
+    work.offLockStep = [removals, clusters, workFolder, removed](const std::atomic<bool>& stop) {
+        for (std::size_t i = 0; i < removals.size() && !stop; ++i) {
+            const PackRemoval& removal = removals[i];
+            (*removed)[i] = RewritePackWithout(clusters + removal.archive, workFolder,
+                                               removal.type == kCategoryCollider,
+                                               WideToNarrow(removal.entry), &stop);
+        }
     };
-    work.taken = [removed, taken = std::move(taken)](const CataloguePackOutcome&) {
-        taken(*removed);
+    work.taken = [this, removals, removed, anyRefused,
+                  done = std::move(done)](const CataloguePackOutcome&) REQUIRES(EngineLock()) {
+        bool all = !anyRefused;
+        for (std::size_t i = 0; i < removals.size(); ++i) {
+            const PackRemoval& removal = removals[i];
+            if (!(*removed)[i]) {
+                all = false;
+                LogText(removal.Label(L" kept: "));
+                continue;
+            }
+            EraseRemoved(catalogue, removal);
+            LogText(removal.Label(L" removed: "));
+        }
+        done(all);
     };
     PackWorker().Add(std::move(work));
-}
-
-void GdiComponents::RemoveColliderSetOffLock(int index, std::function<void(bool removed)> done) {
-    if (index < 0 || index >= static_cast<int>(catalogue.colliderSets.size()) ||
-        catalogue.colliderSets[index].fromDefaultPack) {
-        done(false);
-        return;
-    }
-    const std::wstring archive = catalogue.colliderSets[index].archive;
-    RewritePackOffLock(
-        archive, true, "", [this, archive, done](bool removed) REQUIRES(EngineLock()) {
-            GdiColliderSetRecord key;
-            key.archive = archive;
-            if (removed) catalogue.EraseColliderSet(catalogue.FindColliderSet(key));
-            LogText((removed ? L"Collider set removed: " : L"Collider set kept: ") + archive);
-            done(removed);
-        });
-    LogText(L"Collider set being removed: " + archive);
-}
-
-void GdiComponents::RemoveGearOffLock(int index, std::function<void(bool removed)> done) {
-    if (index < 0 || index >= static_cast<int>(catalogue.gearRecords.size()) ||
-        catalogue.gearRecords[index].fromDefaultPack) {
-        done(false);
-        return;
-    }
-    const GdiGearRecord record = catalogue.gearRecords[index];
-    const std::wstring what = record.archive + L": " + record.nameInArchive;
-    RewritePackOffLock(record.archive, false, WideToNarrow(record.nameInArchive),
-                       [this, record, what, done](bool removed) REQUIRES(EngineLock()) {
-                           if (removed) catalogue.EraseGear(catalogue.FindGear(record));
-                           LogText((removed ? L"Skin removed: " : L"Skin kept: ") + what);
-                           done(removed);
-                       });
-    LogText(L"Skin being removed: " + what);
-}
-
-void GdiComponents::RemoveEmoOffLock(int index, std::function<void(bool removed)> done) {
-    const SegBehavior* behavior = PlayingBehavior();
-    if (behavior == nullptr || index < 0 || index >= static_cast<int>(behavior->segments.size())) {
-        done(false);
-        return;
-    }
-    const AnimationSegment& emo = *behavior->segments[index];
-    if (emo.animationSet == 0 || emo.fromDefaultPack) {
-        done(false);
-        return;
-    }
-    const std::wstring archive = emo.clusterName;
-    const std::wstring model = emo.modelFile;
-    const std::wstring name = emo.segmentName;
-    RewritePackOffLock(
-        archive, false, WideToNarrow(model),
-        [archive, model, name, done](bool removed) REQUIRES(EngineLock()) {
-            SegBehavior* now = PlayingBehavior();
-            for (std::size_t i = 0; removed && now != nullptr && i < now->segments.size(); ++i) {
-                const AnimationSegment& emo = *now->segments[i];
-                if (emo.clusterName != archive || emo.modelFile != model || emo.segmentName != name)
-                    continue;
-                now->RemoveAnimation(static_cast<int>(i));
-                break;
-            }
-            LogText((removed ? L"Emo removed: " : L"Emo kept: ") + archive + L": " + name);
-            done(removed);
-        });
-    LogText(L"Emo being removed: " + archive + L": " + name);
 }
 
 void GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
@@ -243,10 +279,7 @@ void GdiComponents::RemoveCatalogueRow(const std::string& tabKey, int id,
         if (managementWindow_ != nullptr) managementWindow_->RefreshLists(page);
         removed();
     };
-    if (gear)
-        RemoveGearOffLock(id, follow);
-    else
-        RemoveColliderSetOffLock(id, follow);
+    RemoveItemsOffLock(gear ? kCategoryGear : kCategoryCollider, {id}, follow);
 }
 
 void GdiComponents::RunOffLock(std::function<void(const std::atomic<bool>& stop)> step,

@@ -148,15 +148,15 @@ class GdiComponents : public Singleton<GdiComponents> {
     // its next entry or block of data.
     void RunOffLock(std::function<void(const std::atomic<bool>& stop)> step,
                     std::function<void()> then);
-    // Removes collider set index (not a default one) from its pack: the pack is rewritten on
-    // the catalogue worker, without the engine lock, then the set's record goes (found again
-    // by its pack) and `done` is told whether the set was removed, under the lock.
-    void RemoveColliderSetOffLock(int index, std::function<void(bool removed)> done);
-    // The same for gear index (found again by its pack and entry) and for the current
-    // character's emo index (its model entry leaves the pack; the emo is found again by its
-    // pack, model and name). Default items and the character's own animations give false.
-    void RemoveGearOffLock(int index, std::function<void(bool removed)> done);
-    void RemoveEmoOffLock(int index, std::function<void(bool removed)> done);
+    // Removes the items of one kind (collider sets, gear or the current character's emos, by
+    // index) from their packs: one piece of work on the catalogue worker rewrites their packs
+    // in turn, without the engine lock, and the run's end stops it at its next block. Then,
+    // under the lock, each removed item's record goes, found again by its key (a set by its
+    // pack, a gear by its pack and entry, an emo by its pack, model and name; one gone
+    // meanwhile is skipped), and `done` is told whether every item was removed. Default items
+    // and the character's own animations are not removed.
+    void RemoveItemsOffLock(CategoryType type, const std::vector<int>& indices,
+                            std::function<void(bool allRemoved)> done);
     // Shows the set extracted into folder (index -1: only the mode is handled, as above).
     void ShowColliderSet(int index, const std::wstring& folder);
     // Replaces the collider windows with the clusters of folder + fileName.
@@ -189,10 +189,6 @@ class GdiComponents : public Singleton<GdiComponents> {
     void FollowCatalogueRecord(CategoryType type, int index, bool erased);
     // The catalogue worker's outcome, on the engine thread under the lock.
     void FinishPackWork(CataloguePackOutcome& outcome) REQUIRES(EngineLock());
-    // Rewrites the pack archive of the character's "Clusters/" without entries (as
-    // RewritePackWithout) on the catalogue worker, then calls taken under the lock.
-    void RewritePackOffLock(const std::wstring& archive, bool wholeColliderSet,
-                            const std::string& entryName, std::function<void(bool removed)> taken);
     // The "clusters" tab's row of gear index is marked.
     void MarkGearRow(int index);
 

@@ -150,16 +150,6 @@ bool IsDefaultRecord(int page, int value) {
     return emo == nullptr || emo->fromDefaultPack || emo->clusterName.empty();
 }
 
-bool RemoveRecords(int page, const std::vector<int>& values) {
-    GdiCatalogue* catalogue = Catalogue();
-    SegBehavior* behavior =
-        CurrentCharacter() != nullptr ? CurrentCharacter()->behavior.get() : nullptr;
-    if (catalogue == nullptr) return false;
-    if (page == HelperWindow::kCollidersPage) return catalogue->RemoveColliders(values);
-    if (page == HelperWindow::kGearPage) return catalogue->RemoveGears(values);
-    return behavior != nullptr && catalogue->RemoveAnimations(*behavior, values);
-}
-
 void SetRecordCategory(int page, int value, int category) {
     GdiCatalogue* catalogue = Catalogue();
     if (page == HelperWindow::kCollidersPage && catalogue != nullptr)
@@ -289,12 +279,7 @@ void HelperWindow::DeleteItem(int page) {
                 // The notice waits for the user: it opens once the lock has been let go.
                 window->CallAfter([window, failure] { ShowNotice(window, failure); });
             };
-            if (page == kCollidersPage)
-                gdi->RemoveColliderSetOffLock(value, follow);
-            else if (page == kGearPage)
-                gdi->RemoveGearOffLock(value, follow);
-            else
-                gdi->RemoveEmoOffLock(value, follow);
+            gdi->RemoveItemsOffLock(kPageCommands[page].categoryType, {value}, follow);
             return;
         }
     }
@@ -335,18 +320,30 @@ void HelperWindow::DeleteFolder(int page) {
     }
     if (value <= kFirstFolderValue) return;
     const int category = value - ExtListControl::kFolderValueBase;
-    bool allRemoved = true;
-    {
-        EngineLockGuard lock(EngineLock());
-        std::vector<int> values;
-        for (const ExtListEntry& entry : list->FolderItems(category)) values.push_back(entry.value);
-        allRemoved = values.empty() || RemoveRecords(page, values);
-        if (allRemoved && Catalogue() != nullptr) Catalogue()->RemoveCategory(category);
-        RefreshLists(page);
-    }
-    if (allRemoved) return;
-    LogText(kPageCommands[page].folderRefusal);
-    ShowNotice(this, kPageCommands[page].folderRefusal);
+    EngineLockGuard lock(EngineLock());
+    GdiComponents* gdi = GdiComponents::instance;
+    if (gdi == nullptr) return;
+    std::vector<int> values;
+    for (const ExtListEntry& entry : list->FolderItems(category)) values.push_back(entry.value);
+    // The packs may be large: they are rewritten off the lock, one after another, and the
+    // folder goes once every item has. The window is looked up then: the run may have ended.
+    auto follow = [page, category](bool allRemoved) {
+        GdiComponents* components = GdiComponents::instance;
+        if (components == nullptr) return;
+        if (allRemoved) {
+            components->catalogue.RemoveCategory(category);
+            LogText(L"Folder deleted: " + std::to_wstring(category));
+        }
+        HelperWindow* window = components->ManagementWindow();
+        if (window == nullptr) return;
+        window->RefreshLists(page);
+        if (allRemoved) return;
+        const char* refusal = kPageCommands[page].folderRefusal;
+        LogText(refusal);
+        // The notice waits for the user: it opens once the lock has been let go.
+        window->CallAfter([window, refusal] { ShowNotice(window, refusal); });
+    };
+    gdi->RemoveItemsOffLock(kPageCommands[page].categoryType, values, follow);
 }
 
 void HelperWindow::OnRenameCollider(wxCommandEvent&) { RenameItem(kCollidersPage); }

@@ -1481,12 +1481,13 @@ TEST_F(ManagementWindowTest, WhileABigColliderSetIsExtractedOrRemovedTheTrayAnsw
 }
 
 // A skin of 60 MB in a pack of 160 MB. Each row starts the game, chooses the skin (its entry is
-// extracted) or deletes it (the whole pack is extracted and written again without it), and
-// while that runs either opens the tray menu, which must show before the work is done, or
-// exits from the tray: the game ends in time, the chosen skin is in "Settings.xml" and a
-// deleted skin's pack is whole, as it was. The figure is the time the menu took to show.
+// extracted), deletes it, or deletes the folder that holds it (the whole pack is extracted and
+// written again without it), and while that runs either opens the tray menu, which must show
+// before the work is done, or exits from the tray: the game ends in time, the chosen skin is
+// in "Settings.xml" and a deleted skin's pack is whole, as it was. The figure is the time the
+// menu took to show.
 TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndExitEndsTheGame) {
-    enum class Work { Choose, Delete };
+    enum class Work { Choose, Delete, DeleteFolder };
     enum class During { TrayMenu, Exit };
     struct Case {
         const char* name;
@@ -1498,6 +1499,7 @@ TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndE
         {"delete, tray menu", Work::Delete, During::TrayMenu},
         {"choose, exit", Work::Choose, During::Exit},
         {"delete, exit", Work::Delete, During::Exit},
+        {"delete folder, tray menu", Work::DeleteFolder, During::TrayMenu},
     };
     FixtureFolder source;
     source.Write("info", "Pip");
@@ -1523,11 +1525,17 @@ TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndE
         const std::string pip = FreshPip(folder);
         const std::string clusters = pip + "Clusters/";
         fs::copy_file(pack, clusters + "Big.zcp");
+        if (c.work == Work::DeleteFolder)
+            WriteFileBytes(pip + "Categories.xml",
+                           R"(<categories><category id="5" name="Large" type="gear"/></categories>
+                              <skins><skin nameInArchive="Skins/Big.dds" archive="Big.zcp"
+                                           name="Big" category="5"/></skins>)");
         Window frame = OpenManagementWindow(folder);
         ASSERT_NE(frame, 0u);
-        // Gear rows: "Default", Big, Keep.
+        // Gear rows: "Default", Big, Keep; with the folder: "Default", Keep, "Large", Big.
+        const int listed = c.work == Work::DeleteFolder ? 4 : 3;
         int rows = 0;
-        ASSERT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == 3; }, 5000)) << rows;
+        ASSERT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == listed; }, 5000)) << rows;
         const char* started = c.work == Work::Choose ? "Skin being extracted: Big.zcp"
                                                      : "Skin being removed: Big.zcp";
         const char* done =
@@ -1535,7 +1543,7 @@ TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndE
         if (c.work == Work::Choose)
             DoubleClickRow(frame, 1);
         else
-            RowCommand(frame, 1, "d");
+            RowCommand(frame, c.work == Work::Delete ? 1 : 2, "d");
         ASSERT_TRUE(WaitUntil([&] { return folder.DebugLog().find(started) != std::string::npos; }))
             << folder.DebugLog();
 
@@ -1555,7 +1563,7 @@ TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndE
             ASSERT_TRUE(WaitUntil([&] {
                 return folder.DebugLog().find(done) != std::string::npos;
             })) << folder.DebugLog();
-            if (c.work == Work::Delete) {
+            if (c.work != Work::Choose) {
                 EXPECT_EQ(ListZipEntries(clusters + "Big.zcp", ""),
                           (std::vector<std::string>{"info", "Skins/Keep.dds", "Extra/noise0.bin",
                                                     "Extra/noise1.bin"}));
