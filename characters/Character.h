@@ -10,6 +10,7 @@
 
 #include "characters/AnimationClock.h"
 #include "characters/Footing.h"
+#include "engine/EngineLock.h"
 #include "engine/Singleton.h"
 #include "platform/render/Matrix.h"
 
@@ -30,12 +31,12 @@ class Character : public Singleton<Character> {
     Character& operator=(const Character&) = delete;
 
     // Once per frame with the animation step (seconds) and the renderer's world matrix.
-    void Update(double dt, const platform::Matrix4& world);
+    void Update(double dt, const platform::Matrix4& world) REQUIRES(EngineLock());
     // Gravity on (factor 9) or off (0); either way the body goes into ragdoll mode.
     void ToggleGravity();
     // Back on the floor, out of ragdoll mode, with the window faded out to fade in again; a
     // random recovery animation or the default one plays.
-    void ResetToFloor(bool randomRecovery);
+    void ResetToFloor(bool randomRecovery) REQUIRES(EngineLock());
     // Rebuilds the physics world with the same bones, keeping its gravity; the interface then
     // registers its obstacles again.
     void ResetRagdoll();
@@ -154,8 +155,8 @@ class Character : public Singleton<Character> {
 
   private:
     // The per-frame steps after the animation passes; step is the engine's animation step.
-    void UpdateFade(double step);
-    void KeepOnScreen();
+    void UpdateFade(double step) REQUIRES(EngineLock());
+    void KeepOnScreen() REQUIRES(EngineLock());
     void UpdateFall(double step, const platform::Matrix4& world);
     // At the landing: the recovery that fits how the body lies, turned to fit it.
     void StartRecovery(const platform::Matrix4& world);

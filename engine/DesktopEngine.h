@@ -107,7 +107,7 @@ class DesktopEngine : public Singleton<DesktopEngine>, public FadeState {
     bool Frame() REQUIRES(EngineLock());      // false when the pacing gate skipped the pass
     bool PaceFrame() REQUIRES(EngineLock());  // the gate, the time steps and the fade step
     void FadeStep() REQUIRES(EngineLock());
-    void ApplyWindowAlpha(platform::WindowHandle target);
+    void ApplyWindowAlpha(platform::WindowHandle target) REQUIRES(EngineLock());
     // The screen changed its size: the view and the physics enclosure take the new one.
     void FollowScreenSize();
     // The popup menu at screen point (x, y); false when the point is outside the window.

@@ -7,8 +7,8 @@
 // The fade fields and the request flags the fades read and write. DesktopEngine carries them,
 // so every reader finds them on the engine; both threads reach them, under the engine lock.
 struct FadeState {
-    float fadeSpeed GUARDED_BY(EngineLock()) = 2.22f;  // progress per second
-    float windowAlpha = 0.0f;                          // desktop window alpha, 0 to 255
+    float fadeSpeed GUARDED_BY(EngineLock()) = 2.22f;   // progress per second
+    float windowAlpha GUARDED_BY(EngineLock()) = 0.0f;  // desktop window alpha, 0 to 255
     float fadeProgress GUARDED_BY(EngineLock()) = 0.0f;
     float fadeElapsed GUARDED_BY(EngineLock()) = 0.0f;  // seconds since the fade began
     // The engine thread leaves its loop at its next idle pass.

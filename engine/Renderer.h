@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineLock.h"
 #include "engine/ReplayedFrames.h"
 #include "engine/Singleton.h"
 #include "platform/render/Matrix.h"
@@ -99,7 +100,7 @@ class Renderer : public Singleton<Renderer> {
     // the pixels the character covers now or covered in the previous frame are cleared,
     // read back and presented; the rest of the picture stays white. A frame that would look
     // exactly like one the window keeps is not drawn: the window shows the kept one again.
-    void RenderFrame();
+    void RenderFrame() REQUIRES(EngineLock());
     void DrawFrame();
     void ReadBack();
     // At the desktop window's paint: the read-back picture into the window.
@@ -186,7 +187,7 @@ class Renderer : public Singleton<Renderer> {
     bool DrawingStaysInside(int offsetX, int offsetY) const;
     // The digest of everything this frame's picture depends on, when the window could keep
     // or show it: full alpha, no fade, the normal drawing.
-    bool FrameKeyOf(std::uint64_t* key) const;
+    bool FrameKeyOf(std::uint64_t* key) const REQUIRES(EngineLock());
     // Shows the frame kept under `key` instead of drawing; false when there is none.
     bool ShowKeptFrame(std::uint64_t key);
     void DropKeptFrames();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "characters/Character.h"
+#include "engine/EngineLock.h"
 #include "engine/Renderer.h"
 #include "engine/RendererDesktopWindow.h"
 #include "engine/StringHelpers.h"
@@ -92,6 +93,7 @@ TEST_F(RendererWindowTest, TheCharacterStandsOnTheFloorAndTheRestIsClickThrough)
             adapter = std::make_unique<RendererDesktopWindow>(window);
             renderer.BindToCurrentThread();
             renderer.SetWindow(adapter.get());
+            EngineLockGuard hold(EngineLock());  // the frame's hold
             character->Update(0.0, renderer.world);
             renderer.UpdateCamera();
             renderer.RenderFrame();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "characters/AnimatedMesh.h"
+#include "engine/EngineLock.h"
 #include "engine/StringHelpers.h"
 #include "tests/support/RenderFixtures.h"
 
@@ -33,6 +34,7 @@ void CharacterFixture::Create(const std::string& modelPath, const std::string& a
 }
 
 void CharacterFixture::Frame(double step) {
+    EngineLockGuard hold(EngineLock());  // the frame's hold
     character->Update(step, renderer.world);
     renderer.UpdateCamera();
 }

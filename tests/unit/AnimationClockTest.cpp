@@ -17,6 +17,7 @@
 #include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
+#include "engine/EngineLock.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "tests/support/CharacterScene.h"
@@ -127,6 +128,7 @@ TEST_P(IdleLoopTest, EachTimeRoundTheIdleComesBackToTheSameStatesAndPoses) {
     while (time < 30.0) {
         const double step = frameTime(random);
         time += step;
+        EngineLockGuard hold(EngineLock());  // the frame's hold
         character->Update(step, renderer.world);
         renderer.UpdateCamera();
         TrackStates states;

@@ -19,6 +19,7 @@
 #include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
+#include "engine/EngineLock.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "tests/support/CharacterScene.h"
@@ -48,8 +49,14 @@ class CharacterFallTest : public ::testing::TestWithParam<const char*> {
         CloseDebugLog();
     }
 
+    float WindowAlpha() {
+        EngineLockGuard hold(EngineLock());
+        return engine.windowAlpha;
+    }
+
     // One engine frame.
     void Frame() {
+        EngineLockGuard hold(EngineLock());  // the frame's hold
         if (character->physicsOn) character->ragdoll->StepWorld(static_cast<float>(kStep));
         mouse.Update(character.get());
         character->Update(kStep, renderer.world);
@@ -157,7 +164,7 @@ TEST_P(CharacterFallTest, OffTheScreenItIsPutBackOnTheFloorAndFadesIn) {
     EXPECT_EQ(ragdoll.blend, 0.0f);
     EXPECT_NEAR(character->position.x, floor.x, 0.5f);
     EXPECT_NEAR(character->position.y, floor.y, 0.5f);
-    EXPECT_LT(engine.windowAlpha, 180.0f * 2 * kStep);
+    EXPECT_LT(WindowAlpha(), 180.0f * 2 * kStep);
 
     // 180 alpha a second: about 1.42 s from transparent to full.
     int frames = 0;
@@ -166,7 +173,7 @@ TEST_P(CharacterFallTest, OffTheScreenItIsPutBackOnTheFloorAndFadesIn) {
         ++frames;
     }
     EXPECT_NEAR(frames * kStep, 255.0 / 180.0, 2 * kStep);
-    EXPECT_EQ(engine.windowAlpha, 255.0f);
+    EXPECT_EQ(WindowAlpha(), 255.0f);
 }
 
 // The screen becomes smaller: the walls move in to its new edges, and a throw to either side
@@ -308,6 +315,7 @@ TEST_P(CharacterFallTest, TakenDuringTheGetUpAndLetGoItRestsOnTheFloorBeforeItGe
     ASSERT_TRUE(character->busy) << "it never landed";
     for (int frames = 0; frames < 15; ++frames) Frame();
     const auto frameAt = [&](int x, int y) {
+        EngineLockGuard hold(EngineLock());  // the frame's hold
         if (character->physicsOn) ragdoll.StepWorld(static_cast<float>(kStep));
         mouse.UpdateAt(character.get(), x, y);
         character->Update(kStep, renderer.world);
@@ -345,8 +353,11 @@ TEST_P(CharacterFallTest, ALieThatFitsNoGetUpStillEndsTheFall) {
     ragdoll.bodies[0]->SetRotation(platform::Vector4(nan, nan, nan, nan));
     // It has lain still long enough: the next update lands it.
     ragdoll.restTime = 2.5f;
-    mouse.Update(character.get());
-    character->Update(kStep, renderer.world);
+    {
+        EngineLockGuard hold(EngineLock());  // the frame's hold
+        mouse.Update(character.get());
+        character->Update(kStep, renderer.world);
+    }
     EXPECT_TRUE(character->busy) << "it did not land";
     EXPECT_NE(ReadFileText(folder.path() + "debugLog.txt").find("No get-up fits how the body lies"),
               std::string::npos);

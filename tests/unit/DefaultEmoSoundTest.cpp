@@ -9,6 +9,7 @@
 #include "characters/AnimationPlaylist.h"
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
+#include "engine/EngineLock.h"
 #include "engine/Renderer.h"
 #include "engine/SoundManager.h"
 #include "engine/StringHelpers.h"
@@ -61,7 +62,10 @@ TEST(DefaultEmoSound, ThePlaylistOfAnEmoPlaysItWithItsOwnSound) {
         if (character.playlists[i]->name == L"Sparkle Show") index = static_cast<int>(i);
     ASSERT_GE(index, 0);
     character.SelectPlaylist(index);
-    for (int frame = 0; frame < 30; ++frame) character.Update(1.0 / 30.0, renderer.world);
+    for (int frame = 0; frame < 30; ++frame) {
+        EngineLockGuard hold(EngineLock());  // the frame's hold
+        character.Update(1.0 / 30.0, renderer.world);
+    }
     EXPECT_EQ(character.behavior->current.segment, emo);
     EXPECT_TRUE(sound.IsPlaying(1000 + emo->id));
     EXPECT_GT(level(), 0.01);

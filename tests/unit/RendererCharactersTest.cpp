@@ -8,6 +8,7 @@
 #include "characters/Character.h"
 #include "engine/BuildSettings.h"
 #include "engine/DesktopEngine.h"
+#include "engine/EngineLock.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "interface/ZipArchive.h"
@@ -44,6 +45,7 @@ TEST(RendererCharacters, EachCharacterIsDrawnWholeAndLitInItsWindow) {
         ASSERT_NE(character.mesh->FirstContainer(), nullptr);
         ASSERT_TRUE(character.mesh->FirstContainer()->skinInfo);
         renderer.UpdateView();
+        EngineLockGuard hold(EngineLock());  // the frame's hold
         character.Update(0.0, renderer.world);
         renderer.UpdateCamera();
         renderer.RenderFrame();
@@ -97,9 +99,13 @@ TEST(RendererCharacters, DefaultSkinsRepaintTheBodyAndKeepTheFace) {
                             50.0f);
         character.taskbarHeight = 0.0f;
         renderer.UpdateView();
-        character.Update(0.0, renderer.world);
-        renderer.UpdateCamera();
+        {
+            EngineLockGuard hold(EngineLock());  // the frame's hold
+            character.Update(0.0, renderer.world);
+            renderer.UpdateCamera();
+        }
         auto draw = [&](const std::string& skin) {
+            EngineLockGuard hold(EngineLock());  // the frame's hold
             renderer.LoadCharacterColorTexture(skin.empty() ? L"" : NarrowToWide(cache + skin));
             renderer.RenderFrame();
             return renderer.Picture();
@@ -155,6 +161,7 @@ TEST(RendererCharacters, RagdollShapesAreDrawnOnlyWithTheirFlag) {
     character.taskbarHeight = 0.0f;
     renderer.UpdateView();
     auto covered = [&] {
+        EngineLockGuard hold(EngineLock());  // the frame's hold
         character.Update(0.0, renderer.world);
         renderer.UpdateCamera();
         renderer.RenderFrame();

@@ -10,6 +10,7 @@
 #include "characters/AnimatedMesh.h"
 #include "characters/Attachment.h"
 #include "characters/Character.h"
+#include "engine/EngineLock.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "platform/render/DeviceProbe.h"
@@ -56,6 +57,7 @@ class RendererRender : public ::testing::Test {
     }
 
     void Render() {
+        EngineLockGuard hold(EngineLock());  // the frame's hold
         character->Update(0.0, renderer->world);
         renderer->UpdateCamera();
         renderer->RenderFrame();

@@ -9,6 +9,7 @@
 #include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
+#include "engine/EngineLock.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 
@@ -36,6 +37,7 @@ struct Scene {
 void BM_UpdatePlaying(benchmark::State& state) {
     Scene scene(kCharacters[state.range(0)]);
     state.SetLabel(kCharacters[state.range(0)]);
+    EngineLockGuard hold(EngineLock());  // the frames' hold
     for (auto _ : state) scene.character->Update(kStep, scene.renderer.world);
 }
 
@@ -44,6 +46,7 @@ void BM_UpdateBlending(benchmark::State& state) {
     Scene scene(kCharacters[state.range(0)]);
     state.SetLabel(kCharacters[state.range(0)]);
     int frame = 0;
+    EngineLockGuard hold(EngineLock());  // the frames' hold
     for (auto _ : state) {
         if (++frame % 12 == 0) scene.character->behavior->RequestAction(frame / 12 % 9);
         scene.character->Update(kStep, scene.renderer.world);

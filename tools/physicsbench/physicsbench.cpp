@@ -15,6 +15,7 @@
 #include "characters/Ragdoll.h"
 #include "engine/DebugLog.h"
 #include "engine/DesktopEngine.h"
+#include "engine/EngineLock.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 
@@ -64,6 +65,7 @@ struct Scene {
     }
     // One engine frame of the character: the world, its update, the camera.
     void Frame() {
+        EngineLockGuard hold(EngineLock());  // the frame's hold
         if (character->physicsOn) ragdoll->StepWorld(static_cast<float>(kStep));
         character->Update(kStep, renderer.world);
         character->mesh->EnsureSkinned();  // as the drawing does

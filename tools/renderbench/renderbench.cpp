@@ -31,6 +31,7 @@
 
 #include "characters/AnimatedMesh.h"
 #include "characters/Character.h"
+#include "engine/EngineLock.h"
 #include "engine/Renderer.h"
 #include "engine/StringHelpers.h"
 #include "platform/render/GlApi.h"
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
         shown = 0.0;
         double callsCpu = 0.0, flushCpu = 0.0;
         const double cpuStart = ProcessCpuMilliseconds();
+        EngineLockGuard hold(EngineLock());  // the frames' hold
         for (int frame = 0; frame < frames; ++frame) {
             const auto start = std::chrono::steady_clock::now();
             character.Update(1.0 / 60.0, renderer.world);
