@@ -482,8 +482,13 @@ void Renderer::BlitToWindow() {
         if (move) window->MoveTo(windowX, windowY);
         return;
     }
-    window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4, unpresentedBox_);
-    if (move) window->MoveTo(windowX, windowY);
+    if (move) {
+        window->PresentAt(windowX, windowY, picture.data(), renderWidth, renderHeight,
+                          renderWidth * 4, unpresentedBox_);
+    } else {
+        window->Present(picture.data(), renderWidth, renderHeight, renderWidth * 4,
+                        unpresentedBox_);
+    }
     unpresentedBox_ = {};
     windowHasPicture_ = true;
     if (!keepPresented_) return;

@@ -48,6 +48,13 @@ class RendererWindow {
     // same size.
     virtual void Present(const std::uint8_t* bgra, int width, int height, int stride,
                          const platform::PixelBox& changed) = 0;
+    // Present, with the window moved to (x, y): where the window can, the two reach the screen
+    // at once, so the new picture is never seen at the old place.
+    virtual void PresentAt(int x, int y, const std::uint8_t* bgra, int width, int height,
+                           int stride, const platform::PixelBox& changed) {
+        Present(bgra, width, height, stride, changed);
+        MoveTo(x, y);
+    }
     // Keeps the picture the window shows now, all of whose drawing lies inside `box`, to be
     // shown again under `key`, once `fits` agrees to the bytes it would hold; false when the
     // window cannot keep pictures or `fits` said no.

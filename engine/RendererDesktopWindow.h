@@ -29,6 +29,11 @@ class RendererDesktopWindow : public RendererWindow {
         platform::PresentPixelsPart(window_, bgra, width, height, stride,
                                     {changed.left, changed.top, changed.right, changed.bottom});
     }
+    void PresentAt(int x, int y, const std::uint8_t* bgra, int width, int height, int stride,
+                   const platform::PixelBox& changed) override {
+        platform::PresentPixelsPartAt(window_, x, y, bgra, width, height, stride,
+                                      {changed.left, changed.top, changed.right, changed.bottom});
+    }
     bool Keep(std::uint64_t key, const platform::PixelBox& box,
               const std::function<bool(std::size_t bytes)>& fits) override {
         return platform::StoreShownPicture(window_, key, {box.left, box.top, box.right, box.bottom},

@@ -275,9 +275,10 @@ bool UpdateLayeredWindow(WindowHandle window, int x, int y, int width, int heigh
             source.Pixels() + static_cast<size_t>(sy) * source.Stride() + (sourceX + first) * 4,
             static_cast<size_t>(last - first) * 4);
     }
-    // Move first with no content, so the old picture is not composed again at the new size.
+    // Move first with no content, so the old picture is not composed again at the new size; the
+    // move and the new picture go to the server together.
     record->lastPixels.clear();
-    SetWindowPos(window, false, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    detail::PlaceWindow(window, false, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE, false);
     record->layeredAlpha = constantAlpha;
     record->lastWidth = width;
     record->lastHeight = height;

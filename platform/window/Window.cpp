@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/system/LogSink.h"
@@ -272,6 +273,13 @@ bool MoveWindow(WindowHandle window, int x, int y, int width, int height) {
 
 bool SetWindowPos(WindowHandle window, bool topmost, int x, int y, int width, int height,
                   unsigned flags) {
+    return detail::PlaceWindow(window, topmost, x, y, width, height, flags, true);
+}
+
+namespace detail {
+
+bool PlaceWindow(WindowHandle window, bool topmost, int x, int y, int width, int height,
+                 unsigned flags, bool flush) {
     auto record = FindRecord(window);
     if (!record || record->destroying) return false;
     Rect before, after;
@@ -304,13 +312,15 @@ bool SetWindowPos(WindowHandle window, bool topmost, int x, int y, int width, in
                 detail::RestackOwned(*record);
             }
         }
-        XFlush(record->display);
+        if (flush) XFlush(record->display);
     }
     NotifyMove(*record, before, after);
     if (flags & SWP_SHOWWINDOW) ShowWindow(window, true);
     if (flags & SWP_HIDEWINDOW) ShowWindow(window, false);
     return true;
 }
+
+}  // namespace detail
 
 bool GetWindowRect(WindowHandle window, Rect* rect) {
     auto record = FindRecord(window);
@@ -361,8 +371,11 @@ bool PresentPixels(WindowHandle window, const unsigned char* bgra, int width, in
     return PresentPixelsPart(window, bgra, width, height, stride, {0, 0, width, height});
 }
 
-bool PresentPixelsPart(WindowHandle window, const unsigned char* bgra, int width, int height,
-                       int stride, const Rect& changed) {
+namespace {
+
+bool PresentPart(WindowHandle window, const std::optional<std::pair<int, int>>& moveTo,
+                 const unsigned char* bgra, int width, int height, int stride,
+                 const Rect& changed) {
     auto record = FindRecord(window);
     if (!record || record->destroying || bgra == nullptr || width < 0 || height < 0 ||
         stride < width * 4) {
@@ -396,11 +409,27 @@ bool PresentPixelsPart(WindowHandle window, const unsigned char* bgra, int width
                     bgra + static_cast<size_t>(y) * stride + offset,
                     static_cast<size_t>(part.Width()) * 4);
     }
+    if (moveTo) {
+        detail::PlaceWindow(window, false, moveTo->first, moveTo->second, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, false);
+    }
     if (record->xwindow) {
         detail::ApplyWindowContentPart(*record, part, !sameSize);
         XFlush(record->display);
     }
     return true;
+}
+
+}  // namespace
+
+bool PresentPixelsPart(WindowHandle window, const unsigned char* bgra, int width, int height,
+                       int stride, const Rect& changed) {
+    return PresentPart(window, std::nullopt, bgra, width, height, stride, changed);
+}
+
+bool PresentPixelsPartAt(WindowHandle window, int x, int y, const unsigned char* bgra, int width,
+                         int height, int stride, const Rect& changed) {
+    return PresentPart(window, std::pair{x, y}, bgra, width, height, stride, changed);
 }
 
 }  // namespace platform

@@ -100,5 +100,10 @@ bool PresentPixels(WindowHandle window, const unsigned char* bgra, int width, in
 // inside `changed` (picture pixels): only that part is composed and sent to the X server.
 bool PresentPixelsPart(WindowHandle window, const unsigned char* bgra, int width, int height,
                        int stride, const Rect& changed);
+// As PresentPixelsPart with the window moved to (x, y) (size, stacking and focus kept): the move
+// and the picture reach the X server in one write, so no reader of the screen sees the new
+// picture at the old place or the old one at the new.
+bool PresentPixelsPartAt(WindowHandle window, int x, int y, const unsigned char* bgra, int width,
+                         int height, int stride, const Rect& changed);
 
 }  // namespace platform

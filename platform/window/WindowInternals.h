@@ -161,6 +161,12 @@ void HandleIncomingSends(ThreadContext& thread);
 // Appends a message to the calling thread's own queue (input, internal posts).
 void QueueOwn(ThreadContext& thread, const Message& message);
 
+// SetWindowPos; without flush the move waits in the connection's buffer, so that content the
+// caller sends next reaches the server in the same write and no reader of the screen sees the
+// old picture at the new place.
+bool PlaceWindow(WindowHandle window, bool topmost, int x, int y, int width, int height,
+                 unsigned flags, bool flush);
+
 // X window helpers shared by the window, layered and menu code.
 void ApplyWindowContent(WindowRecord& record);
 // As ApplyWindowContent when only `part` (window pixels) of lastPixels changed since the
