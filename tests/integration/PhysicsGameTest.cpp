@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -68,16 +69,27 @@ class PhysicsSession : public GameSessionTest {
   protected:
     explicit PhysicsSession(const std::string& screen) : GameSessionTest(screen) {}
 
-    // The character's pixels: those inside its window that differ from the desktop.
+    // The character's pixels: those inside its window that differ from the desktop. A window
+    // that moved while its pixels were read is read again at its new place, so the picture and
+    // the place belong together.
     Drawn Look(Window window) {
-        Drawn d;
-        const Geometry g = GeometryOf(window);
+        for (Geometry g = GeometryOf(window);;) {
+            const Drawn d = LookAt(g);
+            const Geometry after = GeometryOf(window);
+            if (after.x == g.x && after.y == g.y && after.width == g.width &&
+                after.height == g.height)
+                return d;
+            g = after;
+        }
+    }
+
+    Drawn LookAt(const Geometry& g) {
         const int screenWidth = DisplayWidth(display_, 0);
         const int screenHeight = DisplayHeight(display_, 0);
         const int x0 = std::max(g.x, 0), y0 = std::max(g.y, 0);
         const int x1 = std::min(g.x + g.width, screenWidth);
         const int y1 = std::min(g.y + g.height, screenHeight);
-        if (x1 <= x0 || y1 <= y0) return d;
+        if (x1 <= x0 || y1 <= y0) return {};
         const unsigned long desktop = DesktopColour();
         // The interface panel is drawn above the character.
         const Geometry panel = panelShown_ ? GeometryOf(InterfacePanel()) : Geometry{};
@@ -87,15 +99,65 @@ class PhysicsSession : public GameSessionTest {
         };
         XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, unsigned(x1 - x0),
                                   unsigned(y1 - y0), AllPlanes, ZPixmap);
-        if (!image) return d;
+        if (!image) return {};
         const auto isCharacter = [&](int x, int y, unsigned long pixel) {
             return (pixel & 0xFFFFFF) != desktop && !onPanel(x0 + x, y0 + y) &&
                    !IsScenery(x0 + x, y0 + y, pixel);
         };
-        d.top = y1, d.left = x1;
+        Drawn d = Measure(image, x0, y0, desktop, isCharacter);
+        // A shown pixel of a collider picture right above one of the character's top row.
+        for (int x = d.left - x0; d.count > 0 && d.top > y0 && x <= d.right - x0; ++x) {
+            const int y = d.top - y0;
+            const unsigned long above = XGetPixel(image, x, y - 1);
+            d.topHidden = d.topHidden ||
+                          (isCharacter(x, y, XGetPixel(image, x, y)) &&
+                           (above & 0xFFFFFF) != desktop && IsScenery(x0 + x, d.top - 1, above));
+        }
+        XDestroyImage(image);
+        return d;
+    }
+
+    // What the game drew into its window, at the window's place: the compositor's picture of
+    // the screen, which Look reads, may lag behind on a busy machine and show the figure where
+    // the window was.
+    Drawn LookInside(Window window) {
+        for (Geometry g = GeometryOf(window);;) {
+            const Drawn d = LookInsideAt(window, g);
+            const Geometry after = GeometryOf(window);
+            if (after.x == g.x && after.y == g.y && after.width == g.width &&
+                after.height == g.height)
+                return d;
+            g = after;
+        }
+    }
+
+    Drawn LookInsideAt(Window window, const Geometry& g) {
+        // Only the part on the screen can be read.
+        const int x0 = std::max(g.x, 0), y0 = std::max(g.y, 0);
+        const int x1 = std::min(g.x + g.width, DisplayWidth(display_, 0));
+        const int y1 = std::min(g.y + g.height, DisplayHeight(display_, 0));
+        if (x1 <= x0 || y1 <= y0) return {};
+        XImage* image = XGetImage(display_, window, x0 - g.x, y0 - g.y, unsigned(x1 - x0),
+                                  unsigned(y1 - y0), AllPlanes, ZPixmap);
+        if (!image) return {};
+        // The key colour (white) and, in a window with alpha, transparent black are not drawn.
+        const Drawn d = Measure(image, x0, y0, DesktopColour(), [](int, int, unsigned long pixel) {
+            return pixel != 0 && (pixel & 0xFFFFFF) != 0xFFFFFF;
+        });
+        XDestroyImage(image);
+        return d;
+    }
+
+    // The character's pixels of a picture whose top left lies at (x0, y0) on the screen: their
+    // count, bounds, contrast against the desktop, middle and direction.
+    template <typename IsCharacter>
+    static Drawn Measure(XImage* image, int x0, int y0, unsigned long desktop,
+                         const IsCharacter& isCharacter) {
+        Drawn d;
+        d.top = y0 + image->height, d.left = x0 + image->width;
         double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
-        for (int y = 0; y < y1 - y0; ++y) {
-            for (int x = 0; x < x1 - x0; ++x) {
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
                 const unsigned long pixel = XGetPixel(image, x, y);
                 if (!isCharacter(x, y, pixel)) continue;
                 for (int shift : {0, 8, 16}) {
@@ -114,15 +176,6 @@ class PhysicsSession : public GameSessionTest {
                 d.right = std::max(d.right, x0 + x);
             }
         }
-        // A shown pixel of a collider picture right above one of the character's top row.
-        for (int x = d.left - x0; d.count > 0 && d.top > y0 && x <= d.right - x0; ++x) {
-            const int y = d.top - y0;
-            const unsigned long above = XGetPixel(image, x, y - 1);
-            d.topHidden = d.topHidden ||
-                          (isCharacter(x, y, XGetPixel(image, x, y)) &&
-                           (above & 0xFFFFFF) != desktop && IsScenery(x0 + x, d.top - 1, above));
-        }
-        XDestroyImage(image);
         if (d.count == 0) return d;
         d.cx = sx / d.count, d.cy = sy / d.count;
         // The second moments about the centre give the direction of the longest extent.
@@ -1944,6 +1997,12 @@ class GetUpGameTest : public PhysicsSession,
 
 GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItDoesNotJumpAtOnce, Pip) {
     GameFolder folder("getup");
+    // A grab hides the attachments until a segment shows them again: the get-up's first picture
+    // would bring the hat back, which is no motion of the body.
+    for (const char* character : {"Pip", "Bramble", "Nova"}) {
+        ASSERT_TRUE(std::filesystem::remove(folder.path() + "Glimmerons/" + character +
+                                            "/XML/Attachments.xml"));
+    }
     StartGameAndChoose(folder, GetParam().row);
     const Window window = WaitForCharacter();
     ASSERT_NE(window, 0u);
@@ -1990,7 +2049,7 @@ GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItDoesNotJumpAtOnce, Pip) {
         std::size_t restEnd = 0;
         bool landed = false, up = false;
         for (int look = 0; !up && Seconds(released) < 45.0 * kSlowness; ++look) {
-            seen.push_back({Seconds(released), Look(window)});
+            seen.push_back({Seconds(released), LookInside(window)});
             if (!landed) {
                 landed = count("Getting up with") > landedBefore;
                 if (!landed) restEnd = seen.size() - 1;
@@ -2016,11 +2075,29 @@ GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItDoesNotJumpAtOnce, Pip) {
         }
         const double frameSeconds = 0.04 * kSlowness;
         double largestJump = 0.0, jumpAt = 0.0;
+        // Each picture's middle is the median of its own and its neighbours': a figure that
+        // snapped stays where it went, where a lone picture read while the window had moved and
+        // its new picture was still on its way is passed over.
+        const auto median = [](double a, double b, double c) {
+            return std::max(std::min(a, b), std::min(std::max(a, b), c));
+        };
+        std::vector<std::pair<double, double>> middle;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const Drawn& d = shown[i].drawn;
+            if (i == 0 || i + 1 == shown.size()) {
+                middle.emplace_back(d.cx, d.cy);
+                continue;
+            }
+            const Drawn& before = shown[i - 1].drawn;
+            const Drawn& after = shown[i + 1].drawn;
+            middle.emplace_back(median(before.cx, d.cx, after.cx),
+                                median(before.cy, d.cy, after.cy));
+        }
         for (std::size_t i = rest + 1; i < shown.size(); ++i) {
-            const Drawn& a = shown[i - 1].drawn;
-            const Drawn& b = shown[i].drawn;
             const double frames = std::max(1.0, (shown[i].at - shown[i - 1].at) / frameSeconds);
-            const double jump = std::hypot(b.cx - a.cx, b.cy - a.cy) / frames;
+            const double jump = std::hypot(middle[i].first - middle[i - 1].first,
+                                           middle[i].second - middle[i - 1].second) /
+                                frames;
             if (shown[i].at - landedAt <= kStart && jump > largestJump)
                 largestJump = jump, jumpAt = shown[i].at;
         }
@@ -2033,9 +2110,8 @@ GAME_THREADS_TEST_P(GetUpGameTest, FromRestToStandingItDoesNotJumpAtOnce, Pip) {
                   << (chose == std::string::npos ? std::string("-")
                                                  : log.substr(chose, log.find('\n', chose) - chose))
                   << "\n";
-        // A get-up that snapped to its first pose jumped 30-63 px; a smooth rise read on a busy
-        // machine steps up to 11 px a frame, 18 px where the window moved with the picture and
-        // the compositor showed the one before the other for a frame.
+        // A get-up that snapped to its first pose jumped 30-63 px; a smooth rise read on a
+        // machine running five games at once steps up to 6 px a frame.
         EXPECT_LE(largestJump, 25.0 * kSlowness)
             << "throw " << throwNumber << ": it jumped as it began";
     }
