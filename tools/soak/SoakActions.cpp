@@ -447,7 +447,7 @@ std::string SoakPlayer::PanelButton() {
     static const int kButtons[] = {kToggleGravity, kToggleMute, kResetCharacter, kCollidersToggle};
     const int action = kButtons[random_.Index(4)];
     record_.Note(Name(action));
-    ClickElement(action);
+    if (ClickElement(action) && action == kResetCharacter) checks_.PlacedAnew();
     return "";
 }
 
@@ -622,5 +622,7 @@ std::string SoakPlayer::ScreenSize() {
     const auto& size = kScreenSizes[random_.Index(3)];
     record_.Note(std::to_string(size[0]) + "x" + std::to_string(size[1]));
     if (!desktop_.SetScreenSize(size[0], size[1])) return "RandR: " + desktop_.failure();
+    // Left outside the new screen, it is put back on its floor place.
+    checks_.PlacedAnew();
     return "";
 }
