@@ -610,11 +610,14 @@ std::string SoakPlayer::HandOver() {
     record_.Note(file.empty() ? "plain second launch" : file);
     std::vector<std::string> argv = {folder_.path() + kGameProgram};
     if (!file.empty()) argv.push_back(staging_ + file);
+    const long long lastBefore = LastBalloon();
     auto second = desktop_.Start(argv, {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_});
     const int status = second->Wait(int(60000 * slowness_));
     if (status < 0) return "a second launch with \"" + file + "\" did not end";
     record_.Note("ended with " + std::to_string(status));
     if (status != 0) return "a second launch ended with " + std::to_string(status);
+    // A pack handed over is installed, or refused, by the running game.
+    if (kind >= 1 && kind <= 3) return InstallTold(lastBefore, kind == 1, file);
     return "";
 }
 

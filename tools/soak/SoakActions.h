@@ -68,6 +68,11 @@ class SoakPlayer {
     // Answers the dialogs a command of the management window opened: a name for a text
     // dialog, the default button for a message box.
     void AnswerDialogs();
+    // The id of the last balloon shown so far (-1: none).
+    long long LastBalloon();
+    // "" once a balloon shown after the one with the id `after` told that the pack `file`
+    // was installed (`installs`) or refused; otherwise the breach.
+    std::string InstallTold(long long after, bool installs, const std::string& file);
     // The toolkit's dialogs shown over the management window, with their titles.
     std::vector<std::pair<Window, std::string>> ToolkitDialogs();
     // Presses the letter of a popup menu item; a menu without it is closed with Escape.
