@@ -147,8 +147,8 @@ std::string SoakPlayer::Step() {
     const Entry& chosen = kActions[random_.Weighted(weights)];
     record_.Begin(chosen.kind, "");
     std::string breach = (this->*chosen.perform)();
-    CloseLeftovers();
-    return breach;
+    const std::string leftover = CloseLeftovers();
+    return breach.empty() ? leftover : breach;
 }
 
 SoakPlayer::Point SoakPlayer::OnCharacter(double where) {
@@ -197,18 +197,22 @@ void SoakPlayer::Hold(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void SoakPlayer::CloseLeftovers() {
+std::string SoakPlayer::CloseLeftovers() {
     // A message box (a refusal, a question) is answered with its default button, a menu
-    // left open is closed; both hold the keyboard while shown.
+    // left open is closed; both hold the keyboard while shown. That the action left one
+    // open is noted; that it stays once closed is a breach.
+    std::string closed;
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (desktop_.FindMapped("GlimMessageBox") != 0) {
-            record_.Note("closed a message box");
+            closed = "a message box stayed open after Return";
+            record_.LeftOpen("a message box");
             desktop_.Xdotool({"key", "Return"});
         } else if (desktop_.FindMapped("GlimPopupMenu") != 0) {
-            record_.Note("closed a menu");
+            closed = "a menu stayed open after Escape";
+            record_.LeftOpen("a menu");
             desktop_.Xdotool({"key", "Escape"});
         } else {
-            return;
+            return "";
         }
         WaitUntil(
             [&] {
@@ -217,6 +221,13 @@ void SoakPlayer::CloseLeftovers() {
             },
             int(2000 * slowness_));
     }
+    return closed;
+}
+
+std::string SoakPlayer::MenuClosed(const std::string& after) {
+    if (WaitUntil([&] { return desktop_.FindMapped("GlimPopupMenu") == 0; }, int(2000 * slowness_)))
+        return "";
+    return "menu stayed open after " + after;
 }
 
 bool SoakPlayer::Uncovered(Window window, int x, int y) {
@@ -438,6 +449,8 @@ std::string SoakPlayer::PopupMenu() {
     std::vector<std::string> command = {"key", "--delay", "120"};
     command.insert(command.end(), choice.keys.begin(), choice.keys.end());
     desktop_.Xdotool(command);
+    if (std::string closed = MenuClosed(std::string("\"") + choice.name + "\""); !closed.empty())
+        return "the character's " + closed;
     if (std::string(choice.name) == "Minimize All")
         return Restore("\"Minimize All\" from the menu", true, restoreMs);
     return "";
@@ -513,6 +526,8 @@ std::string SoakPlayer::TabRowMenu() {
         desktop_.Xdotool({"key", "--delay", "120", "Up", "Return"});
     else
         desktop_.Xdotool({"key", "Escape"});
+    if (std::string closed = MenuClosed(remove ? "\"Delete\"" : "Escape"); !closed.empty())
+        return "the list's " + closed;
     return "";
 }
 
