@@ -147,8 +147,8 @@ std::string SoakPlayer::Step() {
     const Entry& chosen = kActions[random_.Weighted(weights)];
     record_.Begin(chosen.kind, "");
     std::string breach = (this->*chosen.perform)();
-    CloseLeftovers();
-    return breach;
+    const std::string leftover = CloseLeftovers();
+    return breach.empty() ? leftover : breach;
 }
 
 SoakPlayer::Point SoakPlayer::OnCharacter(double where) {
@@ -197,18 +197,22 @@ void SoakPlayer::Hold(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void SoakPlayer::CloseLeftovers() {
+std::string SoakPlayer::CloseLeftovers() {
     // A message box (a refusal, a question) is answered with its default button, a menu
-    // left open is closed; both hold the keyboard while shown.
+    // left open is closed; both hold the keyboard while shown. That the action left one
+    // open is noted; that it stays once closed is a breach.
+    std::string closed;
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (desktop_.FindMapped("GlimMessageBox") != 0) {
-            record_.Note("closed a message box");
+            closed = "a message box stayed open after Return";
+            record_.LeftOpen("a message box");
             desktop_.Xdotool({"key", "Return"});
         } else if (desktop_.FindMapped("GlimPopupMenu") != 0) {
-            record_.Note("closed a menu");
+            closed = "a menu stayed open after Escape";
+            record_.LeftOpen("a menu");
             desktop_.Xdotool({"key", "Escape"});
         } else {
-            return;
+            return "";
         }
         WaitUntil(
             [&] {
@@ -217,6 +221,13 @@ void SoakPlayer::CloseLeftovers() {
             },
             int(2000 * slowness_));
     }
+    return closed;
+}
+
+std::string SoakPlayer::MenuClosed(const std::string& after) {
+    if (WaitUntil([&] { return desktop_.FindMapped("GlimPopupMenu") == 0; }, int(2000 * slowness_)))
+        return "";
+    return "menu stayed open after " + after;
 }
 
 bool SoakPlayer::Uncovered(Window window, int x, int y) {
@@ -438,6 +449,8 @@ std::string SoakPlayer::PopupMenu() {
     std::vector<std::string> command = {"key", "--delay", "120"};
     command.insert(command.end(), choice.keys.begin(), choice.keys.end());
     desktop_.Xdotool(command);
+    if (std::string closed = MenuClosed(std::string("\"") + choice.name + "\""); !closed.empty())
+        return "the character's " + closed;
     if (std::string(choice.name) == "Minimize All")
         return Restore("\"Minimize All\" from the menu", true, restoreMs);
     return "";
@@ -447,7 +460,7 @@ std::string SoakPlayer::PanelButton() {
     static const int kButtons[] = {kToggleGravity, kToggleMute, kResetCharacter, kCollidersToggle};
     const int action = kButtons[random_.Index(4)];
     record_.Note(Name(action));
-    ClickElement(action);
+    if (ClickElement(action) && action == kResetCharacter) checks_.PlacedAnew();
     return "";
 }
 
@@ -513,6 +526,8 @@ std::string SoakPlayer::TabRowMenu() {
         desktop_.Xdotool({"key", "--delay", "120", "Up", "Return"});
     else
         desktop_.Xdotool({"key", "Escape"});
+    if (std::string closed = MenuClosed(remove ? "\"Delete\"" : "Escape"); !closed.empty())
+        return "the list's " + closed;
     return "";
 }
 
@@ -610,11 +625,14 @@ std::string SoakPlayer::HandOver() {
     record_.Note(file.empty() ? "plain second launch" : file);
     std::vector<std::string> argv = {folder_.path() + kGameProgram};
     if (!file.empty()) argv.push_back(staging_ + file);
+    const long long lastBefore = LastBalloon();
     auto second = desktop_.Start(argv, {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_});
     const int status = second->Wait(int(60000 * slowness_));
     if (status < 0) return "a second launch with \"" + file + "\" did not end";
     record_.Note("ended with " + std::to_string(status));
     if (status != 0) return "a second launch ended with " + std::to_string(status);
+    // A pack handed over is installed, or refused, by the running game.
+    if (kind >= 1 && kind <= 3) return InstallTold(lastBefore, kind == 1, file);
     return "";
 }
 
@@ -622,5 +640,7 @@ std::string SoakPlayer::ScreenSize() {
     const auto& size = kScreenSizes[random_.Index(3)];
     record_.Note(std::to_string(size[0]) + "x" + std::to_string(size[1]));
     if (!desktop_.SetScreenSize(size[0], size[1])) return "RandR: " + desktop_.failure();
+    // Left outside the new screen, it is put back on its floor place.
+    checks_.PlacedAnew();
     return "";
 }

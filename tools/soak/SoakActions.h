@@ -49,8 +49,12 @@ class SoakPlayer {
     // Whether the panel's tab and the row of its list lie on the screen (the panel may have
     // been dragged partly off it).
     bool ListReachable(int tab, int row);
-    // Closes what an action may have left open (a menu, a message box).
-    void CloseLeftovers();
+    // Closes what an action left open (a menu, a message box), noted; "" unless one stayed
+    // open once closed.
+    std::string CloseLeftovers();
+    // "" once no popup menu shows within 2 s of the key that chose from it or closed it;
+    // otherwise the breach, naming that key.
+    std::string MenuClosed(const std::string& after);
     // True when the window is the one that takes the pointer at the point (no collider
     // picture or other window lies over it there); moves the pointer there.
     bool Uncovered(Window window, int x, int y);
@@ -68,6 +72,11 @@ class SoakPlayer {
     // Answers the dialogs a command of the management window opened: a name for a text
     // dialog, the default button for a message box.
     void AnswerDialogs();
+    // The id of the last balloon shown so far (-1: none).
+    long long LastBalloon();
+    // "" once a balloon shown after the one with the id `after` told that the pack `file`
+    // was installed (`installs`) or refused; otherwise the breach.
+    std::string InstallTold(long long after, bool installs, const std::string& file);
     // The toolkit's dialogs shown over the management window, with their titles.
     std::vector<std::pair<Window, std::string>> ToolkitDialogs();
     // Presses the letter of a popup menu item; a menu without it is closed with Escape.

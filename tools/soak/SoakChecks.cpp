@@ -111,6 +111,7 @@ std::string SoakChecks::AfterAction() {
         if (std::string silent = Answers(shown); !silent.empty()) return silent;
         if (std::string frozen = PictureChanges(shown); !frozen.empty()) return frozen;
         if (std::string outside = CharacterOnScreen(shown); !outside.empty()) return outside;
+        if (std::string hanging = StandsAfterRest(shown); !hanging.empty()) return hanging;
     }
     if (std::string faded = FadedWindowsTakingInput(); !faded.empty()) return faded;
     if (checks_ % kEveryFewActions == 0) return ResourcesFlat();
@@ -155,6 +156,8 @@ bool SoakChecks::PanelSettlesShown() {
 
 // Whatever has been asked for by now must show: it may take the whole deadline to start.
 std::string SoakChecks::CharacterShown(const std::string& after) {
+    // Started, switched or shown again, it stands on its floor place.
+    PlacedAnew();
     WaitUntil([&] { return CharacterShowsNow(); }, int(30000 * slowness_));
     if (Settled([&] { return CharacterShowsNow(); })) return "";
     if (!desktop_.game_->Running()) return "the game ended on its own";

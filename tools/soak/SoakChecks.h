@@ -24,7 +24,8 @@ class SoakChecks {
     // toolkit warning or an engine that did not stop in time; at most one desktop window; a
     // shown desktop window is drawn again within the answer time and its picture changes;
     // no window that takes input stays faded to nothing, and no drawn character stays
-    // wholly outside the screen, for longer than a fade. Every few actions also: the tray
+    // wholly outside the screen, for longer than a fade; a character that came to rest
+    // stands on something within 6 s. Every few actions also: the tray
     // menu opens within 2 s, and the game's memory, descriptors, threads and the X
     // server's windows have not grown past their bounds.
     std::string AfterAction();
@@ -37,6 +38,9 @@ class SoakChecks {
     // the breach.
     std::string CharacterShown(const std::string& after);
     std::string PanelShown(const std::string& after);
+    // The character was put on its floor place anew (a reset, a switch, a new screen size):
+    // a rest before that no longer needs a get-up.
+    void PlacedAnew();
 
   private:
     bool CharacterShowsNow();
@@ -56,6 +60,11 @@ class SoakChecks {
     std::string Answers(Window desktopWindow);
     std::string FadedWindowsTakingInput();
     std::string CharacterOnScreen(Window desktopWindow);
+    // The character's rests and get-ups the debug log told of since the last look.
+    void ReadFootingLines();
+    // A rest is followed by a get-up onto the floor or an obstacle within 6 s; after a get-up
+    // onto nothing the body falls on and comes to rest again.
+    std::string StandsAfterRest(Window desktopWindow);
 
     GameDesktop& desktop_;
     const GameFolder& folder_;
@@ -72,7 +81,17 @@ class SoakChecks {
     // character has been drawn outside the screen.
     std::map<Window, std::chrono::steady_clock::time_point> invisibleSince_;
     std::optional<std::chrono::steady_clock::time_point> outsideSince_;
+    // How far the debug log has been read for rests and get-ups; since when the character
+    // has lain at rest without getting up (the log's line), or fallen after getting up onto
+    // nothing.
+    std::size_t footingRead_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> restingSince_, fallingSince_;
+    std::string restLine_;
 };
+
+// The whole lines appended to the file since `*read` (its length when last read), which
+// moves on past them; the file written anew is read from its start.
+std::string NewLines(const std::string& path, std::size_t* read);
 
 // After the game ended: "" when Settings.xml, Categories.xml and XML/Playlists.xml of every
 // character parse and every pack in its Clusters/ folder opens with the build's password and

@@ -35,24 +35,6 @@ constexpr Bound kBounds[] = {
     {"X windows", 400},
 };
 
-// The text appended to the file since `*read`; only whole lines, the rest waits.
-std::string NewLines(const std::string& path, std::size_t* read) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    if (error) return "";
-    if (size < *read) *read = 0;  // written anew
-    std::ifstream file(path, std::ios::binary);
-    file.seekg(std::streamoff(*read));
-    std::string text(size - *read, '\0');
-    file.read(text.data(), std::streamsize(text.size()));
-    text.resize(size_t(file.gcount()));
-    const size_t end = text.rfind('\n');
-    if (end == std::string::npos) return "";
-    text.resize(end + 1);
-    *read += text.size();
-    return text;
-}
-
 std::string FaultLine(const std::string& text) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
@@ -79,6 +61,23 @@ long WindowCount(Display* display, Window window) {
 }
 
 }  // namespace
+
+std::string NewLines(const std::string& path, std::size_t* read) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error) return "";
+    if (size < *read) *read = 0;  // written anew
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(std::streamoff(*read));
+    std::string text(size - *read, '\0');
+    file.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(file.gcount()));
+    const size_t end = text.rfind('\n');
+    if (end == std::string::npos) return "";
+    text.resize(end + 1);
+    *read += text.size();
+    return text;
+}
 
 std::string SoakChecks::FaultLines() {
     if (std::string line = FaultLine(NewLines(gameOutput_, &outputRead_)); !line.empty())

@@ -330,9 +330,7 @@ std::string SoakPlayer::InstallDialog() {
     const std::string& file = files[kind];
     record_.Note(std::string(fromTray ? "tray \"Install Gear Pack\"" : "the panel's \"Install\"") +
                  ", " + (file.empty() ? "cancelled" : file));
-    long long lastBefore = -1;
-    for (const ReceivedNotification& balloon : notifications_.Received())
-        lastBefore = std::max(lastBefore, balloon.id);
+    const long long lastBefore = LastBalloon();
     if (fromTray) {
         desktop_.TrayMenu({"Up", "Up", "Return"});
     } else if (!ClickElement(kInstall)) {
@@ -349,22 +347,33 @@ std::string SoakPlayer::InstallDialog() {
     }
     if (!manager_.ChooseFile("Open gear pack", file))
         return "the \"Open gear pack\" dialog did not take " + file;
+    return InstallTold(lastBefore, kind == 0, file);
+}
+
+long long SoakPlayer::LastBalloon() {
+    long long last = -1;
+    for (const ReceivedNotification& balloon : notifications_.Received())
+        last = std::max(last, balloon.id);
+    return last;
+}
+
+std::string SoakPlayer::InstallTold(long long after, bool installs, const std::string& file) {
     // Every outcome is told in a balloon: a good pack is installed (for its own character,
     // which need not be the one shown); the others are refused. A balloon of an earlier
-    // hand-over may come meanwhile: the one looked for is any that fits.
+    // install may come meanwhile: the one looked for is any that fits.
     const auto fits = [&](const std::string& body) {
-        if (kind != 0) return body.rfind(kNotInstalled, 0) == 0;
-        return body.rfind(kInstalled, 0) == 0;
+        return body.rfind(installs ? kInstalled : kNotInstalled, 0) == 0;
     };
     std::string body;
     const bool told = WaitUntil(
         [&] {
             for (const ReceivedNotification& balloon : notifications_.Received())
-                if (balloon.id > lastBefore && fits(balloon.body)) body = balloon.body;
+                if (balloon.id > after && fits(balloon.body)) body = balloon.body;
             return !body.empty();
         },
         int(60000 * slowness_));
-    if (!told) return "no balloon told the expected outcome for " + file;
+    if (!told)
+        return "no balloon told that " + file + (installs ? " was installed" : " was refused");
     record_.Note("\"" + body + "\"");
     return "";
 }

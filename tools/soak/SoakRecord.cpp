@@ -58,6 +58,11 @@ void SoakRecord::Skip(const std::string& why) {
     ++skippedCounts_[last_.back().kind];
 }
 
+void SoakRecord::LeftOpen(const std::string& what) {
+    Note("left open: " + what + ", closed");
+    ++leftOpen_;
+}
+
 std::string SoakRecord::Counts() const {
     std::vector<std::pair<std::string, int>> sorted(counts_.begin(), counts_.end());
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -69,6 +74,8 @@ std::string SoakRecord::Counts() const {
             text << " (" << skipped->second << " skipped)";
         text << "\n";
     }
+    if (leftOpen_ > 0)
+        text << "  windows left open by an action, then closed: " << leftOpen_ << "\n";
     return text.str();
 }
 

@@ -19,6 +19,9 @@ class SoakRecord {
     void Note(const std::string& text);
     // Notes why the action under way could not be done: it counts as skipped, not played.
     void Skip(const std::string& why);
+    // Notes that the action under way left a window open (a menu, a message box) that the
+    // soak then closed; the counts say how many.
+    void LeftOpen(const std::string& what);
     int actions() const { return actions_; }
     int skipped() const { return skipped_; }
     double Seconds() const;
@@ -40,7 +43,7 @@ class SoakRecord {
     std::chrono::steady_clock::time_point start_;
     std::deque<Entry> last_;
     std::map<std::string, int> counts_, skippedCounts_;
-    int actions_ = 0, skipped_ = 0;
+    int actions_ = 0, skipped_ = 0, leftOpen_ = 0;
 };
 
 // The action count a report written by BreachReport asks to replay; 0 when the file holds
