@@ -16,10 +16,12 @@ Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, double t) {
 
 bool SamePoint(Vec3 a, Vec3 b) { return Length(a - b) < 1e-9; }
 
-// The most pixels one unit of a model covers: the largest figure, close to the camera, on a
-// wide screen. Outlines stay within this many pixels of the true surface.
-constexpr double kPixelsPerUnit = 16.0;
-constexpr double kOutlineTolerancePixels = 0.4;
+// The pixels one unit of a model covers: the game draws every figure at this scale on any
+// screen (the camera's distance follows the screen's width). Outlines stay within this many
+// pixels of the true surface there; each triangle costs the rasteriser whether or not it covers
+// a pixel, so finer pieces than that only cost.
+constexpr double kPixelsPerUnit = 10.24;
+constexpr double kOutlineTolerancePixels = 0.5;
 
 // Segments a full turn of this radius needs so that no chord strays from the arc by more
 // than the tolerance on screen, never more than asked and never fewer than six.
