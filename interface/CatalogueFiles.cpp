@@ -1,5 +1,7 @@
 #include "interface/CatalogueFiles.h"
 
+#include <sys/stat.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -92,7 +94,28 @@ bool SaveDocument(XmlWriter& document, const std::string& path) {
     return false;
 }
 
+void ReadSkinInUse(const XmlFile& document, GdiGearRecord* skin) {
+    const tinyxml2::XMLElement* element = document.FirstChildElement("characterSkin");
+    if (element == nullptr) return;
+    if (const char* archive = element->Attribute("archive")) skin->archive = NarrowToWide(archive);
+    if (const char* name = element->Attribute("name")) skin->nameInArchive = NarrowToWide(name);
+}
+
 }  // namespace
+
+std::string SettingsFilePath(const std::string& characterFolder) {
+    const std::string settings = characterFolder + kSettingsFileName;
+    struct stat info {};
+    const bool exists = stat(settings.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    // Files written by other tools may carry the lower-case name.
+    return exists ? settings : characterFolder + "settings.xml";
+}
+
+void ReadSettingsSkin(const std::string& path, GdiGearRecord* skin) {
+    XmlFile document;
+    // Quietly: the rebuild reads the whole file again and says when it could not.
+    if (document.Load(path)) ReadSkinInUse(document, skin);
+}
 
 bool SaveCategoriesXml(const GdiCatalogue& catalogue, const SegBehavior* behavior,
                        const std::string& path) {
@@ -230,12 +253,7 @@ bool SaveSettingsXml(const GdiCatalogue& catalogue, const Character* character,
 void LoadSettingsXml(GdiCatalogue& catalogue, Character* character, const std::string& path) {
     XmlFile document;
     if (!LoadDocument(&document, path)) return;
-    if (const tinyxml2::XMLElement* skin = document.FirstChildElement("characterSkin")) {
-        if (const char* archive = skin->Attribute("archive"))
-            catalogue.currentSkin.archive = NarrowToWide(archive);
-        if (const char* name = skin->Attribute("name"))
-            catalogue.currentSkin.nameInArchive = NarrowToWide(name);
-    }
+    ReadSkinInUse(document, &catalogue.currentSkin);
     if (character == nullptr || character->behavior == nullptr) return;
     bool playlistSelected = false;
     if (const tinyxml2::XMLElement* playlist = document.FirstChildElement("playlist")) {

@@ -7,6 +7,7 @@
 
 class Character;
 class GdiCatalogue;
+struct GdiGearRecord;
 class SegBehavior;
 
 inline constexpr char kCategoriesFileName[] = "Categories.xml";
@@ -24,6 +25,12 @@ void LoadCategoriesXml(GdiCatalogue& catalogue, SegBehavior* behavior, const std
 // Writes the skin in use and, with a character, its playlist and default animation.
 bool SaveSettingsXml(const GdiCatalogue& catalogue, const Character* character,
                      const std::string& path);
+// The character folder's settings file: "Settings.xml", or "settings.xml" where only that
+// one exists.
+std::string SettingsFilePath(const std::string& characterFolder);
+// Reads the skin in use of a settings file into *skin (each attribute on its own); a missing or
+// malformed file changes nothing. It touches no object of the game.
+void ReadSettingsSkin(const std::string& path, GdiGearRecord* skin);
 // Reads the skin in use into currentSkin (each attribute on its own) and, with a character,
 // selects the playlist and sets the default animation (requested when no playlist was).
 void LoadSettingsXml(GdiCatalogue& catalogue, Character* character, const std::string& path);

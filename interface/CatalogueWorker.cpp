@@ -2,14 +2,10 @@
 
 #include <glib.h>
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "engine/DebugLog.h"
 #include "engine/EngineLock.h"
-#include "engine/StringHelpers.h"
-#include "interface/GdiCatalogue.h"
 
 // Reached from the worker's thread and from the GLib source that hands its outcome back.
 struct CatalogueWorker::Shared {
@@ -17,27 +13,6 @@ struct CatalogueWorker::Shared {
     CatalogueWorker* owner = nullptr;  // engine thread only; null once the worker has ended
     CataloguePackOutcome outcome;      // written by the thread before it hands it back
 };
-
-PackFolderState ReadPackFolderState(const std::wstring& clustersFolder) {
-    namespace fs = std::filesystem;
-    PackFolderState state;
-    for (const std::string& path : ListPackFiles(clustersFolder)) {
-        std::error_code error;
-        PackFolderState::Pack pack{path, fs::file_size(path, error), 0};
-        const auto changed = fs::last_write_time(path, error);
-        if (!error) pack.changed = changed.time_since_epoch().count();
-        state.packs.push_back(std::move(pack));
-    }
-    return state;
-}
-
-CataloguePlan PlanCatalogue(const std::wstring& clustersFolder, const std::wstring& cacheFolder,
-                            const std::atomic<bool>* stop) {
-    CataloguePlan plan;
-    plan.packs = ReadPackFolderState(clustersFolder);
-    plan.emos = PlanEmoPacks(clustersFolder, cacheFolder, stop);
-    return plan;
-}
 
 CatalogueWorker::CatalogueWorker(Finished finished)
     : finished_(std::move(finished)), shared_(std::make_shared<Shared>()) {
@@ -79,7 +54,8 @@ void CatalogueWorker::StartNext() {
                 InstallPackFile(work.packPath, work.installFolders, true, &outcome.problem);
         }
         if (!work.offLockStep && (outcome.installed || work.packPath.empty()))
-            outcome.catalogue = PlanCatalogue(work.clustersFolder, work.cacheFolder, &shared->stop);
+            outcome.catalogue =
+                PlanCatalogue(work.clustersFolder, work.cacheFolder, work.inUse, &shared->stop);
         if (shared->stop) {
             delete handBack;
             return;

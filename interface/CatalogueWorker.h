@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "interface/EmoPack.h"
+#include "interface/CataloguePlan.h"
 #include "interface/PackInstall.h"
 
 struct CataloguePackOutcome;
@@ -30,6 +30,7 @@ struct CataloguePackWork {
     PackInstallFolders installFolders;
     std::wstring clustersFolder;  // the playing character's, ending in "/"
     std::wstring cacheFolder;     // ending in "/"
+    CatalogueInUse inUse;         // what the catalogue uses as the work is given
     // Told on the engine thread, under the lock, once the catalogue follows.
     std::function<void(const CataloguePackOutcome&)> taken;
     // Set: the work is this step alone (the slow part of a command, such as a collider set's
@@ -39,30 +40,6 @@ struct CataloguePackWork {
     // leaving no half-written file.
     std::function<void(const std::atomic<bool>& stop)> offLockStep;
 };
-
-// The packs of a folder as they were seen: a change of any means a plan made from them is old.
-struct PackFolderState {
-    struct Pack {
-        std::string path;
-        std::uintmax_t size = 0;
-        std::int64_t changed = 0;  // last change, nanoseconds
-        bool operator==(const Pack&) const = default;
-    };
-    std::vector<Pack> packs;
-    bool operator==(const PackFolderState&) const = default;
-};
-PackFolderState ReadPackFolderState(const std::wstring& clustersFolder);
-
-// The slow part of a catalogue rebuild: the packs of a character's "Clusters/" as they were
-// seen, and the plan of their emos. It touches no object of the game, so it is made without
-// the engine lock; GdiComponents::RescanCatalogue applies it under the lock.
-struct CataloguePlan {
-    PackFolderState packs;  // the packs the emo plan was made from
-    EmoPackPlan emos;
-};
-// A set stop flag ends the planning at its next step; the plan is then to be dropped.
-CataloguePlan PlanCatalogue(const std::wstring& clustersFolder, const std::wstring& cacheFolder,
-                            const std::atomic<bool>* stop = nullptr);
 
 struct CataloguePackOutcome {
     CataloguePackWork work;

@@ -174,15 +174,13 @@ int GdiCatalogue::FindColliderSet(const GdiColliderSetRecord& key) const {
     return -1;
 }
 
-void GdiCatalogue::ScanPacks(const std::wstring& characterFolder) {
-    clustersFolder = characterFolder + L"Clusters/";
-    gearRecords.clear();
-    colliderSets.clear();
+PackRecords ScanPackRecords(const std::wstring& characterFolder, const std::wstring& cacheFolder) {
+    PackRecords records;
     const std::vector<std::string> shipped = ShippedPackNames(WideToNarrow(characterFolder));
-    for (const std::string& packPathA : ListPackFiles(clustersFolder)) {
+    for (const std::string& packPathA : ListPackFiles(characterFolder + L"Clusters/")) {
         const std::wstring packPath = NarrowToWide(packPathA);
         const std::wstring packName = SplitPathW(packPath).second;
-        if (!PackHasInfo(packPath, cacheFolder_)) {
+        if (!PackHasInfo(packPath, cacheFolder)) {
             LogText("Pack without info left out: " + packPathA);
             continue;
         }
@@ -205,7 +203,7 @@ void GdiCatalogue::ScanPacks(const std::wstring& characterFolder) {
         if (!skins.empty()) {
             std::map<std::wstring, std::wstring> names;
             if (!ListZipEntries(packPathA, "Skin.xml").empty()) {
-                const std::wstring folder = FreshCacheFolder(cacheFolder_, "skin-names");
+                const std::wstring folder = FreshCacheFolder(cacheFolder, "skin-names");
                 ExtractZipEntry(packPath, folder, L"Skin.xml", Password());
                 LoadSkinXml(folder, L"Skin.xml", &names);
             }
@@ -213,13 +211,25 @@ void GdiCatalogue::ScanPacks(const std::wstring& characterFolder) {
                 const std::wstring file = NarrowToWide(skin.substr(6));
                 const auto named = names.find(file);
                 const std::wstring name = named != names.end() ? named->second : file;
-                gearRecords.push_back(
+                records.gear.push_back(
                     {packName, NarrowToWide(skin), CutAtLastDot(name), packDate, fromDefault, -1});
             }
         }
         if (!ListZipEntries(packPathA, "Cluster.xml").empty())
-            colliderSets.push_back({packName, CutAtLastDot(packName), packDate, fromDefault, -1});
+            records.colliderSets.push_back(
+                {packName, CutAtLastDot(packName), packDate, fromDefault, -1});
     }
+    return records;
+}
+
+void GdiCatalogue::UsePackRecords(const std::wstring& characterFolder, PackRecords records) {
+    clustersFolder = characterFolder + L"Clusters/";
+    gearRecords = std::move(records.gear);
+    colliderSets = std::move(records.colliderSets);
+}
+
+void GdiCatalogue::ScanPacks(const std::wstring& characterFolder) {
+    UsePackRecords(characterFolder, ScanPackRecords(characterFolder, cacheFolder_));
 }
 
 bool GdiCatalogue::ChooseGear(int index) {

@@ -46,6 +46,19 @@ struct GdiColliderSetRecord {
     int category = -1;  // id of a collider category, -1 for none
 };
 
+// The gear and collider sets of a character's packs.
+struct PackRecords {
+    std::vector<GdiGearRecord> gear;
+    std::vector<GdiColliderSetRecord> colliderSets;
+};
+
+// Reads the records of the packs ("*.zcp") in characterFolder + "Clusters/" and names them
+// (gear: display name without the text after its last "."; collider sets: pack name without
+// extension). Skins whose entry name leads out of the pack are left out. It touches no object
+// of the game, so it may run without the engine lock (one call at a time: the skins' names are
+// read through the cache's "skin-names/").
+PackRecords ScanPackRecords(const std::wstring& characterFolder, const std::wstring& cacheFolder);
+
 class GdiCatalogue {
   public:
     // cacheFolder ends in "/"; the game uses the executable's folder + "cache/".
@@ -64,10 +77,10 @@ class GdiCatalogue {
     int FindGear(const GdiGearRecord& key) const;
     int FindColliderSet(const GdiColliderSetRecord& key) const;
 
-    // Replaces gearRecords and colliderSets with those of the packs ("*.zcp") in
-    // characterFolder + "Clusters/" and names them (gear: display name without the text
-    // after its last "."; collider sets: pack name without extension). Skins whose entry name
-    // leads out of the pack are left out.
+    // Replaces gearRecords and colliderSets with records of the packs of characterFolder +
+    // "Clusters/" (ScanPackRecords).
+    void UsePackRecords(const std::wstring& characterFolder, PackRecords records);
+    // Both at once, on the calling thread.
     void ScanPacks(const std::wstring& characterFolder);
 
     // Makes gear index the current skin and extracts its texture into the cache folder's

@@ -1,6 +1,7 @@
 // The interface's side of the content catalogue: the in-game "clusters" and "colliders" tabs,
 // the skin handed to the renderer and the catalogue files of the character folder.
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 #include "characters/Character.h"
 #include "characters/SegBehavior.h"
@@ -52,11 +53,6 @@ SegBehavior* CurrentBehavior() {
     return character ? character->behavior.get() : nullptr;
 }
 
-bool FileExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 }  // namespace
 
 std::string GdiComponents::CharacterFolderA() const {
@@ -68,7 +64,13 @@ std::string GdiComponents::CharacterFolderA() const {
 CataloguePlan GdiComponents::PlanCatalogue() const {
     const std::string folder = CharacterFolderA();
     if (folder.empty()) return {};
-    return ::PlanCatalogue(NarrowToWide(folder) + L"Clusters/", catalogue.CacheFolder());
+    // The set of the run before is shown again from its folder where that still holds one.
+    std::error_code error;
+    const bool setKept =
+        !catalogue.colliderFolder.empty() &&
+        std::filesystem::is_regular_file(catalogue.colliderFolder + "Cluster.xml", error);
+    const CatalogueInUse inUse{catalogue.currentSkin, !setKept};
+    return ::PlanCatalogue(NarrowToWide(folder) + L"Clusters/", catalogue.CacheFolder(), inUse);
 }
 
 void GdiComponents::TakePack(CataloguePackWork work) {
@@ -81,6 +83,7 @@ void GdiComponents::TakePack(CataloguePackWork work) {
     work.installFolders = GamePackInstallFolders(Application::instance);
     work.clustersFolder = NarrowToWide(folder) + L"Clusters/";
     work.cacheFolder = catalogue.CacheFolder();
+    work.inUse = {catalogue.currentSkin, !catalogue.collidersLoaded};
     PackWorker().Add(std::move(work));
 }
 
@@ -103,10 +106,6 @@ void GdiComponents::FinishPackWork(CataloguePackOutcome& outcome) {
 void GdiComponents::RescanCatalogue(const CataloguePlan& plan) {
     const std::string folder = CharacterFolderA();
     if (folder.empty()) return;
-    // A pack changed while the emos were planned (installed by another start, an item removed
-    // meanwhile): they are read again, and the catalogue follows once more.
-    if (ReadPackFolderState(NarrowToWide(folder) + L"Clusters/") != plan.packs)
-        TakePack(CataloguePackWork{});
     if (!catalogue.categories.empty())
         SaveCategoriesXml(catalogue, CurrentBehavior(), folder + kCategoriesFileName);
 
@@ -117,7 +116,7 @@ void GdiComponents::RescanCatalogue(const CataloguePlan& plan) {
     ClearTab(gearTab);
     ClearTab(colliderTab);
 
-    catalogue.ScanPacks(NarrowToWide(folder));
+    catalogue.UsePackRecords(NarrowToWide(folder), plan.records);
     for (std::size_t i = 0; i < catalogue.gearRecords.size(); ++i) {
         const GdiGearRecord& gear = catalogue.gearRecords[i];
         AddRow(gearTab, gear.name, static_cast<int>(i), gear.packDate);
@@ -134,15 +133,11 @@ void GdiComponents::RescanCatalogue(const CataloguePlan& plan) {
         if (character->playlists.empty()) character->LoadPlaylists();
     }
     LoadCategoriesXml(catalogue, CurrentBehavior(), folder + kCategoriesFileName);
-    if (catalogue.currentSkin.archive.empty()) {
-        // Files written by other tools may carry the lower-case name.
-        const std::string settings = folder + kSettingsFileName;
-        LoadSettingsXml(catalogue, character,
-                        FileExists(settings) ? settings : folder + "settings.xml");
-    }
+    if (catalogue.currentSkin.archive.empty())
+        LoadSettingsXml(catalogue, character, SettingsFilePath(folder));
     const int current = catalogue.FindGear(catalogue.currentSkin);
-    SelectGear(current >= 0 ? current : 0);
-    if (!catalogue.collidersLoaded) ActivateColliderSet(0);
+    PutOnPlannedSkin(current >= 0 ? current : 0, plan.skin);
+    if (!catalogue.collidersLoaded) PlacePlannedColliderSet(plan.colliderSet);
     SyncCollisionButtonAfterRebuild();
     if (list != nullptr) list->SetDirty();
     if (managementWindow_ != nullptr) {
@@ -152,6 +147,52 @@ void GdiComponents::RescanCatalogue(const CataloguePlan& plan) {
         // Without a window this run has shown no "Shuffle play" pressed: playlists go in order.
         behavior->shuffle = false;
     }
+    // A pack changed while the plan was made (installed by another start, an item removed
+    // meanwhile): it is made again, and the catalogue follows once more. Asked for last: the
+    // worker may start on it at once, and it extracts into the folders just moved into place.
+    if (ReadPackFolderState(NarrowToWide(folder) + L"Clusters/") != plan.packs)
+        TakePack(CataloguePackWork{});
+}
+
+void GdiComponents::PutOnPlannedSkin(int index, const PlannedExtraction& planned) {
+    if (index < 0 || index >= static_cast<int>(catalogue.gearRecords.size())) return;
+    const GdiGearRecord& record = catalogue.gearRecords[index];
+    if (planned.archive != record.archive || planned.entry != record.nameInArchive) {
+        // Another skin than the plan's is worn now: it is extracted on the worker.
+        SelectGearOffLock(index);
+        return;
+    }
+    const GdiGearRecord worn = catalogue.currentSkin;
+    if (!catalogue.ChooseGear(index)) return;
+    const std::string cache = catalogue.CacheFolderA();
+    if (!catalogue.TakeSkinPicture(record.archive,
+                                   NarrowToWide(cache + "skin-next/") + record.nameInArchive)) {
+        catalogue.currentSkin = worn;
+        return;
+    }
+    MoveCacheFolderIntoPlace(cache + "skin-next", cache + "skin/");
+    // An extraction of a skin chosen before is not put on over this one.
+    ++skinChoice_;
+    if (Renderer::instance != nullptr)
+        Renderer::instance->LoadCharacterColorTexture(NarrowToWide(cache + "skin/") +
+                                                      record.nameInArchive);
+    MarkGearRow(index);
+    LogText(L"Skin put on: " + record.archive + L": " + record.nameInArchive);
+}
+
+void GdiComponents::PlacePlannedColliderSet(const PlannedExtraction& planned) {
+    if (catalogue.colliderSets.empty()) {
+        ShowColliderSet(-1, L"");
+        return;
+    }
+    if (planned.archive != catalogue.colliderSets.front().archive) {
+        // The plan placed none (the set of the run before was to show again) or another one.
+        ActivateColliderSetOffLock(0, nullptr);
+        return;
+    }
+    const std::string cache = catalogue.CacheFolderA();
+    MoveCacheFolderIntoPlace(cache + "colliders-next", cache + "colliders/");
+    ShowColliderSet(0, NarrowToWide(cache + "colliders/"));
 }
 
 void GdiComponents::SelectGear(int index) {

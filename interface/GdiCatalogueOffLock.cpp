@@ -3,9 +3,7 @@
 // the tray go on meanwhile; what they made is applied under the lock once they are done.
 #include <glib.h>
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "characters/AnimationSegment.h"
@@ -29,14 +27,6 @@ namespace {
 SegBehavior* PlayingBehavior() {
     Character* character = Character::instance;
     return character != nullptr ? character->behavior.get() : nullptr;
-}
-
-// Moves the folder extracted beside the one in use into its place.
-void MoveIntoPlace(const std::string& extracted, const std::string& folder) {
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-    std::filesystem::rename(extracted, folder, error);
-    if (error) LogText("The extracted files were not moved into place: " + error.message());
 }
 
 // A refusal that comes back from the worker waits for the user once the worker has handed its
@@ -163,7 +153,7 @@ void GdiComponents::SelectGearOffLock(int index) {
             return;
         }
         const std::string folder = cache + "skin/";
-        MoveIntoPlace(cache + "skin-next", folder);
+        MoveCacheFolderIntoPlace(cache + "skin-next", folder);
         if (Renderer::instance != nullptr)
             Renderer::instance->LoadCharacterColorTexture(NarrowToWide(folder) + entry);
         LogText(L"Skin put on: " + archive + L": " + entry);
@@ -193,7 +183,7 @@ void GdiComponents::ActivateColliderSetOffLock(int index, std::function<void()> 
             return;
         }
         const std::string folder = cache + "colliders/";
-        MoveIntoPlace(cache + "colliders-next", folder);
+        MoveCacheFolderIntoPlace(cache + "colliders-next", folder);
         ShowColliderSet(now, NarrowToWide(folder));
         LogText(L"Collider set activated: " + archive);
         if (then) then();

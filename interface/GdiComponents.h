@@ -103,21 +103,25 @@ class GdiComponents : public Singleton<GdiComponents> {
     bool CharacterChosen() const { return characterChosen_; }
 
     // Content catalogue of the current character.
-    // PlanCatalogue: the slow part of a rebuild, the plan of the packs' emos (EmoPack.h), made
-    // on the calling thread without the engine lock (during a run the character folder does
-    // not change). RescanCatalogue (engine thread, under the lock): keeps the categories in
-    // "Categories.xml" when there are any, rebuilds the lists and the "clusters"/"colliders"
-    // tab rows from the packs, applies the planned emos, reads the names back, restores the
-    // skin of "Settings.xml" when none is current and applies it (else the first gear). A
-    // plan made from packs that have changed since is applied, and made again on the
-    // catalogue worker.
+    // PlanCatalogue: the run start's plan of the packs (CataloguePlan.h: records, emos, the
+    // worn skin's extraction and, when the run before placed no collider set, the first set's),
+    // made on the engine thread before it takes the lock (no window of the run exists yet, and
+    // during a run the character folder does not change). RescanCatalogue (engine thread,
+    // under the lock): keeps the categories in "Categories.xml" when there are any, fills the
+    // lists and the "clusters"/"colliders" tab rows from the plan's records, applies the
+    // planned emos, reads the names back, restores the skin of "Settings.xml" when none is
+    // current and puts it on (else the first gear), and places the first collider set when
+    // none is placed: the plan's extracted folders are moved into place; a skin or set the
+    // plan did not extract is extracted on the catalogue worker. A plan made from packs that
+    // have changed since is applied, and made again on the catalogue worker.
     CataloguePlan PlanCatalogue() const;
     void RescanCatalogue(const CataloguePlan& plan) REQUIRES(EngineLock());
     // A pack handed to the running game: installed and its emos read on the catalogue worker
     // (CatalogueWorker.h), then the catalogue is rebuilt here and work.taken is told. The
     // folders of the work are filled in.
     void TakePack(CataloguePackWork work);
-    // Applies gear index (texture to the renderer, row marked in the "clusters" tab).
+    // Applies gear index (texture to the renderer, row marked in the "clusters" tab), its
+    // extraction and its use at once, on the calling thread.
     void SelectGear(int index);
     // The same with the skin's extraction on the catalogue worker, without the engine lock:
     // the gear is the current one and its row is marked at once, its texture goes to the
@@ -132,8 +136,9 @@ class GdiComponents : public Singleton<GdiComponents> {
     void RemoveCatalogueRow(const std::string& tabKey, int id, platform::WindowHandle owner,
                             std::function<void()> removed);
     // Makes collider set index the active one: its pack is extracted into the cache folder's
-    // fresh "colliders/" folder and its clusters replace the collider windows. Colliders that were
-    // on go at once and the new ones fade in; otherwise the mode is left alone.
+    // fresh "colliders/" folder and its clusters replace the collider windows, at once on the
+    // calling thread. Colliders that were on go at once and the new ones fade in; otherwise the
+    // mode is left alone.
     void ActivateColliderSet(int index);
     // The same with the extraction on the catalogue worker, without the engine lock; the set
     // (found again by its pack) is shown once extracted, then `then` is called, under the
@@ -191,6 +196,12 @@ class GdiComponents : public Singleton<GdiComponents> {
     void FinishPackWork(CataloguePackOutcome& outcome) REQUIRES(EngineLock());
     // The "clusters" tab's row of gear index is marked.
     void MarkGearRow(int index);
+    // The rebuild's skin: gear index is put on from the plan's "skin-next/" when the plan
+    // extracted it, else through SelectGearOffLock.
+    void PutOnPlannedSkin(int index, const PlannedExtraction& planned) REQUIRES(EngineLock());
+    // The rebuild's collider set when none is placed: the first, from the plan's
+    // "colliders-next/" when the plan extracted it, else through ActivateColliderSetOffLock.
+    void PlacePlannedColliderSet(const PlannedExtraction& planned) REQUIRES(EngineLock());
 
     platform::ImgDecoder* decoder_ = nullptr;
     std::unique_ptr<GdiWindow> introWindow_;

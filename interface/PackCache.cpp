@@ -35,6 +35,13 @@ std::wstring FreshCacheFolder(const std::wstring& cacheFolder, const std::string
     return NarrowToWide(folder);
 }
 
+void MoveCacheFolderIntoPlace(const std::string& extracted, const std::string& folder) {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::rename(extracted, folder, error);
+    if (error) LogText("The extracted files were not moved into place: " + error.message());
+}
+
 bool ReadPackInfo(const std::wstring& packPath, const std::wstring& cacheFolder,
                   std::string* text) {
     // Readers differ on which of two same-named entries counts: a pack that names its

@@ -306,7 +306,8 @@ const GameCase kCases[] = {
      "budget of 48 MiB, left out: ",
      {},
      "",
-     {"cache/skin/Skins/big.png (and whatever", "cache/colliders/Images/big.png (and whatever"}},
+     {"cache/skin-next/Skins/big.png (and whatever",
+      "cache/colliders/Images/big.png (and whatever"}},
     {"effect_and_cube_map_planted_above_the_working_folder",
      [](Planting& p) {
          fs::create_directories(p.Game() + "work/deep");

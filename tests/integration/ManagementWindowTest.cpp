@@ -1481,13 +1481,14 @@ TEST_F(ManagementWindowTest, WhileABigColliderSetIsExtractedOrRemovedTheTrayAnsw
 }
 
 // A skin of 60 MB in a pack of 160 MB. Each row starts the game, chooses the skin (its entry is
-// extracted), deletes it, or deletes the folder that holds it (the whole pack is extracted and
-// written again without it), and while that runs either opens the tray menu, which must show
-// before the work is done, or exits from the tray: the game ends in time, the chosen skin is
-// in "Settings.xml" and a deleted skin's pack is whole, as it was. The figure is the time the
-// menu took to show.
+// extracted), deletes it, deletes the folder that holds it (the whole pack is extracted and
+// written again without it), or, wearing it, has another pack installed by a second start (the
+// catalogue's rebuild extracts the worn skin again), and while that runs either opens the tray
+// menu, which must show before the work is done, or exits from the tray: the game ends in
+// time, the chosen skin is in "Settings.xml" and a deleted skin's pack is whole, as it was. The
+// figure is the time the menu took to show.
 TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndExitEndsTheGame) {
-    enum class Work { Choose, Delete, DeleteFolder };
+    enum class Work { Choose, Delete, DeleteFolder, Install };
     enum class During { TrayMenu, Exit };
     struct Case {
         const char* name;
@@ -1500,6 +1501,8 @@ TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndE
         {"choose, exit", Work::Choose, During::Exit},
         {"delete, exit", Work::Delete, During::Exit},
         {"delete folder, tray menu", Work::DeleteFolder, During::TrayMenu},
+        {"install while worn, tray menu", Work::Install, During::TrayMenu},
+        {"install while worn, exit", Work::Install, During::Exit},
     };
     FixtureFolder source;
     source.Write("info", "Pip");
@@ -1516,6 +1519,11 @@ TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndE
     const std::string pack = source.path() + "Big.zcp";
     ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(pack), entries, source.path(),
                                    BuildSettings::kArchivePassword));
+    source.Write("Skins/Small.dds", "small");
+    const std::string smallPack = source.path() + "Small.zcp";
+    ASSERT_TRUE(CreateZipFromFiles(NarrowToWide(smallPack), {"info", "Skins/Small.dds"},
+                                   source.path(), BuildSettings::kArchivePassword));
+    GameFolder second("big-skin-second");
     // The longest the game may take to end once asked.
     const auto endBudget = std::chrono::milliseconds(int(3000 * kSlowness));
 
@@ -1530,22 +1538,32 @@ TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndE
                            R"(<categories><category id="5" name="Large" type="gear"/></categories>
                               <skins><skin nameInArchive="Skins/Big.dds" archive="Big.zcp"
                                            name="Big" category="5"/></skins>)");
+        if (c.work == Work::Install)
+            WriteFileBytes(pip + "Settings.xml",
+                           R"(<characterSkin archive="Big.zcp" name="Skins/Big.dds"/>)");
         Window frame = OpenManagementWindow(folder);
         ASSERT_NE(frame, 0u);
         // Gear rows: "Default", Big, Keep; with the folder: "Default", Keep, "Large", Big.
         const int listed = c.work == Work::DeleteFolder ? 4 : 3;
         int rows = 0;
         ASSERT_TRUE(WaitUntil([&] { return (rows = TextRows(frame)) == listed; }, 5000)) << rows;
-        const char* started = c.work == Work::Choose ? "Skin being extracted: Big.zcp"
-                                                     : "Skin being removed: Big.zcp";
-        const char* done =
-            c.work == Work::Choose ? "Skin put on: Big.zcp" : "Skin removed: Big.zcp";
-        if (c.work == Work::Choose)
+        const bool extracts = c.work == Work::Choose || c.work == Work::Install;
+        const char* started =
+            extracts ? "Skin being extracted: Big.zcp" : "Skin being removed: Big.zcp";
+        const char* done = extracts ? "Skin put on: Big.zcp" : "Skin removed: Big.zcp";
+        // The run's start put the worn skin on already: only what the work logs counts.
+        const std::size_t from = folder.DebugLog().size();
+        if (c.work == Work::Choose) {
             DoubleClickRow(frame, 1);
-        else
+        } else if (c.work == Work::Install) {
+            auto sender = Start({second.path() + kGameProgram, smallPack});
+            EXPECT_EQ(sender->Wait(30000), 0);
+        } else {
             RowCommand(frame, c.work == Work::Delete ? 1 : 2, "d");
-        ASSERT_TRUE(WaitUntil([&] { return folder.DebugLog().find(started) != std::string::npos; }))
-            << folder.DebugLog();
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            return folder.DebugLog().find(started, from) != std::string::npos;
+        })) << folder.DebugLog();
 
         if (c.during == During::TrayMenu) {
             const auto asked = std::chrono::steady_clock::now();
@@ -1556,14 +1574,17 @@ TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndE
                              std::chrono::steady_clock::now() - asked)
                              .count()
                       << " ms after the right click\n";
-            EXPECT_EQ(folder.DebugLog().find(done), std::string::npos)
+            EXPECT_EQ(folder.DebugLog().find(done, from), std::string::npos)
                 << "the tray menu waited for the work";
             Xdotool({"key", "Escape"});
             ASSERT_TRUE(WaitUntil([&] { return FindMapped("GlimPopupMenu") == 0; }));
             ASSERT_TRUE(WaitUntil([&] {
-                return folder.DebugLog().find(done) != std::string::npos;
+                return folder.DebugLog().find(done, from) != std::string::npos;
             })) << folder.DebugLog();
-            if (c.work != Work::Choose) {
+            if (c.work == Work::Install) {
+                EXPECT_TRUE(WaitUntil([&] { return TextRows(frame) == listed + 1; }))
+                    << "the installed skin is not listed";
+            } else if (c.work != Work::Choose) {
                 EXPECT_EQ(ListZipEntries(clusters + "Big.zcp", ""),
                           (std::vector<std::string>{"info", "Skins/Keep.dds", "Extra/noise0.bin",
                                                     "Extra/noise1.bin"}));
@@ -1581,13 +1602,13 @@ TEST_F(ManagementWindowTest, WhileABigSkinIsExtractedOrRemovedTheTrayAnswersAndE
             std::chrono::steady_clock::now() - asked);
         std::cout << c.name << ": the game ended " << took.count() << " ms after it was asked\n";
         EXPECT_LE(took, endBudget) << "the game waited for the work";
-        if (c.work == Work::Choose) {
+        if (extracts) {
             const std::string settings = ReadFileText(pip + "Settings.xml");
             EXPECT_NE(settings.find("Skins/Big.dds"), std::string::npos) << settings;
         } else {
             // Stopped before its new pack was complete, the pack is as it was; either way
             // nothing of an unfinished one is left beside it.
-            const bool removed = folder.DebugLog().find(done) != std::string::npos;
+            const bool removed = folder.DebugLog().find(done, from) != std::string::npos;
             std::cout << c.name << ": the skin was " << (removed ? "" : "not ")
                       << "removed before the end\n";
             std::vector<std::string> kept = entries;
