@@ -34,6 +34,34 @@ bool AppendUtf8(std::string& out, char32_t cp) {
     return true;
 }
 
+// Hands each code point of the UTF-8 text to the sink; false, part way through, at the first
+// bytes that are no UTF-8 (a broken, truncated or overlong sequence, a surrogate, a value past
+// the last code point).
+template <typename Sink>
+bool DecodeUtf8(const std::string& narrow, Sink&& sink) {
+    size_t i = 0;
+    while (i < narrow.size()) {
+        unsigned char lead = narrow[i];
+        int extra = lead < 0x80           ? 0
+                    : (lead >> 5) == 0x6  ? 1
+                    : (lead >> 4) == 0xE  ? 2
+                    : (lead >> 3) == 0x1E ? 3
+                                          : -1;
+        if (extra < 0 || i + extra >= narrow.size()) return false;
+        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char next = narrow[i + k];
+            if ((next & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        sink(cp);
+        i += extra + 1;
+    }
+    return true;
+}
+
 template <typename Char>
 std::pair<std::basic_string<Char>, std::basic_string<Char>> SplitPathGeneric(
     std::basic_string<Char> copy) {
@@ -64,33 +92,14 @@ std::string WideToNarrow(const std::wstring& wide) {
 std::wstring NarrowToWide(const std::string& narrow) {
     std::wstring out;
     out.reserve(narrow.size());
-    size_t i = 0;
-    while (i < narrow.size()) {
-        unsigned char lead = narrow[i];
-        int extra = lead < 0x80           ? 0
-                    : (lead >> 5) == 0x6  ? 1
-                    : (lead >> 4) == 0xE  ? 2
-                    : (lead >> 3) == 0x1E ? 3
-                                          : -1;
-        if (extra < 0 || i + extra >= narrow.size()) return {};
-        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char next = narrow[i + k];
-            if ((next & 0xC0) != 0x80) return {};
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-        out += wchar_t(cp);
-        i += extra + 1;
-    }
+    if (!DecodeUtf8(narrow, [&out](char32_t cp) { out += wchar_t(cp); })) return {};
     return out;
 }
 
 std::string GetExeDirectoryA() { return SplitPathA(ReadExePath()).first; }
 
 bool IsUtf8Text(const std::string& narrow) {
-    return narrow.empty() || !NarrowToWide(narrow).empty();
+    return DecodeUtf8(narrow, [](char32_t) {});
 }
 
 std::wstring GetExeDirectoryW() { return NarrowToWide(GetExeDirectoryA()); }

@@ -59,6 +59,33 @@ TEST(StringHelpers, NonAsciiRoundTrip) {
     EXPECT_EQ(WideToNarrow(std::wstring(1, wchar_t(0xD800))), "");  // lone surrogate
 }
 
+// What IsUtf8Text accepts is exactly what NarrowToWide converts.
+TEST(StringHelpers, Utf8TextAgreesWithConversion) {
+    const struct {
+        std::string text;
+        bool utf8;
+    } cases[] = {
+        {"", true},
+        {"plain/Wave.x", true},
+        {"Zo\xC3\xAB \xE3\x82\xAD \xF0\x9F\x98\x80", true},  // two, three and four bytes
+        {"\xF4\x8F\xBF\xBF", true},                          // the last code point
+        {"\x80", false},                                     // continuation without lead
+        {"\xC3\x28", false},                                 // broken sequence
+        {"abc\xE2\x82", false},                              // truncated at the end
+        {"\xC0\xAF", false},                                 // overlong "/"
+        {"\xE0\x80\xAF", false},                             // overlong in three bytes
+        {"\xED\xA0\x80", false},                             // surrogate
+        {"\xF4\x90\x80\x80", false},                         // past the last code point
+        {"\xF8\x88\x80\x80\x80", false},                     // five-byte lead
+        {std::string(70000, 'a') + "\xFF", false},           // bad byte far in
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsUtf8Text(c.text), c.utf8) << ::testing::PrintToString(c.text.substr(0, 40));
+        EXPECT_EQ(c.text.empty() || !NarrowToWide(c.text).empty(), c.utf8)
+            << ::testing::PrintToString(c.text.substr(0, 40));
+    }
+}
+
 TEST(StringHelpers, StartsWith) {
     EXPECT_TRUE(StartsWith("Images/a.png", "Images"));
     EXPECT_FALSE(StartsWith("Ima", "Images"));
