@@ -1920,8 +1920,10 @@ TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
         << "it did not rise: its top stays at " << risen.top;
     const Drawn resting = WaitStill(window, 1.0, 20.0);
     // Ten seconds at the top, looked at all the while: its standing shape against the top, held
-    // for a second (the sanitized builds tumble that much slower), is the idle of a figure that
-    // got up there.
+    // for 2.5 s, is the idle of a figure that got up there, which would have landed after 2 s of
+    // rest and stood from the end of its 3-s get-up on. A tumble passes through that shape in
+    // well under a second of the game's time, which a busy machine stretches (each frame's
+    // physics step is at most 50 ms; the sanitized builds tumble that much slower again).
     const auto start = Clock::now();
     auto standingSince = Clock::now();
     bool wasStanding = false;
@@ -1944,7 +1946,9 @@ TEST_F(PhysicsPlayTest, WithAntigravityAtFullItNeverStandsUpAgainstTheTop) {
               << " s; its highest pixel at row " << highest << ", cut by the top in " << cut
               << " of " << looks << " looks\n";
     EXPECT_EQ(cut, 0) << "at rest against the top, the top edge cuts the figure";
-    EXPECT_LT(longestStanding, 1.0 * kSlowness) << "it stood up against the top of the screen";
+    EXPECT_LT(longestStanding, 2.5 * kSlowness) << "it stood up against the top of the screen";
+    EXPECT_EQ(folder.DebugLog().find("Getting up with"), std::string::npos)
+        << "it landed in the air";
     EXPECT_EQ(folder.DebugLog().find("Got up on"), std::string::npos) << "it got up in the air";
 }
 
