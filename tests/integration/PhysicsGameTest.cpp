@@ -73,8 +73,14 @@ class PhysicsSession : public GameSessionTest {
     // that moved while its pixels were read is read again at its new place, so the picture and
     // the place belong together.
     Drawn Look(Window window) {
+        return ReadInPlace(window, [&](const Geometry& g) { return LookAt(g); });
+    }
+
+    // read(the window's place), again at the new place as long as the window moved across it.
+    template <typename Read>
+    Drawn ReadInPlace(Window window, const Read& read) {
         for (Geometry g = GeometryOf(window);;) {
-            const Drawn d = LookAt(g);
+            const Drawn d = read(g);
             const Geometry after = GeometryOf(window);
             if (after.x == g.x && after.y == g.y && after.width == g.width &&
                 after.height == g.height)
@@ -121,14 +127,7 @@ class PhysicsSession : public GameSessionTest {
     // the screen, which Look reads, may lag behind on a busy machine and show the figure where
     // the window was.
     Drawn LookInside(Window window) {
-        for (Geometry g = GeometryOf(window);;) {
-            const Drawn d = LookInsideAt(window, g);
-            const Geometry after = GeometryOf(window);
-            if (after.x == g.x && after.y == g.y && after.width == g.width &&
-                after.height == g.height)
-                return d;
-            g = after;
-        }
+        return ReadInPlace(window, [&](const Geometry& g) { return LookInsideAt(window, g); });
     }
 
     Drawn LookInsideAt(Window window, const Geometry& g) {
